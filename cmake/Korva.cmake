@@ -1,0 +1,12 @@
+# Warnings that our own targets build with; third-party headers are included as system headers.
+function(korva_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# A static library made of every .cpp below DIR (relative to the current source folder).
+function(korva_library name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}*.cpp)
+  add_library(${name} STATIC ${sources})
+  korva_target_defaults(${name})
+endfunction()

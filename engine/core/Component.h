@@ -1,0 +1,88 @@
+#pragma once
+// Components attach behaviour to game objects; behaviours receive the frame's life events.
+#include <string_view>
+
+#include "engine/core/Object.h"
+
+namespace korva {
+
+class GameObject;
+class Transform;
+class Routine;
+class RoutineHandle;
+struct Collision;
+struct MessageValue;
+
+class Component : public Object {
+  KORVA_OBJECT(Component, Object)
+ public:
+  GameObject* gameObject() const { return m_gameObject; }
+  Transform* transform() const;
+  // Same name as its game object.
+  const std::string& name() const;
+  void setName(std::string name) override;
+  template <class T>
+  T* GetComponent() const;
+
+ protected:
+  void onDestroyObject() override;
+
+ private:
+  friend class GameObject;
+  friend class ObjectStore;
+  GameObject* m_gameObject = nullptr;
+};
+
+// A component with an enabled flag and the life events the frame delivers.
+class Behaviour : public Component {
+  KORVA_OBJECT(Behaviour, Component)
+ public:
+  ~Behaviour() override;
+  bool enabled() const { return m_enabled; }
+  // Enables or disables the behaviour (OnEnable / OnDisable when its object is active).
+  void setEnabled(bool enabled);
+  // True when enabled and its object is active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  // Starts a routine on this behaviour; its first step runs before this returns.
+  RoutineHandle StartCoroutine(Routine routine);
+  // Stops one routine of this behaviour.
+  void StopCoroutine(const RoutineHandle& handle);
+  // Stops every routine of this behaviour.
+  void StopAllCoroutines();
+
+  // Life events, in the order the engine calls them.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationQuit() {}
+  // Physics events from the box-overlap step (other = the other object's collider owner).
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnCollisionStay(const Collision&) {}
+  virtual void OnCollisionExit(const Collision&) {}
+  virtual void OnTriggerEnter(Component* /*other*/) {}
+  virtual void OnTriggerStay(Component* /*other*/) {}
+  virtual void OnTriggerExit(Component* /*other*/) {}
+  // A message sent by name to every behaviour of an object (animation events use it).
+  virtual void OnMessage(std::string_view /*name*/, const MessageValue& /*value*/) {}
+
+  // Engine bookkeeping (read by the frame loop; not for game code).
+  bool awoken() const { return m_awoken; }
+  bool started() const { return m_started; }
+
+ private:
+  friend class Lifecycle;
+  bool m_enabled = true;
+  bool m_awoken = false;
+  bool m_started = false;
+  bool m_enabledCalled = false;  // OnEnable delivered and OnDisable still owed
+  int m_updateSlot = -1;         // index in the frame's update list, -1 when not listed
+  int m_startSlot = -1;          // index in the pending-start list
+};
+
+}  // namespace korva

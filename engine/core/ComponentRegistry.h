@@ -1,0 +1,28 @@
+#pragma once
+// Component types by name, so scripts and prefab files can add components by type name.
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "engine/core/Object.h"
+
+namespace korva {
+
+class Component;
+
+class ComponentRegistry {
+ public:
+  using Factory = std::function<std::unique_ptr<Component>()>;
+  // Registers a component type under its TypeInfo name.
+  template <class T>
+  static void add() {
+    add(T::staticType(), [] { return std::unique_ptr<Component>(new T()); });
+  }
+  static void add(const TypeInfo* type, Factory factory);
+  // Registers a type with no factory (abstract bases that GetComponent may still name).
+  static void addAbstract(const TypeInfo* type);
+  static const TypeInfo* find(std::string_view name);
+  static std::unique_ptr<Component> create(const TypeInfo* type);
+};
+
+}  // namespace korva

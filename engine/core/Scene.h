@@ -1,0 +1,43 @@
+#pragma once
+// Scenes: the root objects of the loaded scene and of the keep-across-scene-change scene.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva {
+
+class GameObject;
+class Component;
+struct TypeInfo;
+
+class Scene {
+ public:
+  explicit Scene(std::string name) : m_name(std::move(name)) {}
+  const std::string& name() const { return m_name; }
+  // Root objects in sibling order.
+  const std::vector<GameObject*>& roots() const { return m_roots; }
+
+ private:
+  friend class SceneManager;
+  friend class Transform;
+  friend class GameObject;
+  void addRoot(GameObject* go, int index = -1);
+  void removeRoot(GameObject* go);
+  std::string m_name;
+  std::vector<GameObject*> m_roots;
+};
+
+class SceneManager {
+ public:
+  static Scene& activeScene();
+  // The scene of objects marked to survive scene changes.
+  static Scene& dontDestroyScene();
+  // Keeps a root object (and its tree) across scene changes.
+  static void DontDestroyOnLoad(GameObject* go);
+  // Destroys the active scene's objects and starts an empty scene of that name.
+  static void NewScene(std::string name);
+  // Every live component of the type (or a derived type), optionally including inactive objects.
+  static std::vector<Component*> FindObjectsOfType(const TypeInfo* type, bool includeInactive = false);
+};
+
+}  // namespace korva

@@ -1,0 +1,69 @@
+#pragma once
+// Position, rotation and scale of a game object, and its place in the hierarchy.
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace korva {
+
+class Transform : public Component {
+  KORVA_OBJECT(Transform, Component)
+ public:
+  Transform* parent() const { return m_parent; }
+  // Reparents; with worldPositionStays the world position, rotation and scale are kept.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  int childCount() const { return static_cast<int>(m_children.size()); }
+  Transform* GetChild(int index) const;
+  const std::vector<Transform*>& children() const { return m_children; }
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+  // Finds a descendant by a path of child names such as "a/b".
+  Transform* Find(std::string_view path) const;
+  Transform* root() const;
+  bool IsChildOf(const Transform* other) const;
+
+  Vector3 localPosition() const { return m_localPosition; }
+  void setLocalPosition(Vector3 p);
+  Quaternion localRotation() const { return m_localRotation; }
+  void setLocalRotation(Quaternion q);
+  Vector3 localScale() const { return m_localScale; }
+  void setLocalScale(Vector3 s);
+  Vector3 localEulerAngles() const { return m_localRotation.eulerAngles(); }
+  void setLocalEulerAngles(Vector3 e) { setLocalRotation(Quaternion::Euler(e)); }
+
+  Vector3 position() const;
+  void setPosition(Vector3 p);
+  Quaternion rotation() const;
+  void setRotation(Quaternion q);
+  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+  void setEulerAngles(Vector3 e) { setRotation(Quaternion::Euler(e)); }
+  Vector3 lossyScale() const;
+
+  Matrix4x4 localToWorldMatrix() const;
+  Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+  Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint(p); }
+  Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint(p); }
+  Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
+  void Translate(Vector3 d) { setLocalPosition(m_localPosition + d); }
+
+ protected:
+  // Called after this transform's local values or parent changed (layout marks itself dirty here).
+  virtual void onTransformChanged() {}
+  virtual void onParentChanged() {}
+  void onDestroyObject() override;
+
+ private:
+  friend class GameObject;
+  void notifyChanged();
+  Transform* m_parent = nullptr;
+  std::vector<Transform*> m_children;
+  Vector3 m_localPosition;
+  Quaternion m_localRotation;
+  Vector3 m_localScale{1, 1, 1};
+};
+
+}  // namespace korva
