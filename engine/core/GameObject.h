@@ -80,6 +80,8 @@ class GameObject : public Object {
   friend class Lifecycle;
   friend class Scene;
   friend class Component;
+  friend class ObjectStore;
+  friend class SceneManager;
   GameObject() = default;
   void removeComponent(Component* c);
 

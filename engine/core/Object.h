@@ -27,13 +27,15 @@ struct TypeInfo {
 };
 
 // Declares the static type and its virtual accessor in a class body.
-#define KORVA_OBJECT(Class, Base)                        \
- public:                                                 \
-  static const ::korva::TypeInfo* staticType() {         \
+#define KORVA_OBJECT(Class, Base)                                    \
+ public:                                                             \
+  static const ::korva::TypeInfo* staticType() {                     \
     static const ::korva::TypeInfo info{#Class, Base::staticType()}; \
-    return &info;                                        \
-  }                                                      \
-  const ::korva::TypeInfo* type() const override { return staticType(); }
+    return &info;                                                    \
+  }                                                                  \
+  const ::korva::TypeInfo* type() const override {                   \
+    return staticType();                                             \
+  }
 
 class Object {
  public:
@@ -95,7 +97,9 @@ class Ref {
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* o) const { return get() == o; }
   template <class U>
-  Ref<U> as() const { return Ref<U>(objectCast<U>(get())); }
+  Ref<U> as() const {
+    return Ref<U>(objectCast<U>(get()));
+  }
 
  private:
   std::shared_ptr<ObjectLife> m_life;
