@@ -1,4 +1,5 @@
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/RectTransform.h"
 #include "engine/core/Transform.h"
 
 namespace korva {
@@ -8,6 +9,7 @@ void registerEngineTypes() {
   ComponentRegistry::addAbstract(Component::staticType());
   ComponentRegistry::addAbstract(Behaviour::staticType());
   ComponentRegistry::add<Transform>();
+  ComponentRegistry::add<RectTransform>();
 }
 
 }  // namespace korva
