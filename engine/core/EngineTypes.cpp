@@ -1,3 +1,4 @@
+#include "engine/core/Camera.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Transform.h"
@@ -10,6 +11,7 @@ void registerEngineTypes() {
   ComponentRegistry::addAbstract(Behaviour::staticType());
   ComponentRegistry::add<Transform>();
   ComponentRegistry::add<RectTransform>();
+  ComponentRegistry::add<Camera>();
 }
 
 }  // namespace korva
