@@ -36,7 +36,7 @@ namespace {
 using baseline::Base;
 using baseline::Impl;
 
-void BM_PlainVirtualLoop(benchmark::State& state) {
+void BM_Frame_Baseline(benchmark::State& state) {
   std::vector<std::unique_ptr<Base>> items;
   for (int i = 0; i < kCount; ++i) items.push_back(std::make_unique<Impl>());
   std::vector<Base*> raw;
@@ -44,9 +44,9 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
   for (auto _ : state)
     for (Base* b : raw) b->Update();
 }
-BENCHMARK(BM_PlainVirtualLoop);
+BENCHMARK(BM_Frame_Baseline);
 
-void BM_FrameOf10000Behaviours(benchmark::State& state) {
+void BM_Frame(benchmark::State& state) {
   korva::resetEngine();
   korva::Log::setEcho(false);
   korva::Player player(std::make_unique<korva::ManualClock>());
@@ -55,6 +55,6 @@ void BM_FrameOf10000Behaviours(benchmark::State& state) {
   for (auto _ : state) player.step(0.0);
   korva::resetEngine();
 }
-BENCHMARK(BM_FrameOf10000Behaviours);
+BENCHMARK(BM_Frame);
 
 }  // namespace

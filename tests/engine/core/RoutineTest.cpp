@@ -120,14 +120,13 @@ TEST_F(RoutineTest, RoutinesEndWhenTheirObjectIsDisabledOrDestroyed) {
   EXPECT_EQ(n, 2) << "disabling the behaviour alone keeps its routines";
   go->SetActive(false);
   EXPECT_FALSE(h.running());
+  EXPECT_FALSE(host->StartCoroutine(counter(n))) << "no routine starts on an inactive object";
   go->SetActive(true);
   int m = 0;
   RoutineHandle h2 = host->StartCoroutine(counter(m));
   Object::Destroy(go);
   frames(1);
   EXPECT_FALSE(h2.running());
-  go->SetActive(false);
-  EXPECT_FALSE(host->StartCoroutine(counter(m))) << "no routine starts on an inactive object";
 }
 
 class Op : public AsyncOperation {};
