@@ -1,0 +1,80 @@
+#pragma once
+// Resumable HTTP(S) download of one file on a worker thread of its own.
+//
+// The length of the partial file on disk is the resume point: a new object started with the same save
+// path asks the server for the bytes after it. The worker never touches scripts or the engine log: it
+// posts the callbacks and its log lines to the main thread, whose frame loop runs them.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace korva::host {
+
+class HttpDownLoad {
+ public:
+  using ProgressCallBack = std::function<void(int)>;
+  using ErrorCallBack = std::function<void()>;
+
+  // One buffer of this many bytes carries the body from the network to the file.
+  static constexpr std::size_t kBufferSize = 10'240'000;
+
+  HttpDownLoad();
+  // Abandons a running transfer without waiting for the worker.
+  ~HttpDownLoad();
+  HttpDownLoad(const HttpDownLoad&) = delete;
+  HttpDownLoad& operator=(const HttpDownLoad&) = delete;
+
+  // Starts the worker that downloads url into savePath and returns at once; total 0 asks the server.
+  // Times are in milliseconds; 0 or less keeps the defaults. Throws std::logic_error on a second call.
+  void DownLoad(std::string url, std::string savePath, std::int64_t total = 0, int time = 0,
+                int readWriteTime = 0);
+  // Replaces the callback that receives the file's length after each write.
+  void SetDownloadProgressCallBack(ProgressCallBack callBack);
+  // Replaces the callback that runs once when the transfer fails.
+  void SetDownloadExceptionCallBack(ErrorCallBack callBack);
+  // Forgets URL, path and callbacks and abandons the transfer at once; the file keeps what was written.
+  void Clear();
+  // Clears, then makes sure the worker stops.
+  void Destroy();
+
+  // Bytes in the file divided by the total, in single precision; 1 when the file was already complete.
+  float progress() const;
+  // True once the transfer ended with progress exactly 1.
+  bool isDone() const;
+  // False while a transfer is running.
+  bool isStop() const;
+  // Bytes in the file after the last write, truncated to 32 bits (scripts: m_nDownLoadBytes).
+  std::int32_t downLoadBytes() const;
+  // Overwrites the byte count that scripts read; the worker overwrites it again at its next write.
+  void setDownLoadBytes(std::int32_t bytes);
+
+  const std::string& url() const { return m_url; }
+  const std::string& savePath() const { return m_strSavePath; }
+  std::int64_t totalLeng() const { return m_totalLeng; }
+  int timeOut() const { return m_timeOut; }
+  int readWriteTimeOut() const { return m_readWriteTimeOut; }
+
+  // Waits up to limit for the worker to end; true when it has ended or never started.
+  bool waitForWorker(std::chrono::milliseconds limit) const;
+
+  // Sets the file of trusted certificate authorities for https transfers started from now on;
+  // empty (the default) uses the system's store.
+  static void setCertificateAuthorityFile(std::string path);
+
+  struct Transfer;
+  struct CallBacks;
+
+ private:
+  std::shared_ptr<Transfer> m_transfer;
+  std::shared_ptr<CallBacks> m_callBacks;
+  std::string m_url;
+  std::string m_strSavePath;
+  std::int64_t m_totalLeng = 0;
+  int m_timeOut = 0;
+  int m_readWriteTimeOut = 0;
+  bool m_started = false;
+};
+
+}  // namespace korva::host
