@@ -1,5 +1,6 @@
 #pragma once
 // Test data files: reproducible random content, whole-file reads, SHA-256 digests.
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <cstdint>
@@ -55,6 +56,20 @@ inline std::string sha256File(const std::filesystem::path& path) {
     out += hex[digest[i] & 15];
   }
   return out;
+}
+
+}  // namespace korva::test
+
+namespace korva::test {
+
+// Compares two byte strings without printing them: on a mismatch, tells the sizes and the first
+// differing offset.
+inline ::testing::AssertionResult sameBytes(std::string_view actual, std::string_view expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << "got " << actual.size() << " bytes, expected " << expected.size()
+                                       << ", first difference at offset " << at;
 }
 
 }  // namespace korva::test

@@ -41,6 +41,13 @@ struct Reported {
 class DownloadTest : public EngineTest {
  public:
   DownloadTest() {
+    // Made before the first test's files and the server, so removed after both, when the process ends.
+    static struct Cleanup {
+      ~Cleanup() {
+        std::error_code ec;
+        std::filesystem::remove_all(processFolder(), ec);
+      }
+    } cleanup;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     m_folder = processFolder() / (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(m_folder);
@@ -49,7 +56,11 @@ class DownloadTest : public EngineTest {
       m_log.push_back({type, message});
     });
   }
-  ~DownloadTest() override { Log::unsubscribe(m_logId); }
+  ~DownloadTest() override {
+    Log::unsubscribe(m_logId);
+    // What a failed test wrote stays for a look.
+    if (!HasFailure()) std::filesystem::remove_all(m_folder);
+  }
 
   // The folder of this test process; servers and tests keep their files below it.
   static std::filesystem::path processFolder() {

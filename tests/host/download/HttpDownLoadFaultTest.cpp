@@ -52,14 +52,14 @@ TEST_F(HttpDownLoadFaults, ABodyCutShortFailsAndANewObjectResumes) {
   EXPECT_EQ(logLines("下载失败"), std::vector<std::string>{"下载失败Receive"});
   EXPECT_FALSE(cut.done);
   EXPECT_TRUE(cut.stop);
-  EXPECT_EQ(cut.file, source.substr(0, 70000));
+  EXPECT_TRUE(sameBytes(cut.file, source.substr(0, 70000)));
   EXPECT_EQ(cut.bytes, 70000);
 
   Outcome resumed = download("/f", "cut.bin", total());
   EXPECT_EQ(server.requests().back().range, "bytes=70000-");
   EXPECT_EQ(resumed.reported.errors, 0);
   EXPECT_TRUE(resumed.done);
-  EXPECT_EQ(resumed.file, source);
+  EXPECT_TRUE(sameBytes(resumed.file, source));
 }
 
 TEST_F(HttpDownLoadFaults, AnAnswerThatIsNotTheContinuationRestartsTheFile) {
@@ -76,12 +76,12 @@ TEST_F(HttpDownLoadFaults, AnAnswerThatIsNotTheContinuationRestartsTheFile) {
     EXPECT_EQ(server.requests().back().range, "bytes=1000-");
     EXPECT_EQ(out.done, c.done);
     if (c.done) {
-      EXPECT_EQ(out.file, source);
+      EXPECT_TRUE(sameBytes(out.file, source));
       EXPECT_EQ(out.reported.errors, 0);
       EXPECT_EQ(out.reported.progress.back(), 200000);
     } else {
       // Data for bytes the file does not have: nothing of it is kept, and the next try starts at 0.
-      EXPECT_EQ(out.file, "");
+      EXPECT_TRUE(sameBytes(out.file, ""));
       EXPECT_EQ(out.reported.errors, 1);
       EXPECT_EQ(logLines("下载失败").back(), "下载失败Range");
     }
@@ -96,7 +96,7 @@ TEST_F(HttpDownLoadFaults, AnErrorStatusReachesTheErrorCallbackAndLeavesTheFile)
         download(std::string("/f?status=") + status, std::string("status") + status, total(), partial);
     EXPECT_EQ(out.reported.errors, 1);
     EXPECT_EQ(logLines("下载失败").back(), "下载失败Status");
-    EXPECT_EQ(out.file, partial);
+    EXPECT_TRUE(sameBytes(out.file, partial));
     EXPECT_FALSE(out.done);
     EXPECT_TRUE(out.stop);
     EXPECT_TRUE(out.reported.progress.empty());
@@ -111,7 +111,7 @@ TEST_F(HttpDownLoadFaults, AnUnreachableServerFailsOnce) {
   reported.attach(d);
   d.DownLoad("http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/f", path.string(), 5000);
   ASSERT_TRUE(runUntilEnded(d));
-  EXPECT_EQ(readFile(path), "partial");
+  EXPECT_TRUE(sameBytes(readFile(path), "partial"));
   EXPECT_EQ(logLines("下载失败"), std::vector<std::string>{"下载失败Connect"});
   EXPECT_EQ(reported.errors, 1);
   EXPECT_FALSE(reported.offMainThread);
@@ -137,7 +137,7 @@ TEST_F(HttpDownLoadFaults, AStallEndsWithATimeOut) {
         download(c.target, "stall" + std::to_string(index++), total(), "", c.timeOut, c.readWriteTimeOut);
     EXPECT_EQ(out.reported.errors, 1);
     EXPECT_EQ(logLines("下载失败").back(), "下载失败Timeout");
-    EXPECT_EQ(out.file, source.substr(0, c.kept));
+    EXPECT_TRUE(sameBytes(out.file, source.substr(0, c.kept)));
     EXPECT_FALSE(out.done);
     EXPECT_TRUE(out.stop);
   }
@@ -157,7 +157,7 @@ TEST_F(HttpDownLoadFaults, ClearWhileWaitingForDataStopsAtOnceWithoutCallbacks) 
   EXPECT_EQ(reported.progress, std::vector<int>{2000});
   EXPECT_EQ(reported.errors, 0);
   EXPECT_TRUE(logLines("下载失败").empty());
-  EXPECT_EQ(readFile(path), source.substr(0, 2000));
+  EXPECT_TRUE(sameBytes(readFile(path), source.substr(0, 2000)));
   EXPECT_FALSE(isOpen(path));
   EXPECT_FALSE(d.isDone());
   EXPECT_TRUE(d.isStop());
@@ -174,7 +174,7 @@ TEST_F(HttpDownLoadFaults, WrongLengths) {
   EXPECT_EQ(shorter.reported.errors, 0);
   EXPECT_FALSE(shorter.done);
   EXPECT_TRUE(shorter.stop);
-  EXPECT_EQ(shorter.file, source);
+  EXPECT_TRUE(sameBytes(shorter.file, source));
   EXPECT_EQ(shorter.progress, 200000.0f / 205000.0f);
 
   // The length request promised more than the body brings: the same.
@@ -182,20 +182,22 @@ TEST_F(HttpDownLoadFaults, WrongLengths) {
   EXPECT_EQ(server.requests().rbegin()[1].method, "HEAD");
   EXPECT_EQ(promised.reported.errors, 0);
   EXPECT_FALSE(promised.done);
-  EXPECT_EQ(promised.file, source);
+  EXPECT_TRUE(sameBytes(promised.file, source));
 
   // Longer than the total: the bytes past it that came in the same read are kept, progress passes 1.
   Outcome longer = download("/f?extra=1000", "longer.bin", total());
   EXPECT_FALSE(longer.done);
   EXPECT_GT(longer.progress, 1.0f);
-  EXPECT_EQ(longer.file.substr(0, source.size()), source);
+  EXPECT_TRUE(sameBytes(longer.file.substr(0, source.size()), source));
   EXPECT_EQ(longer.bytes, int(longer.file.size()));
 
-  // An endless body: reading stops once the total is reached.
+  // An endless body: reading stops once the total is reached. The read that reached it is kept whole,
+  // so the file is complete only when that read ended exactly at the total.
   Outcome endless = download("/f?endless=1", "endless.bin", total());
-  EXPECT_FALSE(endless.done);
   EXPECT_GE(endless.file.size(), source.size());
   EXPECT_LT(endless.file.size(), source.size() + HttpDownLoad::kBufferSize);
+  EXPECT_TRUE(sameBytes(endless.file.substr(0, source.size()), source));
+  EXPECT_EQ(endless.done, endless.file.size() == source.size());
   EXPECT_EQ(endless.reported.errors, 0);
 
   // No length at all, when none was given: a failure, and nothing is fetched.
@@ -222,7 +224,7 @@ TEST_F(HttpDownLoadFaults, ASlowTrickleReportsEachWrite) {
   }));
   frames(1);
   EXPECT_TRUE(d.isDone());
-  EXPECT_EQ(readFile(path), source);
+  EXPECT_TRUE(sameBytes(readFile(path), source));
   ASSERT_GE(reported.progress.size(), 5u);
   EXPECT_TRUE(std::is_sorted(reported.progress.begin(), reported.progress.end()));
   EXPECT_EQ(std::adjacent_find(reported.progress.begin(), reported.progress.end()), reported.progress.end());

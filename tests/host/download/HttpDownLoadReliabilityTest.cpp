@@ -92,7 +92,8 @@ TEST_F(HttpDownLoadReliability, TwoHundredInterruptionsThenTheSameDigest) {
     if (after < before + stallAfter) ++midWrite;
     // The bytes around the new end must be the source's: nothing appended out of place.
     const std::string tail = readFile(path).substr(std::size_t(std::max<std::int64_t>(0, after - 4096)));
-    ASSERT_EQ(tail, source.substr(std::size_t(std::max<std::int64_t>(0, after - 4096)), tail.size()));
+    ASSERT_TRUE(
+        sameBytes(tail, source.substr(std::size_t(std::max<std::int64_t>(0, after - 4096)), tail.size())));
   }
 
   const std::int64_t interruptedAt = fileSize(path);

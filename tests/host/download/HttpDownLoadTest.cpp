@@ -47,7 +47,7 @@ TEST_F(HttpDownLoadNginx, ResumesFromThePartialFilesLength) {
   EXPECT_EQ(d.progress(), 1.0f);
   EXPECT_TRUE(d.isDone());
   EXPECT_TRUE(d.isStop());
-  EXPECT_EQ(readFile(path), source);
+  EXPECT_TRUE(sameBytes(readFile(path), source));
   EXPECT_FALSE(isOpen(path));
 }
 
@@ -66,7 +66,7 @@ TEST_F(HttpDownLoadNginx, AsksTheServerForTheLengthWhenNoTotalIsGiven) {
             (std::vector<std::string>{"HEAD /head.bin - 200", "GET /head.bin bytes=0- 206"}));
   EXPECT_EQ(reported.progress.back(), 3000);
   EXPECT_TRUE(d.isDone());
-  EXPECT_EQ(readFile(path), source);
+  EXPECT_TRUE(sameBytes(readFile(path), source));
 }
 
 TEST_F(HttpDownLoadNginx, AFileAsLongAsTheTotalOrLongerIsNotRequested) {
@@ -89,7 +89,7 @@ TEST_F(HttpDownLoadNginx, AFileAsLongAsTheTotalOrLongerIsNotRequested) {
     EXPECT_EQ(d.progress(), 1.0f);
     EXPECT_TRUE(d.isDone());
     EXPECT_TRUE(d.isStop());
-    EXPECT_EQ(readFile(path), partial);
+    EXPECT_TRUE(sameBytes(readFile(path), partial));
   }
   EXPECT_TRUE(requestsFor("complete.bin").empty());
 }
@@ -118,7 +118,7 @@ TEST_F(HttpDownLoadNginx, ClearWhileTransferringKeepsWhatWasWrittenAndResumes) {
   const std::string partial = readFile(path);
   ASSERT_GT(partial.size(), 0u);
   ASSERT_LT(partial.size(), source.size());
-  EXPECT_EQ(partial, source.substr(0, partial.size()));
+  EXPECT_TRUE(sameBytes(partial, source.substr(0, partial.size())));
   EXPECT_FALSE(isOpen(path));
 
   HttpDownLoad second;
@@ -127,7 +127,7 @@ TEST_F(HttpDownLoadNginx, ClearWhileTransferringKeepsWhatWasWrittenAndResumes) {
   EXPECT_TRUE(second.isDone());
   EXPECT_EQ(requestsFor("paced.bin").back(),
             "GET /paced.bin bytes=" + std::to_string(partial.size()) + "- 206");
-  EXPECT_EQ(readFile(path), source);
+  EXPECT_TRUE(sameBytes(readFile(path), source));
 }
 
 TEST_F(HttpDownLoadNginx, HttpsNeedsATrustedCertificate) {
@@ -156,7 +156,7 @@ TEST_F(HttpDownLoadNginx, HttpsNeedsATrustedCertificate) {
 
     EXPECT_EQ(d.isDone(), c.done);
     EXPECT_EQ(reported.errors, c.done ? 0 : 1);
-    EXPECT_EQ(readFile(path), c.done ? source : "");
+    EXPECT_TRUE(sameBytes(readFile(path), c.done ? source : ""));
     if (!c.done) {
       EXPECT_EQ(logLines("下载失败"), std::vector<std::string>(failuresBefore + 1, "下载失败Certificate"));
     }
@@ -192,7 +192,7 @@ TEST_F(HttpDownLoadNginx, ATransferGoesOnAfterItsObjectIsGone) {
   ASSERT_TRUE(
       runUntil([&] { return std::filesystem::exists(path) && readFile(path).size() == source.size(); }));
   frames(2);
-  EXPECT_EQ(readFile(path), source);
+  EXPECT_TRUE(sameBytes(readFile(path), source));
   EXPECT_GT(*calls, 0);
 }
 
