@@ -188,6 +188,11 @@ const WireCase kWireCases[] = {
      "bonus {\n  name: \"gem\"\n}\nfriend {\n  name: \"ann\"\n  friend {\n    gold: 7\n  }\n}\n"},
     // An empty nested message is still present.
     {"korva.test.Player", "test.proto", R"({pos = {}, gold = 0})", "pos {\n}\ngold: 0\n"},
+    {"korva.test.Lists", "test.proto",
+     R"({i64 = {-1, "123456789012345"}, u32 = {0, 4294967295}, u64 = {7}, s64 = {-3, 3}, f32 = {9},
+         sf64 = {-4}, fl = {0.5, -2}, db = {1e300, 0.125}, ok = {true, false, true}})",
+     "i64: -1\ni64: 123456789012345\nu32: 0\nu32: 4294967295\nu64: 7\ns64: -3\ns64: 3\nf32: 9\nsf64: -4\n"
+     "fl: 0.5\nfl: -2\ndb: 1e+300\ndb: 0.125\nok: true\nok: false\nok: true\n"},
     {"korva.legacy.Config", "legacy.proto", R"({id = "x", level = 7, mode = "HARD", values = {1, 2, 3}})",
      "id: \"x\"\nlevel: 7\nmode: HARD\nvalues: 1\nvalues: 2\nvalues: 3\n"},
 };
