@@ -520,9 +520,9 @@ TEST_F(LuaPb, FailedLoadChangesNothing) {
       local ok, message = pb.load(case[1])
       assert(ok == false and type(message) == "string", "case " .. i)
       assert(message:sub(1, #case[2]) == case[2], "case " .. i .. ": " .. message)
+      raises("Failed to encode 'korva.extra.Thing': ", "unknown message type", pb.encode, "korva.extra.Thing", {})
+      assert(pb.decode("korva.common.Point", pb.encode("korva.common.Point", {x = 2})).x == 2)
     end
-    raises("Failed to encode 'korva.extra.Thing': ", "unknown message type", pb.encode, "korva.extra.Thing", {})
-    assert(pb.decode("korva.common.Point", pb.encode("korva.common.Point", {x = 2})).x == 2)
   )"),
             "");
 }
