@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -437,7 +438,18 @@ TEST_F(LuaPb, DecodeOfDamagedBytesRaises) {
 
 // Several sets load one after another when their imports are loaded first; reloading is harmless.
 TEST_F(LuaPb, LoadsSetsInSteps) {
+  // A set need not list a file after its imports.
+  google::protobuf::FileDescriptorSet reversed;
+  ASSERT_TRUE(reversed.ParseFromString(readFile(s_dir / "test.pb")));
+  std::reverse(reversed.mutable_file()->begin(), reversed.mutable_file()->end());
+  ASSERT_EQ(reversed.file(1).name(), "common.proto");
+  setGlobal("REVERSED", reversed.SerializeAsString());
+
   EXPECT_EQ(run(R"(
+    assert(pb.load(REVERSED))
+    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {y = 1}})).pos.y == 1)
+    pb.clear()
+
     local ok, message = pb.load(TEST_ONLY)
     assert(ok == false and message:find("common.proto", 1, true), tostring(message))
     raises("Failed to encode 'korva.test.Player': ", "unknown message type", pb.encode, "korva.test.Player", {})
