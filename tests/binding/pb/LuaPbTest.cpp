@@ -371,6 +371,26 @@ TEST_F(LuaPb, EncodeErrorsNameTheField) {
   }
 }
 
+// Proto3 strings must be UTF-8, as protoc's decoder demands; bytes and proto2 strings take any bytes.
+TEST_F(LuaPb, ProtoThreeStringsMustBeUtf8) {
+  EXPECT_EQ(run(R"(
+    assert(pb.load(SCHEMA)) assert(pb.load(LEGACY))
+    local bad = {"\128", "\192\128", "\224\128\175", "\237\160\128", "\244\144\128\128", "\226\130", "a\255b",
+                 "\248\136\128\128\128"}
+    for _, text in ipairs(bad) do
+      raises("Failed to encode 'korva.test.Scalars': ", "field 'str' expects valid UTF-8", pb.encode,
+             "korva.test.Scalars", {str = text})
+    end
+    local good = "\0\127\194\128\223\191\224\160\128\237\159\191\238\128\128\240\144\128\128\244\143\191\191"
+    assert(pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars", {str = good})).str == good)
+    for _, text in ipairs(bad) do
+      assert(pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars", {raw = text})).raw == text)
+      assert(pb.decode("korva.legacy.Config", pb.encode("korva.legacy.Config", {id = text})).id == text)
+    end
+  )"),
+            "");
+}
+
 TEST_F(LuaPb, BadArgumentsRaise) {
   EXPECT_EQ(run(R"(
     assert(pb.load(SCHEMA))
