@@ -1,0 +1,13 @@
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Transform.h"
+
+namespace korva {
+
+// Every engine component type that scripts and prefab files may name. One line per type.
+void registerEngineTypes() {
+  ComponentRegistry::addAbstract(Component::staticType());
+  ComponentRegistry::addAbstract(Behaviour::staticType());
+  ComponentRegistry::add<Transform>();
+}
+
+}  // namespace korva
