@@ -523,6 +523,7 @@ bool encodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName, in
   const int base = lua_gettop(L);
   std::string reason;
   try {
+    PbSchema::Use use(schema);
     const Descriptor* type = schema.findMessage(typeName);
     if (type == nullptr) {
       reason = "unknown message type";
@@ -563,6 +564,7 @@ bool decodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName,
   const int base = lua_gettop(L);
   std::string reason;
   try {
+    PbSchema::Use use(schema);
     const Descriptor* type = schema.findMessage(typeName);
     if (type == nullptr) {
       reason = "unknown message type";
@@ -605,13 +607,15 @@ bool loadToStack(lua_State* L, PbSchema& schema, std::string_view bytes) noexcep
 
 // Forgets every loaded type; leaves an error message on the stack when that fails.
 bool clearToStack(lua_State* L, PbSchema& schema) noexcept {
+  std::string reason;
   try {
-    schema.clear();
-    return true;
+    reason = schema.clear();
+    if (reason.empty()) return true;
   } catch (...) {
-    lua_pushliteral(L, "Failed to clear 'pb': out of memory");
-    return false;
+    reason = "Failed to clear 'pb': out of memory";
   }
+  lua_pushlstring(L, reason.data(), reason.size());
+  return false;
 }
 
 PbSchema& schemaOf(lua_State* L) {

@@ -10,6 +10,9 @@
 //   pb.decode(type, bytes)    -> table                  raises "Failed to decode '<type>': ..." on bad bytes
 //   pb.clear()                                         forgets every loaded type
 //
+// load and clear refuse to run inside an encode or decode (from a finalizer the garbage collector ran
+// meanwhile): load returns false and a message, clear raises an error.
+//
 // Type names are full names ("game.Player"), with or without a leading ".". All loaded types live in one
 // pool per Lua state, shared by every table this function returns in that state.
 //

@@ -74,6 +74,7 @@ PbSchema::~PbSchema() {
 }
 
 std::string PbSchema::load(std::string_view bytes) {
+  if (m_users > 0) return "Failed to load descriptor set: an encode or decode is under way";
   gpb::FileDescriptorSet set;
   PbLogCapture log;
   if (bytes.size() > INT_MAX || !set.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
@@ -122,12 +123,14 @@ std::string PbSchema::load(std::string_view bytes) {
   return {};
 }
 
-void PbSchema::clear() {
+std::string PbSchema::clear() {
+  if (m_users > 0) return "Failed to clear 'pb': an encode or decode is under way";
   auto pool = std::make_unique<gpb::DescriptorPool>();
   auto factory = std::make_unique<gpb::DynamicMessageFactory>(pool.get());
   m_factory = std::move(factory);
   m_pool = std::move(pool);
   m_files.clear();
+  return {};
 }
 
 const gpb::Descriptor* PbSchema::findMessage(std::string_view name) const {

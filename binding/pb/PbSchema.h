@@ -24,8 +24,8 @@ class PbSchema {
   // Adds the files of a serialised FileDescriptorSet; returns "" on success, else why nothing was added.
   std::string load(std::string_view bytes);
 
-  // Forgets every loaded file and type.
-  void clear();
+  // Forgets every loaded file and type; returns "" on success, else why nothing changed.
+  std::string clear();
 
   // Finds a message type by its full name, with or without a leading "."; nullptr when unknown.
   const google::protobuf::Descriptor* findMessage(std::string_view name) const;
@@ -36,7 +36,22 @@ class PbSchema {
   // Returns the factory that makes nested messages of loaded types.
   google::protobuf::MessageFactory* factory() { return m_factory.get(); }
 
+  // Marks the loaded types as in use while it lives: load and clear refuse to run meanwhile. Converting
+  // to and from Lua allocates, the garbage collector may then run a Lua finalizer, and that finalizer
+  // could otherwise free the types an encode or decode is using.
+  class Use {
+   public:
+    explicit Use(PbSchema& schema) : m_schema(schema) { ++m_schema.m_users; }
+    ~Use() { --m_schema.m_users; }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+   private:
+    PbSchema& m_schema;
+  };
+
  private:
+  int m_users = 0;
   // Files in the order they were built, so a new pool can be rebuilt from them.
   std::vector<google::protobuf::FileDescriptorProto> m_files;
   // Declared before the factory: the factory's prototypes refer to the pool and must go first.

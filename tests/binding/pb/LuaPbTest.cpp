@@ -498,6 +498,34 @@ TEST_F(LuaPb, ClearDropsAllTypes) {
             "");
 }
 
+// Encode and decode allocate Lua objects, which may run finalizers; a finalizer that clears or loads
+// types meanwhile is refused instead of freeing the types in use.
+TEST_F(LuaPb, FinalizersCannotFreeTypesInUse) {
+  EXPECT_EQ(run(R"(
+    assert(pb.load(SCHEMA))
+    local items = {}
+    for i = 1, 300 do items[i] = {name = "item" .. i, count = i} end
+    local bytes = pb.encode("korva.test.Player", {items = items})
+    collectgarbage("setpause", 10)
+    collectgarbage("setstepmul", 1000)
+    local refused = 0
+    for _ = 1, 100 do
+      for _ = 1, 2 do
+        getmetatable(newproxy(true)).__gc = function()
+          if pcall(pb.clear) then assert(pb.load(SCHEMA)) else refused = refused + 1 end
+          if pb.load(SCHEMA) == false then refused = refused + 1 end
+        end
+      end
+      local t = pb.decode("korva.test.Player", bytes)
+      assert(#t.items == 300 and t.items[300].count == 300)
+      assert(pb.encode("korva.test.Player", t) == bytes)
+    end
+    collectgarbage("restart")
+    assert(refused > 0, "no finalizer ran during an encode or decode")
+  )"),
+            "");
+}
+
 // Every open of the module in one state shares the loaded types.
 TEST_F(LuaPb, OpensShareOnePool) {
   luaopen_pb(L);
