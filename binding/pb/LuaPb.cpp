@@ -508,6 +508,14 @@ class Decoder {
   lua_State* m_L;
 };
 
+// The reason of an exception that is no std::exception. On x64 that is a Lua error raised by a finalizer
+// during an allocation, unwinding through our frames; it leaves its message on top of the stack.
+std::string foreignReason(lua_State* L) {
+  size_t length = 0;
+  const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+  return text != nullptr ? std::string(text, length) : std::string("unexpected error");
+}
+
 // Leaves "Failed to <operation> '<type>': <reason>" on the stack, which is reset to base first.
 void pushFailure(lua_State* L, int base, const char* operation, std::string_view typeName,
                  const std::string& reason) {
@@ -552,7 +560,7 @@ bool encodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName, in
   } catch (const std::exception& error) {
     reason = error.what();
   } catch (...) {
-    reason = "unexpected error";
+    reason = foreignReason(L);
   }
   pushFailure(L, base, "encode", typeName, reason);
   return false;
@@ -584,7 +592,7 @@ bool decodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName,
   } catch (const std::exception& error) {
     reason = error.what();
   } catch (...) {
-    reason = "unexpected error";
+    reason = foreignReason(L);
   }
   pushFailure(L, base, "decode", typeName, reason);
   return false;

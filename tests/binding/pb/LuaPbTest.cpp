@@ -499,7 +499,8 @@ TEST_F(LuaPb, ClearDropsAllTypes) {
 }
 
 // Encode and decode allocate Lua objects, which may run finalizers; a finalizer that clears or loads
-// types meanwhile is refused instead of freeing the types in use.
+// types meanwhile is refused instead of freeing the types in use, and one that raises an error makes
+// the decode raise it.
 TEST_F(LuaPb, FinalizersCannotFreeTypesInUse) {
   EXPECT_EQ(run(R"(
     assert(pb.load(SCHEMA))
@@ -520,8 +521,21 @@ TEST_F(LuaPb, FinalizersCannotFreeTypesInUse) {
       assert(#t.items == 300 and t.items[300].count == 300)
       assert(pb.encode("korva.test.Player", t) == bytes)
     end
-    collectgarbage("restart")
     assert(refused > 0, "no finalizer ran during an encode or decode")
+
+    -- A finalizer's error unwinds through the decode and surfaces as its error.
+    local raised = 0
+    for round = 1, 20 do
+      getmetatable(newproxy(true)).__gc = function() error("finalizer " .. round) end
+      local ok, result = pcall(pb.decode, "korva.test.Player", bytes)
+      if not ok then
+        assert(result:find("^Failed to decode 'korva.test.Player': .*finalizer " .. round), result)
+        raised = raised + 1
+      end
+    end
+    assert(raised > 0, "no finalizer raised during a decode")
+    collectgarbage("restart")
+    assert(#pb.decode("korva.test.Player", bytes).items == 300)
   )"),
             "");
 }
