@@ -626,14 +626,22 @@ bool clearToStack(lua_State* L, PbSchema& schema) noexcept {
   return false;
 }
 
+// The userdata that owns a state's schema. Its finalizer empties it instead of destroying it: when the
+// state closes, finalizers of older userdata run after it and may still call the module.
+using SchemaBox = std::unique_ptr<PbSchema>;
+
+// Returns the schema of the running module function, or raises an error once the state is closing.
 PbSchema& schemaOf(lua_State* L) {
-  return *static_cast<PbSchema*>(lua_touserdata(L, lua_upvalueindex(1)));
+  PbSchema* schema = static_cast<SchemaBox*>(lua_touserdata(L, lua_upvalueindex(1)))->get();
+  if (schema == nullptr) luaL_error(L, "Failed to use 'pb': the Lua state is closing");
+  return *schema;
 }
 
 int pbLoad(lua_State* L) {
   size_t length = 0;
   const char* bytes = luaL_checklstring(L, 1, &length);
-  if (!loadToStack(L, schemaOf(L), std::string_view(bytes, length))) {
+  PbSchema& schema = schemaOf(L);
+  if (!loadToStack(L, schema, std::string_view(bytes, length))) {
     lua_pushboolean(L, 0);
     lua_insert(L, -2);
     return 2;
@@ -647,7 +655,8 @@ int pbEncode(lua_State* L) {
   const char* name = luaL_checklstring(L, 1, &length);
   luaL_checktype(L, 2, LUA_TTABLE);
   lua_settop(L, 2);
-  const bool ok = encodeToStack(L, schemaOf(L), std::string_view(name, length), 2);
+  PbSchema& schema = schemaOf(L);
+  const bool ok = encodeToStack(L, schema, std::string_view(name, length), 2);
   assert(lua_gettop(L) == 3);
   if (!ok) return lua_error(L);
   return 1;
@@ -659,26 +668,29 @@ int pbDecode(lua_State* L) {
   size_t length = 0;
   const char* bytes = luaL_checklstring(L, 2, &length);
   lua_settop(L, 2);
+  PbSchema& schema = schemaOf(L);
   const bool ok =
-      decodeToStack(L, schemaOf(L), std::string_view(name, nameLength), std::string_view(bytes, length));
+      decodeToStack(L, schema, std::string_view(name, nameLength), std::string_view(bytes, length));
   assert(lua_gettop(L) == 3);
   if (!ok) return lua_error(L);
   return 1;
 }
 
 int pbClear(lua_State* L) {
-  if (!clearToStack(L, schemaOf(L))) return lua_error(L);
+  PbSchema& schema = schemaOf(L);
+  if (!clearToStack(L, schema)) return lua_error(L);
   return 0;
 }
 
 int schemaGc(lua_State* L) {
-  static_cast<PbSchema*>(lua_touserdata(L, 1))->~PbSchema();
+  // An empty unique_ptr needs no destructor call; the Lua allocator frees the memory.
+  static_cast<SchemaBox*>(lua_touserdata(L, 1))->reset();
   return 0;
 }
 
 bool constructSchema(void* memory) noexcept {
   try {
-    new (memory) PbSchema();
+    new (memory) SchemaBox(std::make_unique<PbSchema>());
     return true;
   } catch (...) {
     return false;
@@ -691,8 +703,8 @@ void pushSchema(lua_State* L) {
   lua_rawget(L, LUA_REGISTRYINDEX);
   if (lua_isuserdata(L, -1)) return;
   lua_pop(L, 1);
-  static_assert(alignof(PbSchema) <= 8, "Lua userdata are aligned to 8 bytes");
-  void* memory = lua_newuserdata(L, sizeof(PbSchema));
+  static_assert(alignof(SchemaBox) <= 8, "Lua userdata are aligned to 8 bytes");
+  void* memory = lua_newuserdata(L, sizeof(SchemaBox));
   if (!constructSchema(memory)) {
     luaL_error(L, "Failed to open 'pb': out of memory");
     return;

@@ -11,7 +11,8 @@
 //   pb.clear()                                         forgets every loaded type
 //
 // load and clear refuse to run inside an encode or decode (from a finalizer the garbage collector ran
-// meanwhile): load returns false and a message, clear raises an error.
+// meanwhile): load returns false and a message, clear raises an error. Once the state is closing and the
+// module's types are freed, every function raises an error.
 //
 // Type names are full names ("game.Player"), with or without a leading ".". All loaded types live in one
 // pool per Lua state, shared by every table this function returns in that state.

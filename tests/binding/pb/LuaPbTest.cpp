@@ -536,8 +536,55 @@ TEST_F(LuaPb, FinalizersCannotFreeTypesInUse) {
     assert(raised > 0, "no finalizer raised during a decode")
     collectgarbage("restart")
     assert(#pb.decode("korva.test.Player", bytes).items == 300)
+    pb.clear()  -- raises if an unwound decode left the types marked in use
   )"),
             "");
+}
+
+std::string s_reports;
+
+// report(text): appends text to s_reports, for Lua code that runs while its state closes.
+int report(lua_State* L) {
+  try {
+    s_reports += std::string(luaL_optstring(L, 1, "")) + "\n";
+  } catch (...) {
+  }
+  return 0;
+}
+
+// Finalizers run when the state closes, those of userdata older than the module after the module's
+// own; using the module from them then raises an error instead of touching freed types.
+TEST_F(LuaPb, FinalizersMayUseTheModuleWhileTheStateCloses) {
+  lua_State* closing = luaL_newstate();
+  luaL_openlibs(closing);
+  lua_pushcfunction(closing, report);
+  lua_setglobal(closing, "report");
+  const char* finalizer = R"(
+    local use = function()
+      report(tostring(select(2, pcall(function() return pb.decode("korva.common.Point", "\8\5").x end))))
+    end
+    anchors = anchors or {}
+    anchors[#anchors + 1] = newproxy(true)
+    getmetatable(anchors[#anchors]).__gc = use
+  )";
+  const std::string schema = readFile(s_dir / "test.pb");
+  ASSERT_EQ(luaL_dostring(closing, finalizer), 0);
+  luaopen_pb(closing);
+  lua_setglobal(closing, "pb");
+  lua_getglobal(closing, "pb");
+  lua_getfield(closing, -1, "load");
+  lua_pushlstring(closing, schema.data(), schema.size());
+  ASSERT_EQ(lua_pcall(closing, 1, 1, 0), 0);
+  ASSERT_TRUE(lua_toboolean(closing, -1));
+  lua_settop(closing, 0);
+  ASSERT_EQ(luaL_dostring(closing, finalizer), 0);
+
+  s_reports.clear();
+  lua_close(closing);
+  // The newer finalizer runs while the module is alive, the older one after.
+  EXPECT_EQ(s_reports.substr(0, 2), "5\n");
+  EXPECT_NE(s_reports.find(": Failed to use 'pb': the Lua state is closing\n", 2), std::string::npos)
+      << s_reports;
 }
 
 // Every open of the module in one state shares the loaded types.
