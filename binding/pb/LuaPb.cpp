@@ -22,9 +22,14 @@
 #include <string_view>
 #include <vector>
 
-// Every entry point below follows one rule: the work happens in a noexcept function that leaves either
-// its result or an error message on the Lua stack, and only after that function has returned (so no C++
-// object is alive and no catch block is active) does the entry point raise the Lua error.
+// Every entry point below follows one rule: the work happens in a function that catches every C++
+// exception and leaves either its result or an error message on the Lua stack, and only after that
+// function has returned (so no C++ object is alive and no catch block is active) does the entry point
+// raise the Lua error.
+//
+// Those functions are not noexcept: any Lua call that allocates may raise a Lua error itself (out of
+// memory, or an error from a finalizer the collector ran). On x64 LuaJIT unwinds such an error through
+// C++ frames like an exception, running destructors; a noexcept frame would end the process instead.
 
 namespace korva::binding {
 
@@ -527,7 +532,7 @@ void pushFailure(lua_State* L, int base, const char* operation, std::string_view
 }
 
 // Leaves the encoded bytes (true) or an error message (false) on the stack.
-bool encodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName, int table) noexcept {
+bool encodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName, int table) {
   const int base = lua_gettop(L);
   std::string reason;
   try {
@@ -567,8 +572,7 @@ bool encodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName, in
 }
 
 // Leaves the decoded table (true) or an error message (false) on the stack.
-bool decodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName,
-                   std::string_view bytes) noexcept {
+bool decodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName, std::string_view bytes) {
   const int base = lua_gettop(L);
   std::string reason;
   try {
@@ -599,7 +603,7 @@ bool decodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName,
 }
 
 // Loads a descriptor set; leaves nothing (true) or an error message (false) on the stack.
-bool loadToStack(lua_State* L, PbSchema& schema, std::string_view bytes) noexcept {
+bool loadToStack(lua_State* L, PbSchema& schema, std::string_view bytes) {
   std::string reason;
   try {
     reason = schema.load(bytes);
@@ -614,7 +618,7 @@ bool loadToStack(lua_State* L, PbSchema& schema, std::string_view bytes) noexcep
 }
 
 // Forgets every loaded type; leaves an error message on the stack when that fails.
-bool clearToStack(lua_State* L, PbSchema& schema) noexcept {
+bool clearToStack(lua_State* L, PbSchema& schema) {
   std::string reason;
   try {
     reason = schema.clear();

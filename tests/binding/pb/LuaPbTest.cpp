@@ -523,14 +523,23 @@ TEST_F(LuaPb, FinalizersCannotFreeTypesInUse) {
     end
     assert(refused > 0, "no finalizer ran during an encode or decode")
 
-    -- A finalizer's error unwinds through the decode and surfaces as its error.
+    -- A finalizer's error unwinds through the decode and surfaces as its error: inside our "Failed to
+    -- decode" message, or as is when it comes from the allocation of that message. The collector runs
+    -- one finalizer per step, so with several pending both cases occur.
     local raised = 0
-    for round = 1, 20 do
-      getmetatable(newproxy(true)).__gc = function() error("finalizer " .. round) end
+    armed = false
+    for _ = 1, 100 do
+      for _ = 1, 4 do
+        getmetatable(newproxy(true)).__gc = function() if armed then error("finalizer") end end
+      end
+      armed = true
       local ok, result = pcall(pb.decode, "korva.test.Player", bytes)
+      armed = false
       if not ok then
-        assert(result:find("^Failed to decode 'korva.test.Player': .*finalizer " .. round), result)
+        assert(result:find("finalizer$"), result)
         raised = raised + 1
+      else
+        assert(#result.items == 300)
       end
     end
     assert(raised > 0, "no finalizer raised during a decode")
