@@ -158,17 +158,6 @@ void postLog(LogType type, std::string message) {
   MainThread::post([type, message = std::move(message)] { Log::write(type, message); });
 }
 
-// Runs a callback that a script may have set; its failure is logged so that the rest of the frame's
-// queued work still runs.
-template <typename Fn>
-void runCallBack(const std::string& url, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Log::error("Failed to run the download callback of '" + url + "': " + e.what());
-  }
-}
-
 // The worker's side of one transfer: the steps from creating the folder to closing the file.
 class Worker {
  public:
@@ -525,11 +514,12 @@ bool Worker::flush() {
   const auto bytes = static_cast<std::int32_t>(m_offset);
   m_t->m_nDownLoadBytes.store(bytes);
   if (m_t->hasProgressCallBack.load()) {
-    MainThread::post([weak = std::weak_ptr<CallBacks>(m_callBacks), bytes, url = m_req.url] {
+    // The main thread's queue logs what a callback throws and goes on with the frame.
+    MainThread::post([weak = std::weak_ptr<CallBacks>(m_callBacks), bytes] {
       auto callBacks = weak.lock();
       if (!callBacks || !callBacks->progress) return;
-      auto fn = callBacks->progress;
-      runCallBack(url, [&] { (*fn)(bytes); });
+      auto fn = callBacks->progress;  // the callback may replace itself
+      (*fn)(bytes);
     });
   }
   return true;
@@ -539,12 +529,12 @@ void Worker::fail(Failure failure) {
   // The file is closed first, keeping what was written, so a later download resumes from it.
   closeFile();
   if (failure == Failure::None) return;
-  MainThread::post([weak = std::weak_ptr<CallBacks>(m_callBacks), failure, url = m_req.url] {
+  MainThread::post([weak = std::weak_ptr<CallBacks>(m_callBacks), failure] {
     Log::info("下载失败" + std::string(failureName(failure)));
     auto callBacks = weak.lock();
     if (!callBacks || !callBacks->error) return;
     auto fn = callBacks->error;
-    runCallBack(url, [&] { (*fn)(); });
+    (*fn)();
   });
 }
 
