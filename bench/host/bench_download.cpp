@@ -1,5 +1,6 @@
 // Download throughput from a local nginx against the curl command line on the same file, and the
-// downloader's resident memory during a 1 GB transfer.
+// downloader's resident memory during a 1 GB transfer. Run: bench_host_bench_download
+// --benchmark_repetitions=5; own_vs_curl is the downloader's throughput divided by curl's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -54,32 +55,31 @@ struct Setup {
   }
 };
 
-void BM_Download_Baseline(benchmark::State& state) {
+double seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// One iteration: the curl command line fetches the file (the baseline), then HttpDownLoad fetches it
+// again, both into the same output path. Counters give the ratio of the two throughputs and the
+// downloader's resident memory, whose peak is reset just before its transfer.
+void BM_Download(benchmark::State& state) {
   Setup& s = Setup::get();
+  double curlSeconds = 0, ownSeconds = 0;
+  long rssBefore = 0, rssPeak = 0, hwm = 0, calls = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     fs::remove(s.output);
-    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
     if (korva::test::runProgram({"curl", "-s", "-o", s.output.string(), s.url}, "/dev/null",
                                 std::chrono::minutes(5)) != 0)
       state.SkipWithError("curl failed");
-  }
-  state.SetBytesProcessed(state.iterations() * kSize);
-}
-BENCHMARK(BM_Download_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    curlSeconds += seconds(std::chrono::steady_clock::now() - start);
 
-void BM_Download_HttpDownLoad(benchmark::State& state) {
-  Setup& s = Setup::get();
-  long rssBefore = 0, rssPeak = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
     fs::remove(s.output);
     korva::MainThread::drain();
+    std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak-memory count
     rssBefore = statusKb("VmRSS");
-    state.ResumeTiming();
-
+    start = std::chrono::steady_clock::now();
     HttpDownLoad d;
-    long calls = 0;
     d.SetDownloadProgressCallBack([&](int) { ++calls; });
     d.DownLoad(s.url, s.output.string(), kSize);
     // The main thread's part: run what the worker posted, as a frame would, and watch memory.
@@ -88,16 +88,21 @@ void BM_Download_HttpDownLoad(benchmark::State& state) {
       rssPeak = std::max(rssPeak, statusKb("VmRSS"));
     }
     korva::MainThread::drain();
+    ownSeconds += seconds(std::chrono::steady_clock::now() - start);
+    hwm = std::max(hwm, statusKb("VmHWM"));
     if (!d.isDone()) state.SkipWithError("download incomplete");
-    state.counters["callbacks"] = double(calls);
   }
-  state.SetBytesProcessed(state.iterations() * kSize);
-  const double mb = 1024.0 * 1024.0;
-  state.counters["rss_before_MiB"] = double(rssBefore) * 1024 / mb;
-  state.counters["rss_peak_MiB"] = double(rssPeak) * 1024 / mb;
-  state.counters["hwm_MiB"] = double(statusKb("VmHWM")) * 1024 / mb;
-  state.counters["limit_MiB"] = (double(HttpDownLoad::kBufferSize) + 16 * mb) / mb;
+  const double n = double(state.iterations());
+  const double mib = 1024.0 * 1024.0;
+  state.counters["curl_MBps"] = double(kSize) * n / curlSeconds / 1e6;
+  state.counters["own_MBps"] = double(kSize) * n / ownSeconds / 1e6;
+  state.counters["own_vs_curl"] = curlSeconds / ownSeconds;
+  state.counters["callbacks"] = double(calls) / n;
+  state.counters["rss_before_MiB"] = double(rssBefore) / 1024;
+  state.counters["rss_peak_MiB"] = double(rssPeak) / 1024;
+  state.counters["hwm_MiB"] = double(hwm) / 1024;
+  state.counters["limit_MiB"] = (double(HttpDownLoad::kBufferSize) + 16 * mib) / mib;
 }
-BENCHMARK(BM_Download_HttpDownLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
