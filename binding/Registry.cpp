@@ -197,6 +197,24 @@ void pushPathTable(lua_State* L, std::string_view path) {
   }
 }
 
+// When nested names were registered first ("A.B" before "A"), a plain table already stands at the
+// name: move its fields into the class table that replaces it.
+void adoptNamespace(lua_State* L, int parent, std::string_view name, int table) {
+  lua_pushlstring(L, name.data(), name.size());
+  lua_rawget(L, parent);
+  if (lua_istable(L, -1) && lua_getmetatable(L, -1)) {
+    lua_pop(L, 1);  // a class table: leave it alone
+  } else if (lua_istable(L, -1)) {
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      lua_pushvalue(L, -2);
+      lua_insert(L, -2);
+      lua_rawset(L, table);
+    }
+  }
+  lua_pop(L, 1);
+}
+
 std::string_view lastPart(std::string_view path) {
   size_t dot = path.rfind('.');
   return dot == std::string_view::npos ? path : path.substr(dot + 1);
@@ -437,6 +455,7 @@ ClassInfo& Registry::addClass(std::string_view name, const void* key, const void
   info.table = popRef(L);
   pushPathTable(L, name);
   lua_insert(L, -2);
+  adoptNamespace(L, lua_gettop(L) - 1, lastPart(name), lua_gettop(L));
   rawSetField(L, -2, lastPart(name));
   lua_pop(L, 1);
 
