@@ -7,6 +7,11 @@ endfunction()
 # A static library made of every .cpp below DIR (relative to the current source folder).
 function(korva_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}*.cpp)
+  if(NOT sources)
+    # A layer with no code yet still links: give it one empty unit.
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${sources} "")
+  endif()
   add_library(${name} STATIC ${sources})
   korva_target_defaults(${name})
 endfunction()

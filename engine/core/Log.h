@@ -11,11 +11,21 @@ enum class LogType { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 
 class Log {
  public:
   using Listener = std::function<void(const std::string& message, const std::string& stack, LogType type)>;
-  static void info(std::string_view message, std::string_view stack = {}) { write(LogType::Log, message, stack); }
-  static void warning(std::string_view message, std::string_view stack = {}) { write(LogType::Warning, message, stack); }
-  static void error(std::string_view message, std::string_view stack = {}) { write(LogType::Error, message, stack); }
-  static void exception(std::string_view message, std::string_view stack = {}) { write(LogType::Exception, message, stack); }
-  static void assertion(std::string_view message, std::string_view stack = {}) { write(LogType::Assert, message, stack); }
+  static void info(std::string_view message, std::string_view stack = {}) {
+    write(LogType::Log, message, stack);
+  }
+  static void warning(std::string_view message, std::string_view stack = {}) {
+    write(LogType::Warning, message, stack);
+  }
+  static void error(std::string_view message, std::string_view stack = {}) {
+    write(LogType::Error, message, stack);
+  }
+  static void exception(std::string_view message, std::string_view stack = {}) {
+    write(LogType::Exception, message, stack);
+  }
+  static void assertion(std::string_view message, std::string_view stack = {}) {
+    write(LogType::Assert, message, stack);
+  }
   // Writes one message: to stderr when echo is on, then to every listener.
   static void write(LogType type, std::string_view message, std::string_view stack = {});
   // Adds a listener of the log-message event; returns its id.

@@ -27,13 +27,15 @@ struct TypeInfo {
 };
 
 // Declares the static type and its virtual accessor in a class body.
-#define KORVA_OBJECT(Class, Base)                        \
- public:                                                 \
-  static const ::korva::TypeInfo* staticType() {         \
+#define KORVA_OBJECT(Class, Base)                                    \
+ public:                                                             \
+  static const ::korva::TypeInfo* staticType() {                     \
     static const ::korva::TypeInfo info{#Class, Base::staticType()}; \
-    return &info;                                        \
-  }                                                      \
-  const ::korva::TypeInfo* type() const override { return staticType(); }
+    return &info;                                                    \
+  }                                                                  \
+  const ::korva::TypeInfo* type() const override {                   \
+    return staticType();                                             \
+  }
 
 class Object {
  public:
@@ -41,6 +43,10 @@ class Object {
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+  // Objects come from size-class slabs, so objects of one kind made together sit together in memory
+  // and the per-frame passes over them stay cache friendly.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   static const TypeInfo* staticType() {
     static const TypeInfo info{"Object", nullptr};
@@ -95,7 +101,9 @@ class Ref {
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* o) const { return get() == o; }
   template <class U>
-  Ref<U> as() const { return Ref<U>(objectCast<U>(get())); }
+  Ref<U> as() const {
+    return Ref<U>(objectCast<U>(get()));
+  }
 
  private:
   std::shared_ptr<ObjectLife> m_life;

@@ -51,7 +51,16 @@ class RoutineHandle {
 
 // What a suspended routine waits for.
 struct Wait {
-  enum class Kind : uint8_t { NextFrame, Frames, Seconds, RealSeconds, FixedUpdate, EndOfFrame, Async, Routine };
+  enum class Kind : uint8_t {
+    NextFrame,
+    Frames,
+    Seconds,
+    RealSeconds,
+    FixedUpdate,
+    EndOfFrame,
+    Async,
+    Routine
+  };
   Kind kind = Kind::NextFrame;
   double amount = 0;
   std::shared_ptr<AsyncOperation> operation;
@@ -111,9 +120,15 @@ struct WaitAwaiter {
   void await_suspend(Routine::Handle h) noexcept { h.promise().wait = std::move(wait); }
   void await_resume() const noexcept {}
 };
-inline WaitAwaiter operator co_await(Wait w) { return {std::move(w)}; }
-inline WaitAwaiter operator co_await(std::shared_ptr<AsyncOperation> op) { return {Wait::until(std::move(op))}; }
-inline WaitAwaiter operator co_await(RoutineHandle r) { return {Wait::finished(std::move(r))}; }
+inline WaitAwaiter operator co_await(Wait w) {
+  return {std::move(w)};
+}
+inline WaitAwaiter operator co_await(std::shared_ptr<AsyncOperation> op) {
+  return {Wait::until(std::move(op))};
+}
+inline WaitAwaiter operator co_await(RoutineHandle r) {
+  return {Wait::finished(std::move(r))};
+}
 
 // A routine made of a callable: each call runs one step and returns the next wait, or nothing to end.
 // The binding layer drives script coroutines this way.

@@ -8,6 +8,8 @@
 
 namespace korva {
 
+class Scene;
+
 class Transform : public Component {
   KORVA_OBJECT(Transform, Component)
  public:
@@ -59,6 +61,7 @@ class Transform : public Component {
  private:
   friend class GameObject;
   void notifyChanged();
+  static void setSceneOfTree(Transform* t, Scene* scene);
   Transform* m_parent = nullptr;
   std::vector<Transform*> m_children;
   Vector3 m_localPosition;

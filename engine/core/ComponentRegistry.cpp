@@ -1,0 +1,48 @@
+#include "engine/core/ComponentRegistry.h"
+
+#include <map>
+
+#include "engine/core/Component.h"
+
+namespace korva {
+
+void registerEngineTypes();
+
+namespace {
+struct Entry {
+  const TypeInfo* type;
+  ComponentRegistry::Factory factory;
+};
+std::map<std::string, Entry, std::less<>>& entries() {
+  static std::map<std::string, Entry, std::less<>> e;
+  static bool init = false;
+  if (!init) {
+    init = true;
+    registerEngineTypes();
+  }
+  return e;
+}
+}  // namespace
+
+void ComponentRegistry::add(const TypeInfo* type, Factory factory) {
+  entries()[std::string(type->name)] = {type, std::move(factory)};
+}
+
+void ComponentRegistry::addAbstract(const TypeInfo* type) {
+  entries()[std::string(type->name)] = {type, {}};
+}
+
+const TypeInfo* ComponentRegistry::find(std::string_view name) {
+  auto& e = entries();
+  auto it = e.find(name);
+  return it == e.end() ? nullptr : it->second.type;
+}
+
+std::unique_ptr<Component> ComponentRegistry::create(const TypeInfo* type) {
+  auto& e = entries();
+  auto it = e.find(type->name);
+  if (it == e.end() || it->second.type != type || !it->second.factory) return nullptr;
+  return it->second.factory();
+}
+
+}  // namespace korva

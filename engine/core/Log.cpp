@@ -1,0 +1,67 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace korva {
+
+namespace {
+struct Listeners {
+  std::vector<std::pair<int, Log::Listener>> list;
+  int nextId = 1;
+  bool echo = true;
+  int depth = 0;
+};
+Listeners& listeners() {
+  static Listeners l;
+  return l;
+}
+}  // namespace
+
+std::string_view Log::typeName(LogType type) {
+  switch (type) {
+    case LogType::Error:
+      return "error";
+    case LogType::Assert:
+      return "assert";
+    case LogType::Warning:
+      return "warning";
+    case LogType::Log:
+      return "info";
+    case LogType::Exception:
+      return "exception";
+  }
+  return "info";
+}
+
+void Log::write(LogType type, std::string_view message, std::string_view stack) {
+  auto& l = listeners();
+  if (l.echo) {
+    std::fprintf(stderr, "[%.*s] %.*s\n", int(typeName(type).size()), typeName(type).data(),
+                 int(message.size()), message.data());
+    if (!stack.empty()) std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
+  }
+  // A listener that logs again must not recurse without bound.
+  if (l.depth > 4) return;
+  ++l.depth;
+  std::string msg(message), st(stack);
+  auto copy = l.list;
+  for (auto& [id, fn] : copy) fn(msg, st, type);
+  --l.depth;
+}
+
+int Log::subscribe(Listener listener) {
+  auto& l = listeners();
+  l.list.emplace_back(l.nextId, std::move(listener));
+  return l.nextId++;
+}
+
+void Log::unsubscribe(int id) {
+  std::erase_if(listeners().list, [id](const auto& e) { return e.first == id; });
+}
+
+void Log::setEcho(bool echo) {
+  listeners().echo = echo;
+}
+
+}  // namespace korva

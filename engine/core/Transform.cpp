@@ -1,0 +1,166 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Lifecycle.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+namespace korva {
+
+Transform* Transform::GetChild(int index) const {
+  return index >= 0 && index < childCount() ? m_children[index] : nullptr;
+}
+
+void Transform::setSceneOfTree(Transform* t, Scene* scene) {
+  t->gameObject()->m_scene = scene;
+  for (Transform* c : t->children()) setSceneOfTree(c, scene);
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == m_parent || isDestroyed()) return;
+  if (parent && (parent == this || parent->IsChildOf(this))) {
+    Log::error("Failed to set the parent of '" + name() + "': the new parent is inside its own tree");
+    return;
+  }
+  Vector3 worldPos = position();
+  Quaternion worldRot = rotation();
+  Vector3 worldScale = lossyScale();
+  GameObject* go = gameObject();
+  Scene* scene = go->m_scene;
+  if (m_parent) {
+    auto& siblings = m_parent->m_children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    m_parent->notifyChanged();
+  } else if (scene) {
+    scene->removeRoot(go);
+  }
+  m_parent = parent;
+  if (parent) {
+    parent->m_children.push_back(this);
+    setSceneOfTree(this, parent->gameObject()->m_scene);
+  } else {
+    Scene* target = scene ? scene : &SceneManager::activeScene();
+    target->addRoot(go);
+    setSceneOfTree(this, target);
+  }
+  if (worldPositionStays) {
+    setPosition(worldPos);
+    setRotation(worldRot);
+    Vector3 ps = parent ? parent->lossyScale() : Vector3{1, 1, 1};
+    auto div = [](float a, float b) { return b != 0 ? a / b : 0.f; };
+    m_localScale = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+  }
+  onParentChanged();
+  notifyChanged();
+  Lifecycle::refreshActive(go);
+}
+
+int Transform::GetSiblingIndex() const {
+  if (m_parent) {
+    auto& s = m_parent->m_children;
+    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+  }
+  Scene* scene = gameObject()->scene();
+  if (!scene) return 0;
+  auto& r = scene->roots();
+  return static_cast<int>(std::find(r.begin(), r.end(), gameObject()) - r.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (m_parent) {
+    auto& s = m_parent->m_children;
+    s.erase(std::find(s.begin(), s.end(), this));
+    index = std::clamp(index, 0, static_cast<int>(s.size()));
+    s.insert(s.begin() + index, this);
+    m_parent->notifyChanged();
+  } else if (Scene* scene = gameObject()->scene()) {
+    scene->removeRoot(gameObject());
+    scene->addRoot(gameObject(), index);
+  }
+}
+
+void Transform::SetAsLastSibling() {
+  SetSiblingIndex(1 << 30);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* t = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (part.empty()) continue;
+    const Transform* next = nullptr;
+    for (Transform* c : t->m_children)
+      if (c->gameObject()->name() == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    t = next;
+  }
+  return t == this ? nullptr : const_cast<Transform*>(t);
+}
+
+Transform* Transform::root() const {
+  const Transform* t = this;
+  while (t->m_parent) t = t->m_parent;
+  return const_cast<Transform*>(t);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+  for (const Transform* t = this; t; t = t->m_parent)
+    if (t == other) return true;
+  return false;
+}
+
+void Transform::setLocalPosition(Vector3 p) {
+  m_localPosition = p;
+  notifyChanged();
+}
+void Transform::setLocalRotation(Quaternion q) {
+  m_localRotation = q;
+  notifyChanged();
+}
+void Transform::setLocalScale(Vector3 s) {
+  m_localScale = s;
+  notifyChanged();
+}
+
+Matrix4x4 Transform::localToWorldMatrix() const {
+  Matrix4x4 local = Matrix4x4::TRS(m_localPosition, m_localRotation, m_localScale);
+  return m_parent ? m_parent->localToWorldMatrix() * local : local;
+}
+
+Vector3 Transform::position() const {
+  return m_parent ? m_parent->localToWorldMatrix().MultiplyPoint(m_localPosition) : m_localPosition;
+}
+
+void Transform::setPosition(Vector3 p) {
+  setLocalPosition(m_parent ? m_parent->InverseTransformPoint(p) : p);
+}
+
+Quaternion Transform::rotation() const {
+  return m_parent ? m_parent->rotation() * m_localRotation : m_localRotation;
+}
+
+void Transform::setRotation(Quaternion q) {
+  setLocalRotation(m_parent ? m_parent->rotation().inverse() * q : q);
+}
+
+Vector3 Transform::lossyScale() const {
+  return m_parent ? Vector3::Scale(m_parent->lossyScale(), m_localScale) : m_localScale;
+}
+
+void Transform::notifyChanged() {
+  onTransformChanged();
+  for (Transform* c : m_children) c->notifyChanged();
+}
+
+void Transform::onDestroyObject() {
+  Component::onDestroyObject();
+}
+
+}  // namespace korva

@@ -1,0 +1,27 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "tools/korva/Commands.h"
+
+namespace {
+void usage() {
+  std::fprintf(stderr,
+               "usage: korva <command> [options]\n"
+               "commands:\n"
+               "  run [game] [--frames N] [--seconds S] [--dt D]   play a game (default: the demo)\n");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    usage();
+    return argc < 2 ? 2 : 0;
+  }
+  std::string_view cmd = argv[1];
+  if (cmd == "run") return korva::tools::runCommand(argc - 2, argv + 2);
+  std::fprintf(stderr, "korva: unknown command '%s'\n", argv[1]);
+  usage();
+  return 2;
+}
