@@ -168,14 +168,70 @@ int pushResult(State& s, lua_State* L, R&& r) {
   }
 }
 
+// Arguments converted in one pass on the hot path (one C API call per number).
+template <class P>
+struct Fused {
+  static constexpr bool ok = false;
+};
+template <class P>
+requires(std::is_arithmetic_v<std::remove_cvref_t<P>> &&
+         !std::is_same_v<std::remove_cvref_t<P>, bool>) struct Fused<P> {
+  static constexpr bool ok = true;
+  using T = std::remove_cvref_t<P>;
+  static bool get(lua_State* L, int i, T& out, bool) {
+    lua_Number d = lua_tonumber(L, i);
+    if (d == 0) [[unlikely]] {
+      const int t = lua_type(L, i);
+      if (t != LUA_TNUMBER && !(t == LUA_TSTRING && lua_isnumber(L, i))) {
+        if (auto* e = toEnum(L, i)) {
+          out = static_cast<T>(e->value);
+          return true;
+        }
+        return false;
+      }
+    }
+    if constexpr (std::is_integral_v<T>)
+      if (!(d > double(std::numeric_limits<T>::lowest()) - 1.0 &&
+            d < double(std::numeric_limits<T>::max()) + 1.0))
+        return false;
+    out = static_cast<T>(d);
+    return true;
+  }
+};
+template <class P>
+requires(
+    std::is_pointer_v<typename Arg<P>::Stored>&&
+        std::is_class_v<std::remove_pointer_t<typename Arg<P>::Stored>> &&
+    !std::is_same_v<std::remove_cv_t<std::remove_pointer_t<typename Arg<P>::Stored>>, char>) struct Fused<P> {
+  static constexpr bool ok = true;
+  using S = typename Arg<P>::Stored;
+  using U = std::remove_cv_t<std::remove_pointer_t<S>>;
+  static bool get(lua_State* L, int i, S& out, bool required) {
+    Handle* h = toHandle(L, i);
+    if (!h) {
+      if (required || Arg<P>::byPointer || !lua_isnil(L, i)) return false;
+      out = nullptr;
+      return true;
+    }
+    void* p = castHandle(h, typeKey<U>());
+    if (!p) return false;
+    checkAlive(h);
+    out = static_cast<S>(p);
+    return true;
+  }
+};
+
 // A registered function: F is the callable, Defs its trailing defaults, Self whether argument 1 is the
 // object and must not be nil.
 template <class F, class Defs, bool Self>
 struct Function final : FunctionEntry {
   using C = Callable<F>;
   using Params = typename C::Params;
+  using R = typename C::Ret;
   static constexpr int N = int(std::tuple_size_v<Params>);
   static constexpr int D = int(std::tuple_size_v<Defs>);
+  // Captureless callables need no storage: the glue reads no upvalue on the hot path.
+  static constexpr bool kStateless = std::is_empty_v<F> && std::is_default_constructible_v<F> && D == 0;
   F f;
   Defs defaults;
 
@@ -186,6 +242,16 @@ struct Function final : FunctionEntry {
 
   template <int I>
   using P = std::tuple_element_t<I, Params>;
+
+  static constexpr bool fusable() {
+    if constexpr (D != 0)
+      return false;
+    else
+      return []<int... I>(std::integer_sequence<int, I...>) {
+        return (Fused<P<I>>::ok && ...);
+      }
+    (std::make_integer_sequence<int, N>());
+  }
 
   template <int I>
   static int matchOne(lua_State* L, int top) {
@@ -200,9 +266,10 @@ struct Function final : FunctionEntry {
     return Stack<A>::match(L, idx);
   }
 
-  int match(lua_State* L) const override {
+  // strictCount: more non-nil arguments than parameters do not fit (overload sets choose by count).
+  static int matchAll(lua_State* L, bool strictCount) {
     const int top = lua_gettop(L);
-    if (top > N)
+    if (strictCount && top > N)
       for (int i = N + 1; i <= top; ++i)
         if (!lua_isnil(L, i)) return 0;
     return [&]<int... I>(std::integer_sequence<int, I...>) {
@@ -220,43 +287,106 @@ struct Function final : FunctionEntry {
     (std::make_integer_sequence<int, N>());
   }
 
+  int match(lua_State* L) const override { return matchAll(L, true); }
+
+  // Calls fn with the converted arguments and pushes its results; s may be null when the results need no
+  // state (numbers, booleans, strings).
+  template <class Args, int... I>
+  static int callWith(State* s, lua_State* L, F& fn, Args& args, std::integer_sequence<int, I...>) {
+    if constexpr (std::is_void_v<R>) {
+      std::invoke(fn, Arg<P<I>>::pass(std::get<I>(args))...);
+      return 0;
+    } else {
+      decltype(auto) r = std::invoke(fn, Arg<P<I>>::pass(std::get<I>(args))...);
+      using D = std::remove_cvref_t<decltype(r)>;
+      if constexpr (std::is_arithmetic_v<D> && !std::is_same_v<D, bool>) {
+        lua_pushnumber(L, static_cast<lua_Number>(r));
+        return 1;
+      } else if constexpr (std::is_same_v<D, bool>) {
+        lua_pushboolean(L, r);
+        return 1;
+      } else {
+        return pushResult<decltype(r)>(s ? *s : stateOf(L), L, std::forward<decltype(r)>(r));
+      }
+    }
+  }
+
   template <int I>
-  typename Arg<P<I>>::Stored getOne(lua_State* L, int top) {
+  static typename Arg<P<I>>::Stored getOne(State& s, lua_State* L, int top, Defs& defs) {
     using A = typename Arg<P<I>>::Conv;
     constexpr int idx = I + 1;
     if constexpr (I >= N - D) {
-      if (idx > top || lua_isnil(L, idx)) return std::get<I - (N - D)>(defaults);
+      if (idx > top || lua_isnil(L, idx)) return std::get<I - (N - D)>(defs);
     }
-    return Stack<A>::get(*state, L, idx);
+    return Stack<A>::get(s, L, idx);
   }
 
-  int invoke(lua_State* L) override {
+  // Converts (arguments known to fit), calls, pushes the results.
+  static int invokeWith(State& s, lua_State* L, F& fn, Defs& defs) {
     const int top = lua_gettop(L);
-    return [&]<int... I>(std::integer_sequence<int, I...>) {
-      std::tuple<typename Arg<P<I>>::Stored...> args{getOne<I>(L, top)...};
-      using R = typename C::Ret;
-      if constexpr (std::is_void_v<R>) {
-        std::invoke(f, Arg<P<I>>::pass(std::get<I>(args))...);
-        return 0;
-      } else {
-        decltype(auto) r = std::invoke(f, Arg<P<I>>::pass(std::get<I>(args))...);
-        return pushResult<decltype(r)>(*state, L, std::forward<decltype(r)>(r));
-      }
+    return [&]<int... I>(std::integer_sequence<int, I...> seq) {
+      std::tuple<typename Arg<P<I>>::Stored...> args{getOne<I>(s, L, top, defs)...};
+      return callWith(&s, L, fn, args, seq);
     }
     (std::make_integer_sequence<int, N>());
   }
+
+  int invoke(lua_State* L) override { return invokeWith(*state, L, f, defaults); }
+
+  // One pass over the arguments when all are of the fused kinds. A missing number or object fails like a
+  // wrong one; extra arguments are ignored, as Lua functions do.
+  static int fused(lua_State* L, F& fn, State* s) {
+    return [&]<int... I>(std::integer_sequence<int, I...> seq) {
+      std::tuple<typename Arg<P<I>>::Stored...> args{};
+      if (!(Fused<P<I>>::get(L, I + 1, std::get<I>(args), Self && I == 0) && ...)) return -2;
+      return callWith(s, L, fn, args, seq);
+    }
+    (std::make_integer_sequence<int, N>());
+  }
+
+  static int enter(lua_State* L) {
+    if constexpr (kStateless) {
+      F fn{};
+      Defs defs{};
+      if constexpr (fusable())
+        return fused(L, fn, nullptr);
+      else
+        return matchAll(L, false) ? invokeWith(stateOf(L), L, fn, defs) : -2;
+    } else {
+      auto* e = static_cast<Function*>(entryOf(L));
+      if constexpr (fusable())
+        return fused(L, e->f, e->state);
+      else
+        return matchAll(L, false) ? e->invoke(L) : -2;
+    }
+  }
 };
 
-// Registers f under name in the table at tableIdx of the state's main thread.
+// Registers f under name in the table at tableIdx of the state's main thread (at integer key slot when
+// slot > 0, for property records).
 template <bool Self, class F, class Defs>
 void addFunction(State& s, int tableIdx, std::string_view name, std::string fullName, F f, Defs defs,
-                 int whereLevel = 1) {
+                 int whereLevel = 1, int slot = 0) {
   using E = Function<F, Defs, Self>;
   auto e = std::make_unique<E>(std::move(f), std::move(defs));
   e->name = std::move(fullName);
   e->state = &s;
   e->whereLevel = whereLevel;
-  s.registry().addFunction(s.L(), tableIdx, name, std::move(e), &glue<E>);
+  s.registry().addFunction(s.L(), tableIdx, name, std::move(e), &glue<E>, slot);
+}
+
+// Reads a callback's result at idx; throws ScriptError when it does not fit R.
+template <class R>
+R callbackResult(State& s, lua_State* L, int idx) {
+  using D = std::remove_cvref_t<R>;
+  if constexpr (std::is_arithmetic_v<D> && !std::is_same_v<D, bool>) {
+    D out;
+    if (Fused<D>::get(L, idx, out, true)) [[likely]]
+      return out;
+  } else {
+    if (Stack<D>::match(L, idx)) return Stack<D>::get(s, L, idx);
+  }
+  throw ScriptError(formatMessage(msg::kBadResult, expectedName<D>(), luaTypeName(L, idx)), "");
 }
 
 // Calls a Lua function held by a registry reference (optionally with a self table first) as a host callback.
@@ -266,30 +396,51 @@ struct LuaCallback {
   std::shared_ptr<RefHolder> self;
 
   R operator()(A... args) const {
-    State* s = fn->link->state;
-    if (!s) throw ScriptError(msg::kStateClosed, "");
-    lua_State* L = s->L();
-    const int base = lua_gettop(L);
-    struct Restore {
-      lua_State* L;
-      int top;
-      ~Restore() { lua_settop(L, top); }
-    } restore{L, base};
-    pushRef(L, s->registry().traceback);
-    pushRef(L, fn->ref);
+    StateLink& link = *fn->link;
+    State* s = link.state;
+    if (!s) [[unlikely]]
+      throw ScriptError(msg::kStateClosed, "");
+    const bool nested = link.callbackDepth > 0;
+    lua_State* L = nested ? link.L : link.callbackThread;
+    int pushed = 1;
+    if (nested) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, link.traceback);
+      ++pushed;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, fn->ref);
     int n = sizeof...(A);
     if (self) {
-      pushRef(L, self->ref);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, self->ref);
       ++n;
+      ++pushed;
     }
-    (Stack<std::remove_cvref_t<A>>::push(*s, L, args), ...);
-    protectedCallAt(*s, L, base + 1, n, std::is_void_v<R> ? 0 : 1);
-    if constexpr (!std::is_void_v<R>) {
-      using D = std::remove_cvref_t<R>;
-      const int idx = base + 2;
-      if (!Stack<D>::match(L, idx))
-        throw ScriptError(formatMessage(msg::kBadResult, expectedName<D>(), luaTypeName(L, idx)), "");
-      return Stack<D>::get(*s, L, idx);
+    // Each push adds exactly one value or throws having added none.
+    try {
+      ((Stack<std::remove_cvref_t<A>>::push(*s, L, args), ++pushed), ...);
+    } catch (...) {
+      lua_pop(L, pushed);
+      throw;
+    }
+    struct Depth {
+      int& depth;
+      Depth(int& d) : depth(d) { ++depth; }
+      ~Depth() { --depth; }
+    } depth{link.callbackDepth};
+    const int handler = nested ? -n - 2 : 1;
+    if (lua_pcall(L, n, std::is_void_v<R> ? 0 : 1, handler)) [[unlikely]] {
+      ScriptError e = takeError(*s, L);
+      lua_pop(L, nested ? 2 : 1);
+      throw e;
+    }
+    if constexpr (std::is_void_v<R>) {
+      if (nested) lua_pop(L, 1);
+    } else {
+      struct Pop {
+        lua_State* L;
+        int n;
+        ~Pop() { lua_pop(L, n); }
+      } pop{L, nested ? 2 : 1};
+      return callbackResult<R>(*s, L, -1);
     }
   }
 };
@@ -439,12 +590,16 @@ struct Stack<T> {
       }
       return 2;
     }
+    if (lua_type(L, i) == LUA_TSTRING) {
+      T v;
+      return detail::Fused<T>::get(L, i, v, true) ? 1 : 0;
+    }
     return detail::toEnum(L, i) ? 1 : 0;
   }
   static T get(State&, lua_State* L, int i) {
-    if (auto* e = detail::toEnum(L, i)) [[unlikely]]
-      return static_cast<T>(e->value);
-    return static_cast<T>(lua_tonumber(L, i));
+    T v{};
+    detail::Fused<T>::get(L, i, v, true);
+    return v;
   }
   static void push(State&, lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
 };
@@ -622,7 +777,48 @@ KORVA_VALUE_TYPE(Rect)
 // ---------------------------------------------------------------------------------------------------------
 // Builders.
 
+namespace detail {
+// A function, member function or data member known at compile time, as a captureless callable.
+template <auto F>
+struct Fixed {
+  template <class... A>
+  decltype(auto) operator()(A&&... a) const {
+    return std::invoke(F, std::forward<A>(a)...);
+  }
+};
+template <auto F>
+struct Callable<Fixed<F>> {
+  using Ret = typename Sig<decltype(F)>::Ret;
+  using Params = typename Sig<decltype(F)>::Params;
+};
+// Reads and writes data member M of T.
+template <class T, auto M>
+struct FieldGet {
+  decltype(auto) operator()(T* t) const {
+    return static_cast<const std::remove_reference_t<decltype(t->*M)>&>(t->*M);
+  }
+};
+template <class T, auto M>
+struct FieldSet {
+  void operator()(T* t, const std::remove_cvref_t<decltype(std::declval<T*>()->*M)>& v) const { t->*M = v; }
+};
+template <class T, auto M>
+struct Callable<FieldGet<T, M>> {
+  using V = std::remove_cvref_t<decltype(std::declval<T*>()->*M)>;
+  using Ret = const V&;
+  using Params = std::tuple<T*>;
+};
+template <class T, auto M>
+struct Callable<FieldSet<T, M>> {
+  using V = std::remove_cvref_t<decltype(std::declval<T*>()->*M)>;
+  using Ret = void;
+  using Params = std::tuple<T*, const V&>;
+};
+}  // namespace detail
+
 // The registration chain of one class: static members, methods, properties, fields and constructors.
+// Members given as template arguments (`method<&T::Hit>("Hit")`) or as captureless lambdas are called
+// without any per-call lookup; member pointers passed as values work the same, a little slower.
 template <class T>
 class Class {
  public:
@@ -638,6 +834,10 @@ class Class {
     add<false>(m_info.table, name, std::move(f), std::move(d.values));
     return *this;
   }
+  template <auto F, class... D>
+  Class& function(std::string_view name, Defaults<D...> d = {}) {
+    return function(name, detail::Fixed<F>{}, std::move(d));
+  }
 
   // A method, called with ":": `obj:Name(args)`; f is a member function or takes T* / T& first.
   template <class F>
@@ -649,46 +849,71 @@ class Class {
     add<true>(m_info.methods, name, std::move(f), std::move(d.values));
     return *this;
   }
+  template <auto F, class... D>
+  Class& method(std::string_view name, Defaults<D...> d = {}) {
+    return method(name, detail::Fixed<F>{}, std::move(d));
+  }
 
   // A read-only property (assigning it raises a script error).
   template <class G>
   Class& property(std::string_view name, G getter) {
-    add<true>(m_info.getters, name, std::move(getter), std::tuple<>{}, 2);
+    accessor<true>(m_info.methods, name, 1, std::move(getter));
     return *this;
   }
   // A read-write property.
   template <class G, class S>
   Class& property(std::string_view name, G getter, S setter) {
-    add<true>(m_info.getters, name, std::move(getter), std::tuple<>{}, 2);
-    add<true>(m_info.setters, name, std::move(setter), std::tuple<>{}, 2);
+    accessor<true>(m_info.methods, name, 1, std::move(getter));
+    accessor<true>(m_info.methods, name, 2, std::move(setter));
     return *this;
   }
-  // A read-write data member.
-  template <class M, class U>
-  Class& field(std::string_view name, M U::*member) {
-    fieldReadOnly(name, member);
-    add<true>(
-        m_info.setters, name, [member](T* t, const M& v) { t->*member = v; }, std::tuple<>{}, 2);
-    return *this;
+  template <auto G>
+  Class& property(std::string_view name) {
+    return property(name, detail::Fixed<G>{});
+  }
+  template <auto G, auto S>
+  Class& property(std::string_view name) {
+    return property(name, detail::Fixed<G>{}, detail::Fixed<S>{});
+  }
+  // A read-write data member: `field<&T::m_x>("m_x")`.
+  template <auto M>
+  Class& field(std::string_view name) {
+    return property(name, detail::FieldGet<T, M>{}, detail::FieldSet<T, M>{});
   }
   // A read-only data member.
+  template <auto M>
+  Class& fieldReadOnly(std::string_view name) {
+    return property(name, detail::FieldGet<T, M>{});
+  }
+  template <class M, class U>
+  Class& field(std::string_view name, M U::*member) {
+    return property(
+        name, [member](T* t) -> const M& { return t->*member; },
+        [member](T* t, const M& v) { t->*member = v; });
+  }
   template <class M, class U>
   Class& fieldReadOnly(std::string_view name, M U::*member) {
-    add<true>(
-        m_info.getters, name, [member](T* t) -> const M& { return t->*member; }, std::tuple<>{}, 2);
-    return *this;
+    return property(name, [member](T* t) -> const M& { return t->*member; });
   }
   // A static property read with ".": read-only with a getter alone.
   template <class G>
   Class& staticProperty(std::string_view name, G getter) {
-    add<false>(m_info.staticGetters, name, std::move(getter), std::tuple<>{}, 2);
+    accessor<false>(m_info.statics, name, 1, std::move(getter));
     return *this;
   }
   template <class G, class S>
   Class& staticProperty(std::string_view name, G getter, S setter) {
-    add<false>(m_info.staticGetters, name, std::move(getter), std::tuple<>{}, 2);
-    add<false>(m_info.staticSetters, name, std::move(setter), std::tuple<>{}, 2);
+    accessor<false>(m_info.statics, name, 1, std::move(getter));
+    accessor<false>(m_info.statics, name, 2, std::move(setter));
     return *this;
+  }
+  template <auto G>
+  Class& staticProperty(std::string_view name) {
+    return staticProperty(name, detail::Fixed<G>{});
+  }
+  template <auto G, auto S>
+  Class& staticProperty(std::string_view name) {
+    return staticProperty(name, detail::Fixed<G>{}, detail::Fixed<S>{});
   }
   // A read-only static value.
   template <class V>
@@ -713,12 +938,23 @@ class Class {
 
  private:
   template <bool Self, class F, class Defs>
-  void add(int tableRef, std::string_view name, F f, Defs defs, int whereLevel = 1) {
+  void add(int tableRef, std::string_view name, F f, Defs defs) {
     lua_State* L = m_s.L();
     detail::pushRef(L, tableRef);
     detail::addFunction<Self>(m_s, lua_gettop(L), name, m_info.name + "." + std::string(name), std::move(f),
-                              std::move(defs), whereLevel);
+                              std::move(defs));
     lua_pop(L, 1);
+  }
+  // Getter (slot 1) or setter (slot 2) of a property record; run by __index / __newindex, so errors are
+  // reported at the script line one level further up.
+  template <bool Self, class F>
+  void accessor(int tableRef, std::string_view name, int slot, F f) {
+    lua_State* L = m_s.L();
+    detail::pushRef(L, tableRef);
+    detail::Registry::pushPropertyRecord(L, -1, name);
+    detail::addFunction<Self>(m_s, lua_gettop(L), name, m_info.name + "." + std::string(name), std::move(f),
+                              std::tuple<>{}, 2, slot);
+    lua_pop(L, 2);
   }
   State& m_s;
   detail::ClassInfo& m_info;

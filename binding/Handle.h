@@ -40,13 +40,12 @@ struct ClassInfo {
   void* (*fromObject)(Object*) = nullptr;
   void (*deleteOwned)(void*) = nullptr;  // frees a Lua-owned instance
   int metatable = LUA_NOREF;             // metatable of handles
-  int methods = LUA_NOREF;               // ":" members (chained to the base's)
-  int getters = LUA_NOREF;               // property getters by name (chained)
-  int setters = LUA_NOREF;               // property setters by name (chained)
-  int table = LUA_NOREF;                 // the class table scripts see
-  int staticGetters = LUA_NOREF;
-  int staticSetters = LUA_NOREF;
-  int cache = LUA_NOREF;  // weak-valued handles by pointer (non-engine classes)
+  // Members of handles by name (chained to the base's): methods are functions, properties are records
+  // {getter, setter} (a read-only property has no setter).
+  int methods = LUA_NOREF;
+  int table = LUA_NOREF;    // the class table scripts see; static functions live in it
+  int statics = LUA_NOREF;  // static property records by name (chained)
+  int cache = LUA_NOREF;    // weak-valued handles by pointer (non-engine classes)
 };
 
 struct EnumInfo {
@@ -164,24 +163,43 @@ inline int catchExcept(lua_State* L, const char* name, int level, Body&& body) {
   } catch (const InvalidArguments&) {
     n = -2;
   } catch (const std::exception& e) {
-    lua_settop(L, top);
     return pushException(L, e, level);
   }
-  if (n == -2) {
-    lua_settop(L, top);
-    return pushInvalidArguments(L, name, level);
-  }
+  if (n == -2) return pushInvalidArguments(L, name, level);
   if (g_stackChecks && n >= 0 && lua_gettop(L) != top + n) stackUnbalanced(name, top + n, lua_gettop(L));
   return n;
 }
 
-// The C function behind every registered glue function: one FunctionEntry in upvalue 1.
+// The entry behind the running glue function (its upvalue 1).
+inline FunctionEntry* entryOf(lua_State* L) {
+  return static_cast<FunctionEntry*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// Checks the stack after a glue function returned n results (stack checks on).
+void checkStack(lua_State* L, int top, int n);
+
+// The C function behind every registered glue function. Entry::enter converts, calls and pushes, and
+// returns the result count, or -2 for arguments that do not fit. Exceptions are caught here and turned
+// into the Lua error raised below, after every C++ object of the call is gone. The entry (upvalue 1) is
+// only read on paths that need it, so captureless callables cost no upvalue access.
 template <class Entry>
 int glue(lua_State* L) {
-  auto* e = static_cast<Entry*>(lua_touserdata(L, lua_upvalueindex(1)));
-  int n = catchExcept(L, e->name.c_str(), e->whereLevel, [&] { return e->match(L) ? e->invoke(L) : -2; });
-  if (n < 0) return lua_error(L);
-  return n;
+  const int top = g_stackChecks ? lua_gettop(L) : 0;
+  int n;
+  try {
+    n = Entry::enter(L);
+  } catch (const InvalidArguments&) {
+    n = -2;
+  } catch (const std::exception& e) {
+    n = pushException(L, e, entryOf(L)->whereLevel);
+  }
+  if (n >= 0) [[likely]] {
+    if (g_stackChecks) [[unlikely]]
+      checkStack(L, top, n);
+    return n;
+  }
+  if (n == -2) pushInvalidArguments(L, entryOf(L)->name.c_str(), entryOf(L)->whereLevel);
+  return lua_error(L);
 }
 
 // Several entries under one name; the best-fitting one runs.
@@ -190,7 +208,25 @@ struct OverloadSet final : FunctionEntry {
   mutable FunctionEntry* chosen = nullptr;
   int match(lua_State* L) const override;
   int invoke(lua_State* L) override;
+  static int enter(lua_State* L) {
+    auto* set = static_cast<OverloadSet*>(entryOf(L));
+    return set->match(L) ? set->chosen->invoke(L) : -2;
+  }
 };
+
+struct StateCache {
+  lua_State* L = nullptr;
+  State* state = nullptr;
+};
+inline thread_local StateCache t_stateCache;
+// The State of L (any thread of it), through a one-entry cache.
+inline State& stateOf(lua_State* L) {
+  if (t_stateCache.L == L) [[likely]]
+    return *t_stateCache.state;
+  State& s = State::from(L);
+  t_stateCache = {L, &s};
+  return s;
+}
 
 // Everything a State knows about its registered classes, enums and functions.
 class Registry {
@@ -211,10 +247,12 @@ class Registry {
   EnumInfo* findEnum(const void* key) const;
   void addEnumValue(EnumInfo& info, std::string_view name, int64_t value);
 
-  // Stores entry and sets it as `name` in the table at idx; a second entry of the same name in the same
-  // table makes an overload set.
+  // Stores entry and sets it as `name` in the table at idx (or at integer key slot when slot > 0); a
+  // second entry of the same name in the same table makes an overload set.
   void addFunction(lua_State* L, int tableIdx, std::string_view name, std::unique_ptr<FunctionEntry> entry,
-                   lua_CFunction fn);
+                   lua_CFunction fn, int slot = 0);
+  // Pushes the property record `name` of the members table at tableIdx, creating it (own, not inherited).
+  static void pushPropertyRecord(lua_State* L, int tableIdx, std::string_view name);
   // Adds a raw lua_CFunction that still runs under catchExcept and the stack check.
   void addRawFunction(lua_State* L, int tableIdx, std::string_view name, std::string fullName,
                       lua_CFunction fn);

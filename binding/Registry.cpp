@@ -26,36 +26,40 @@ StackCheckHandler g_stackHandler = &defaultStackHandler;
 // follow a method lookup (one table read) without leaving compiled code.
 constexpr const char* kFactories = R"lua(
 local READONLY, NOMEMBER = ...
-local error, format, tostring, rawset = error, string.format, tostring, rawset
-local function members(cname, methods, getters, setters)
+local error, format, tostring, rawset, type = error, string.format, tostring, rawset, type
+local function members(cname, members)
   local function index(self, k)
-    local m = methods[k]
-    if m ~= nil then return m end
-    local g = getters[k]
-    if g ~= nil then local v = g(self) return v end
-    return nil
+    local m = members[k]
+    if type(m) == "table" then local v = m[1](self) return v end
+    return m
   end
   local function newindex(self, k, v)
-    local s = setters[k]
-    if s ~= nil then s(self, v) return end
-    if getters[k] ~= nil then error(format(READONLY, tostring(k), cname, tostring(k)), 2) end
+    local m = members[k]
+    if type(m) == "table" then
+      local s = m[2]
+      if s ~= nil then s(self, v) return end
+      error(format(READONLY, tostring(k), cname, tostring(k)), 2)
+    end
     error(format(NOMEMBER, tostring(k), cname), 2)
   end
   return index, newindex
 end
-local function statics(cname, sgetters, ssetters, methods, base)
+local function statics(cname, statics, members, base)
   local function index(t, k)
-    local g = sgetters[k]
-    if g ~= nil then local v = g() return v end
-    local m = methods[k]
-    if m ~= nil then return m end
+    local p = statics[k]
+    if p ~= nil then local v = p[1]() return v end
+    local m = members[k]
+    if m ~= nil and type(m) ~= "table" then return m end
     if base ~= nil then return base[k] end
     return nil
   end
   local function newindex(t, k, v)
-    local s = ssetters[k]
-    if s ~= nil then s(v) return end
-    if sgetters[k] ~= nil then error(format(READONLY, tostring(k), cname, tostring(k)), 2) end
+    local p = statics[k]
+    if p ~= nil then
+      local s = p[2]
+      if s ~= nil then s(v) return end
+      error(format(READONLY, tostring(k), cname, tostring(k)), 2)
+    end
     rawset(t, k, v)
   end
   return index, newindex
@@ -225,6 +229,7 @@ struct RawFunction final : FunctionEntry {
   lua_CFunction fn = nullptr;
   int match(lua_State*) const override { return 1; }
   int invoke(lua_State* L) override { return fn(L); }
+  static int enter(lua_State* L) { return static_cast<RawFunction*>(entryOf(L))->fn(L); }
 };
 
 // A value of an enumeration on its way to a script (IntToEnum checks it exists).
@@ -276,6 +281,10 @@ int pushException(lua_State* L, const std::exception& e, int level) {
 
 void stackUnbalanced(const char* function, int expected, int actual) {
   g_stackHandler(function, expected, actual);
+}
+
+void checkStack(lua_State* L, int top, int n) {
+  if (lua_gettop(L) != top + n) stackUnbalanced(entryOf(L)->name.c_str(), top + n, lua_gettop(L));
 }
 
 int OverloadSet::match(lua_State* L) const {
@@ -403,14 +412,8 @@ ClassInfo& Registry::addClass(std::string_view name, const void* key, const void
   const int top = lua_gettop(L);
   newChainedTable(L, base ? base->methods : commonMethods);
   info.methods = popRef(L);
-  newChainedTable(L, base ? base->getters : LUA_NOREF);
-  info.getters = popRef(L);
-  newChainedTable(L, base ? base->setters : LUA_NOREF);
-  info.setters = popRef(L);
-  newChainedTable(L, base ? base->staticGetters : LUA_NOREF);
-  info.staticGetters = popRef(L);
-  newChainedTable(L, base ? base->staticSetters : LUA_NOREF);
-  info.staticSetters = popRef(L);
+  newChainedTable(L, base ? base->statics : LUA_NOREF);
+  info.statics = popRef(L);
 
   // Metatable of handles.
   lua_newtable(L);
@@ -418,9 +421,7 @@ ClassInfo& Registry::addClass(std::string_view name, const void* key, const void
   pushRef(L, memberFactory);
   lua_pushstring(L, info.name.c_str());
   pushRef(L, info.methods);
-  pushRef(L, info.getters);
-  pushRef(L, info.setters);
-  lua_call(L, 4, 2);
+  lua_call(L, 2, 2);
   lua_setfield(L, mt, "__newindex");
   lua_setfield(L, mt, "__index");
   lua_pushcfunction(L, &handleGc);
@@ -440,14 +441,13 @@ ClassInfo& Registry::addClass(std::string_view name, const void* key, const void
   const int tableMt = lua_gettop(L);
   pushRef(L, staticFactory);
   lua_pushstring(L, info.name.c_str());
-  pushRef(L, info.staticGetters);
-  pushRef(L, info.staticSetters);
+  pushRef(L, info.statics);
   pushRef(L, info.methods);
   if (base)
     pushRef(L, base->table);
   else
     lua_pushnil(L);
-  lua_call(L, 5, 2);
+  lua_call(L, 4, 2);
   lua_setfield(L, tableMt, "__newindex");
   lua_setfield(L, tableMt, "__index");
   lua_setmetatable(L, table);
@@ -576,18 +576,35 @@ void Registry::pushEnum(lua_State* L, const EnumInfo& info, int64_t value) {
   }
 }
 
-void Registry::addFunction(lua_State* L, int tableIdx, std::string_view name,
-                           std::unique_ptr<FunctionEntry> entry, lua_CFunction fn) {
+void Registry::pushPropertyRecord(lua_State* L, int tableIdx, std::string_view name) {
   if (tableIdx < 0 && tableIdx > LUA_REGISTRYINDEX) tableIdx = lua_gettop(L) + tableIdx + 1;
-  std::string key = formatMessage("%p/", lua_topointer(L, tableIdx)) + std::string(name);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_rawget(L, tableIdx);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_createtable(L, 2, 0);
+  lua_pushvalue(L, -1);
+  rawSetField(L, tableIdx, name);
+}
+
+void Registry::addFunction(lua_State* L, int tableIdx, std::string_view name,
+                           std::unique_ptr<FunctionEntry> entry, lua_CFunction fn, int slot) {
+  if (tableIdx < 0 && tableIdx > LUA_REGISTRYINDEX) tableIdx = lua_gettop(L) + tableIdx + 1;
+  std::string key = formatMessage("%p/%d/", lua_topointer(L, tableIdx), slot) + std::string(name);
+  auto set = [&](lua_CFunction f, FunctionEntry* e) {
+    lua_pushlightuserdata(L, e);
+    lua_pushcclosure(L, f, 1);
+    if (slot > 0)
+      lua_rawseti(L, tableIdx, slot);
+    else
+      rawSetField(L, tableIdx, name);
+  };
   FunctionEntry* e = entry.get();
   m_functions.push_back(std::move(entry));
   auto first = m_firstEntry.find(key);
   if (first == m_firstEntry.end()) {
     m_firstEntry.emplace(key, e);
-    lua_pushlightuserdata(L, e);
-    lua_pushcclosure(L, fn, 1);
-    rawSetField(L, tableIdx, name);
+    set(fn, e);
     return;
   }
   auto ov = m_overloads.find(key);
@@ -595,17 +612,15 @@ void Registry::addFunction(lua_State* L, int tableIdx, std::string_view name,
     ov->second->candidates.push_back(e);
     return;
   }
-  auto set = std::make_unique<OverloadSet>();
-  set->name = first->second->name;
-  set->state = &state;
-  set->whereLevel = first->second->whereLevel;
-  set->candidates = {first->second, e};
-  OverloadSet* sp = set.get();
-  m_functions.push_back(std::move(set));
+  auto overloads = std::make_unique<OverloadSet>();
+  overloads->name = first->second->name;
+  overloads->state = &state;
+  overloads->whereLevel = first->second->whereLevel;
+  overloads->candidates = {first->second, e};
+  OverloadSet* sp = overloads.get();
+  m_functions.push_back(std::move(overloads));
   m_overloads.emplace(key, sp);
-  lua_pushlightuserdata(L, sp);
-  lua_pushcclosure(L, &glue<OverloadSet>, 1);
-  rawSetField(L, tableIdx, name);
+  set(&glue<OverloadSet>, sp);
 }
 
 void Registry::addRawFunction(lua_State* L, int tableIdx, std::string_view name, std::string fullName,

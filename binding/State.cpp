@@ -123,12 +123,19 @@ State::State(ScriptLoader loader) : m_loader(std::move(loader)) {
   lua_pushinteger(m_L, m_registry->lastTraceback);
   lua_pushcclosure(m_L, &tracebackHandler, 1);
   m_registry->traceback = luaL_ref(m_L, LUA_REGISTRYINDEX);
+  m_link->L = m_L;
+  m_link->traceback = m_registry->traceback;
+  m_link->callbackThread = lua_newthread(m_L);
+  luaL_ref(m_L, LUA_REGISTRYINDEX);  // kept for the life of the state
+  lua_rawgeti(m_link->callbackThread, LUA_REGISTRYINDEX, m_registry->traceback);
   installLoaders(*this);
 }
 
 State::~State() {
+  if (detail::t_stateCache.state == this) detail::t_stateCache = {};
   m_link->state = nullptr;
   lua_close(m_L);
+  if (detail::t_stateCache.state == this) detail::t_stateCache = {};
   m_registry.reset();
 }
 

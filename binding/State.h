@@ -42,6 +42,12 @@ using ScriptLoader = std::function<std::optional<std::string>(std::string_view n
 // Shared by a state and everything that refers into it, so references outliving the state stay safe.
 struct StateLink {
   State* state = nullptr;
+  lua_State* L = nullptr;
+  int traceback = -1;  // registry reference of the protected calls' message handler
+  // Host callbacks run on this thread, whose stack keeps the message handler at index 1; a callback
+  // made while another is running uses the main thread instead.
+  lua_State* callbackThread = nullptr;
+  int callbackDepth = 0;
 };
 
 // A reference from host code to a Lua value (table, function, any value); keeps the value alive.

@@ -71,6 +71,10 @@ TEST_F(CallbackTest, ErrorsReachTheScriptThatCausedTheHostCall) {
       {"local ok, e = pcall(Host.Fail); assert(not ok and e:find('no such file'))", ""},
       // Nested: script -> host -> callback -> host throws -> reaches the outer script.
       {"Host.Apply(function(x) return Host.Fail() end, 1)", "Failed to open 'x': no such file"},
+      // A callback that makes the host call another callback.
+      {"assert(Host.Apply(function(x) return Host.Apply(function(y) return y * 2 end, x) + 1 end, 3) == 7)",
+       ""},
+      {"Host.Apply(function(x) return Host.Apply(function(y) error('deep', 0) end, x) end, 3)", "deep"},
   });
   EXPECT_EQ(lua_gettop(state->L()), 0);
 }

@@ -93,7 +93,8 @@ TEST_F(ValueTest, StringsAndNumbers) {
       {"Echo.Int(2^40)", "invalid arguments to method: Echo.Int"},
       {"Echo.U32(-1)", "invalid arguments to method: Echo.U32"},
       {"Echo.Int(0/0)", "invalid arguments to method: Echo.Int"},
-      {"Echo.Int('3')", "invalid arguments to method: Echo.Int"},
+      {"assert(Echo.Int('3') == 3 and Echo.Int('0') == 0)", ""},  // numeric strings, as in Lua's library
+      {"Echo.Int('x')", "invalid arguments to method: Echo.Int"},
       {"local a, b = Echo.Pair(); assert(a == 1 and b == 'two')", ""},
   });
 }
