@@ -276,6 +276,7 @@ class Registry {
   int listFactory = LUA_NOREF;
   int valueTypes[6] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
   enum ValueType { kVector2, kVector3, kVector4, kColor, kQuaternion, kRect };
+  std::shared_ptr<void> waits;  // the script waits' running coroutines (Frame.cpp)
 
  private:
   std::vector<std::unique_ptr<ClassInfo>> m_classes;

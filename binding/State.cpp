@@ -53,6 +53,18 @@ std::vector<std::string> foldersOfPath(std::string_view path) {
   return out;
 }
 
+// Korva.logError(message, traceback): the base script reports failing frame listeners through the log.
+int logError(lua_State* L) {
+  const char* m = luaL_checkstring(L, 1);
+  const char* tb = luaL_optstring(L, 2, "");
+  int n = detail::catchExcept(L, "Korva.logError", 1, [&] {
+    Log::error(m, tb);
+    return 0;
+  });
+  if (n < 0) return lua_error(L);
+  return 0;
+}
+
 const char* kValueTypeNames[] = {"Vector2", "Vector3", "Vector4", "Color", "Quaternion", "Rect"};
 
 }  // namespace
@@ -129,6 +141,10 @@ State::State(ScriptLoader loader) : m_loader(std::move(loader)) {
   luaL_ref(m_L, LUA_REGISTRYINDEX);  // kept for the life of the state
   lua_rawgeti(m_link->callbackThread, LUA_REGISTRYINDEX, m_registry->traceback);
   installLoaders(*this);
+  lua_newtable(m_L);
+  lua_pushcfunction(m_L, &logError);
+  lua_setfield(m_L, -2, "logError");
+  lua_setglobal(m_L, "Korva");
 }
 
 State::~State() {

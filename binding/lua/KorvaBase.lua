@@ -320,3 +320,83 @@ function pairs(t)
   end
   return rawpairs(t)
 end
+
+---------------------------------------------------------------------------------------------------------
+-- Frame events: UpdateBeat, LateUpdateBeat and FixedUpdateBeat. Listeners are added with a function and
+-- an optional self (called as fn(self, ...)); the host's per-frame driver raises them through
+-- Korva.OnUpdate / OnLateUpdate / OnFixedUpdate. A failing listener is logged and the others still run.
+-- Listeners added while an event is raised are first called the next time; removed ones at once stop.
+Korva = Korva or {}
+local Korva = Korva
+local xpcall, traceback = xpcall, debug.traceback
+
+local FrameEvent = {}
+FrameEvent.__index = FrameEvent
+
+local function newFrameEvent(name) return setmetatable({name = name, list = {}, raising = 0}, FrameEvent) end
+
+local function compact(event)
+  local kept = {}
+  for _, e in rawipairs(event.list) do
+    if not e.removed then kept[#kept + 1] = e end
+  end
+  event.list = kept
+end
+
+-- Adds a listener: fn(...) or, with obj, fn(obj, ...).
+function FrameEvent:Add(fn, obj)
+  if type(fn) ~= "function" then error(format("%s:Add expects a function, got %s", self.name, type(fn)), 2) end
+  local l = self.list
+  l[#l + 1] = {fn, obj}
+end
+
+-- Removes the listener added with the same function and self; true when one was found.
+function FrameEvent:Remove(fn, obj)
+  for _, e in rawipairs(self.list) do
+    if not e.removed and e[1] == fn and e[2] == obj then
+      e.removed = true
+      if self.raising == 0 then compact(self) end
+      return true
+    end
+  end
+  return false
+end
+
+function FrameEvent:Clear()
+  for _, e in rawipairs(self.list) do e.removed = true end
+  if self.raising == 0 then self.list = {} end
+end
+
+function FrameEvent:Count()
+  local n = 0
+  for _, e in rawipairs(self.list) do
+    if not e.removed then n = n + 1 end
+  end
+  return n
+end
+
+local function failed(err) return {err, traceback("", 2)} end
+
+function FrameEvent:Raise(...)
+  local list = self.list
+  self.raising = self.raising + 1
+  for i = 1, #list do
+    local e = list[i]
+    if not e.removed then
+      local ok, err
+      if e[2] ~= nil then ok, err = xpcall(e[1], failed, e[2], ...) else ok, err = xpcall(e[1], failed, ...) end
+      if not ok then Korva.logError(tostring(err[1]), err[2]) end
+    end
+  end
+  self.raising = self.raising - 1
+  if self.raising == 0 and #list ~= self:Count() then compact(self) end
+end
+
+UpdateBeat = newFrameEvent("UpdateBeat")
+LateUpdateBeat = newFrameEvent("LateUpdateBeat")
+FixedUpdateBeat = newFrameEvent("FixedUpdateBeat")
+Korva.FrameEvent = newFrameEvent
+
+function Korva.OnUpdate(deltaTime, unscaledDeltaTime) UpdateBeat:Raise(deltaTime, unscaledDeltaTime) end
+function Korva.OnLateUpdate(deltaTime, unscaledDeltaTime) LateUpdateBeat:Raise(deltaTime, unscaledDeltaTime) end
+function Korva.OnFixedUpdate(fixedDeltaTime) FixedUpdateBeat:Raise(fixedDeltaTime) end
