@@ -61,6 +61,18 @@ struct EnumInfo {
   }
 };
 
+// Key (as light userdata) under which every class table holds its ClassInfo.
+inline const char kClassInfoKey = 0;
+// The ClassInfo of the class table at idx, or nullptr.
+inline const ClassInfo* classOfTable(lua_State* L, int idx) {
+  if (lua_type(L, idx) != LUA_TTABLE) return nullptr;
+  lua_pushlightuserdata(L, const_cast<char*>(&kClassInfoKey));
+  lua_rawget(L, idx < 0 && idx > LUA_REGISTRYINDEX ? idx - 1 : idx);
+  auto* info = static_cast<const ClassInfo*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return info;
+}
+
 inline constexpr uint32_t kHandleMagic = 0x4b4f5256;  // "KORV"
 inline constexpr uint32_t kEnumMagic = 0x4b454e4d;
 

@@ -451,6 +451,9 @@ ClassInfo& Registry::addClass(std::string_view name, const void* key, const void
   lua_setfield(L, tableMt, "__newindex");
   lua_setfield(L, tableMt, "__index");
   lua_setmetatable(L, table);
+  lua_pushlightuserdata(L, const_cast<char*>(&kClassInfoKey));
+  lua_pushlightuserdata(L, &info);
+  lua_rawset(L, table);
   lua_pushvalue(L, table);
   info.table = popRef(L);
   pushPathTable(L, name);
