@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/core/Application.h"
+#include "engine/core/Input.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/ObjectStore.h"
@@ -147,6 +148,7 @@ void resetEngine() {
   Screen::s = Screen::State{};
   Application::s.quitRequested = false;
   Application::s.quitCode = 0;
+  Input::reset();
 }
 
 }  // namespace korva
