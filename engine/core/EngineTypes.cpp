@@ -2,6 +2,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Transform.h"
+#include "engine/render/SpriteRenderer.h"
 
 namespace korva {
 
@@ -12,6 +13,8 @@ void registerEngineTypes() {
   ComponentRegistry::add<Transform>();
   ComponentRegistry::add<RectTransform>();
   ComponentRegistry::add<Camera>();
+  ComponentRegistry::addAbstract(Renderer::staticType());
+  ComponentRegistry::add<SpriteRenderer>();
 }
 
 }  // namespace korva
