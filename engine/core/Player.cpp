@@ -13,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace korva {
 
@@ -149,6 +150,7 @@ void resetEngine() {
   Application::s.quitRequested = false;
   Application::s.quitCode = 0;
   Input::reset();
+  PhysicsWorld::reset();
 }
 
 }  // namespace korva
