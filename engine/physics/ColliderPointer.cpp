@@ -2,6 +2,7 @@
 
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
 #include "engine/core/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collider2D.h"
@@ -22,7 +23,7 @@ void send(ColliderBase* c, void (Behaviour::*event)()) {
   std::vector<Component*> comps = c->gameObject()->components();
   for (Component* comp : comps)
     if (auto* b = objectCast<Behaviour>(comp); b && !b->isDestroyed() && b->isActiveAndEnabled())
-      (b->*event)();
+      invokeGuarded([&] { (b->*event)(); });
 }
 
 struct Pointer {

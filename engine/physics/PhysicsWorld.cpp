@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
 #include "engine/core/Player.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ColliderPointer.h"
@@ -145,7 +146,8 @@ Collision makeCollision(ColliderBase* self, ColliderBase* other, const Event& e)
   return col;
 }
 
-// Tells both sides about one event; a side whose collider is gone by now is skipped.
+// Tells both sides about one event; a side whose collider is gone by now is skipped. A listener that
+// throws is logged and the others still hear.
 void deliver(const Event& e) {
   ColliderBase* sides[2][2] = {{e.a, e.b}, {e.b, e.a}};
   for (auto& side : sides) {
@@ -156,18 +158,22 @@ void deliver(const Event& e) {
     if (e.trigger) {
       for (Behaviour* b : targets) {
         if (b->isDestroyed() || !b->isActiveAndEnabled() || other->isDestroyed()) continue;
-        if (e.phase == Phase::Enter) b->OnTriggerEnter(other);
-        if (e.phase == Phase::Stay) b->OnTriggerStay(other);
-        if (e.phase == Phase::Exit) b->OnTriggerExit(other);
+        invokeGuarded([&] {
+          if (e.phase == Phase::Enter) b->OnTriggerEnter(other);
+          if (e.phase == Phase::Stay) b->OnTriggerStay(other);
+          if (e.phase == Phase::Exit) b->OnTriggerExit(other);
+        });
       }
       continue;
     }
     Collision col = makeCollision(self, other, e);
     for (Behaviour* b : targets) {
       if (b->isDestroyed() || !b->isActiveAndEnabled() || other->isDestroyed()) continue;
-      if (e.phase == Phase::Enter) b->OnCollisionEnter(col);
-      if (e.phase == Phase::Stay) b->OnCollisionStay(col);
-      if (e.phase == Phase::Exit) b->OnCollisionExit(col);
+      invokeGuarded([&] {
+        if (e.phase == Phase::Enter) b->OnCollisionEnter(col);
+        if (e.phase == Phase::Stay) b->OnCollisionStay(col);
+        if (e.phase == Phase::Exit) b->OnCollisionExit(col);
+      });
     }
   }
 }

@@ -1,12 +1,11 @@
 #pragma once
 // Draws one sprite at its object's transform, tinted and optionally mirrored.
+#include "engine/assets/Sprite.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/render/Renderer.h"
 
 namespace korva {
-
-class Sprite;
 
 class SpriteRenderer : public Renderer {
   KORVA_OBJECT(SpriteRenderer, Renderer)

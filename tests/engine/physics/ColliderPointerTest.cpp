@@ -112,6 +112,7 @@ TEST_F(PointerTest, PressTintsTheSpriteUntilRelease) {
   auto* sprite = objectCast<SpriteRenderer>(button->AddComponent("SpriteRenderer"));
   ASSERT_NE(sprite, nullptr);
   EXPECT_EQ(sprite->color(), Color::white());
+  EXPECT_FALSE(sprite->sprite());
   button->AddComponent<Tint>();
   Input::simulateTouch(3, {540, 960}, TouchPhase::Began);
   frames(1);

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <stdexcept>
 
 #include "engine/core/Scene.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -208,6 +209,22 @@ TEST_F(PhysicsTest, ListenerDestroyingItsOwnObjectMidStepIsSafe) {
   step();
   EXPECT_EQ(PhysicsWorld::contactCount(), 0u);
   EXPECT_EQ(GameObject::Find("b"), nullptr);
+}
+
+TEST_F(PhysicsTest, AThrowingListenerDoesNotSilenceTheOthers) {
+  class Thrower : public Behaviour {
+    KORVA_OBJECT(Thrower, Behaviour)
+   public:
+    void OnTriggerEnter(Component*) override { throw std::runtime_error("boom"); }
+  };
+  GameObject* zone = GameObject::Create("zone");
+  zone->AddComponent<BoxCollider2D>()->setIsTrigger(true);
+  zone->AddComponent<Thrower>();
+  zone->AddComponent<Listener>();
+  box("mover", {}, Dim::D2, false, true);
+  // The thrower comes first on the zone; the zone's listener, the mover and the next step still hear.
+  EXPECT_EQ(step(), (EventLog{"zone.TriggerEnter(mover)", "mover.TriggerEnter(zone)"}));
+  EXPECT_EQ(step(), (EventLog{"zone.TriggerStay(mover)", "mover.TriggerStay(zone)"}));
 }
 
 // The sweep must find exactly the pairs a plain all-pairs test finds.
