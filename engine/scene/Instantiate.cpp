@@ -261,6 +261,11 @@ void placeRoot(GameObject* root, Transform* parent, bool worldPositionStays) {
   if (parent) root->transform()->SetParent(parent, worldPositionStays);
 }
 
+void checkParent(const Transform* parent) {
+  if (parent && parent->isDestroyed())
+    throw std::invalid_argument("Failed to instantiate: the parent is destroyed");
+}
+
 std::string pathOf(const GameObject* go, const GameObject* root) {
   std::string path = go->name();
   for (const Transform* t = go->transform(); t != root->transform() && t->parent(); t = t->parent())
@@ -339,6 +344,7 @@ std::vector<GameObject*> buildTree(const TreeData& data, const std::vector<Objec
 }  // namespace detail
 
 GameObject* Instantiate(const Prefab& prefab, Transform* parent, bool worldPositionStays) {
+  checkParent(parent);
   const detail::TreeData& data = prefab.data();
   std::string failPrefix = "Failed to instantiate prefab '" + data.source + "': ";
   std::vector<Object*> assets = detail::resolveAssets(data, failPrefix);
@@ -354,6 +360,7 @@ struct CloneResult {
 CloneResult cloneTree(GameObject* original, Transform* parent, bool worldPositionStays) {
   if (!original || original->isDestroyed())
     throw std::invalid_argument("Failed to instantiate: the original object is null or destroyed");
+  checkParent(parent);
   std::string failPrefix = "Failed to instantiate '" + original->name() + "': ";
   // The original tree, parents before children.
   std::vector<GameObject*> originals;

@@ -13,12 +13,13 @@ class Prefab;
 
 // Builds the prefab's tree under parent (at the active scene's root when null) and returns its root.
 // With worldPositionStays the root's transform values are taken as world values. Throws LoadError when an
-// asset reference cannot be resolved; nothing is left behind then.
+// asset reference cannot be resolved (nothing is left behind then), std::invalid_argument for a destroyed
+// parent.
 GameObject* Instantiate(const Prefab& prefab, Transform* parent = nullptr, bool worldPositionStays = false);
 // Clones a live object and its children: every serialised field is copied; references to objects inside
 // the cloned tree point to their clones, references outside it stay. The root is named "<name>(Clone)";
 // without a parent it keeps the original's world position. Throws std::invalid_argument for a null or
-// destroyed original and LoadError for a component type that is not registered.
+// destroyed original or parent, and LoadError for a component type that is not registered.
 GameObject* Instantiate(GameObject* original, Transform* parent = nullptr, bool worldPositionStays = false);
 // Clones the component's game object as above and returns the clone's matching component.
 Component* InstantiateComponent(Component* original, Transform* parent = nullptr,

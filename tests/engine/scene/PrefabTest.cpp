@@ -197,7 +197,12 @@ TEST_F(PrefabTest, BadPrefabFilesFailWithTheirPlaceAndLeaveNothing) {
     const char* text;
     const char* message;  // after "Failed to load prefab 'bad.prefab': "
   };
+  std::string deep;  // 600 objects, each the only child of the one before
+  for (int i = 0; i < 600; ++i) deep += R"({"name": "n", "children": [)";
+  deep += "{}";
+  for (int i = 0; i < 600; ++i) deep += "]}";
   const Case cases[] = {
+      {"nested too deeply", deep.c_str(), "objects are nested too deeply"},
       {"malformed JSON", R"({"name": "Root", "components": [})",
        "malformed JSON: parse error at line 1, column 33"},
       {"not an object", R"([1, 2])", "object '#0': expected an object, found an array"},
