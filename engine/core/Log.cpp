@@ -39,7 +39,7 @@ void Log::write(LogType type, std::string_view message, std::string_view stack) 
   if (l.echo) {
     std::fprintf(stderr, "[%.*s] %.*s\n", int(typeName(type).size()), typeName(type).data(),
                  int(message.size()), message.data());
-    if (!stack.empty()) std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
+    if (!stack.empty() && type != LogType::Log && type != LogType::Warning) std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
   }
   // A listener that logs again must not recurse without bound.
   if (l.depth > 4) return;
@@ -62,6 +62,34 @@ void Log::unsubscribe(int id) {
 
 void Log::setEcho(bool echo) {
   listeners().echo = echo;
+}
+
+}  // namespace korva
+
+namespace korva {
+
+namespace {
+std::vector<Log::ExceptionDescriber>& describers() {
+  static std::vector<Log::ExceptionDescriber> d;
+  return d;
+}
+}  // namespace
+
+void Log::addExceptionDescriber(ExceptionDescriber describer) {
+  auto& d = describers();
+  for (auto existing : d)
+    if (existing == describer) return;
+  d.push_back(describer);
+}
+
+void Log::exception(const std::exception& e) {
+  std::string message, stack;
+  for (auto describe : describers())
+    if (describe(e, message, stack)) {
+      write(LogType::Exception, message, stack);
+      return;
+    }
+  write(LogType::Exception, e.what());
 }
 
 }  // namespace korva

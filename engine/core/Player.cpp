@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "engine/core/Application.h"
+#include "engine/core/Guard.h"
+#include "engine/core/Input.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/ObjectStore.h"
@@ -12,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace korva {
 
@@ -38,7 +41,7 @@ int g_nextHook = 1;
 void runHooks(FramePhase phase) {
   auto copy = hooks();
   for (auto& h : copy)
-    if (h.phase == phase) h.fn();
+    if (h.phase == phase) invokeGuarded(h.fn);
 }
 }  // namespace
 
@@ -147,6 +150,8 @@ void resetEngine() {
   Screen::s = Screen::State{};
   Application::s.quitRequested = false;
   Application::s.quitCode = 0;
+  Input::reset();
+  PhysicsWorld::reset();
 }
 
 }  // namespace korva
