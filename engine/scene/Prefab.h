@@ -24,7 +24,8 @@ class Prefab : public Object {
 
   // The file name given when loading.
   const std::string& sourceName() const;
-  // Every asset path that the prefab's fields reference, each once, in file order.
+  // Every asset file that the prefab's fields reference (a "#<sub-asset>" part cut off), each once, in
+  // file order: the bundle dependencies of the prefab.
   const std::vector<std::string>& assetReferences() const;
   // The parsed tree that instantiation builds from.
   const detail::TreeData& data() const { return *m_data; }

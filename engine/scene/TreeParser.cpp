@@ -358,7 +358,9 @@ class Parser {
     auto [it, added] = m_assetIndex.try_emplace(key, static_cast<int>(m_out.assets.size()));
     if (added) {
       m_out.assets.push_back({path, expected, where.text()});
-      if (m_assetPaths.insert({path, 0}).second) m_out.assetPaths.push_back(path);
+      // "<asset path>#<sub-asset>" names a part of an asset (a sprite of an atlas): the file is the path.
+      std::string file = path.substr(0, path.find('#'));
+      if (m_assetPaths.insert({file, 0}).second) m_out.assetPaths.push_back(file);
     }
     return it->second;
   }
