@@ -5,10 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "engine/core/Application.h"
@@ -51,7 +52,31 @@ class LogUtilsTest : public ::testing::Test {
   std::vector<std::pair<LogType, std::string>> engine;
 };
 
-const std::string kTime = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
+// The file's text with every leading "yyyy-MM-dd HH:mm:ss" of a line replaced by "<time>".
+std::string withTimesMarked(const std::string& text) {
+  static constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
+  std::string out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    bool stamped = line.size() >= shape.size();
+    for (size_t i = 0; stamped && i < shape.size(); ++i)
+      stamped =
+          shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == shape[i];
+    out += stamped ? "<time>" + line.substr(shape.size()) : line;
+    if (end == std::string::npos) break;
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+bool isLogFileName(const std::string& name) {
+  return name.size() == 17 && name.ends_with(".log") &&
+         std::all_of(name.begin(), name.begin() + 13,
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
 
 TEST_F(LogUtilsTest, ErrorsOfOneRunGoToOneFileOfEntries) {
   EXPECT_EQ(LogUtils::LogErrorRootPath(), root.string() + "/LogError/");
@@ -60,10 +85,9 @@ TEST_F(LogUtilsTest, ErrorsOfOneRunGoToOneFileOfEntries) {
   std::vector<fs::path> files = logFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].string(), LogUtils::logErrorPath());
-  EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(\d{13}\.log)")));
-  std::regex entries("\n" + kTime + " 错误类型:Error\nfirst failure\n\n" + kTime +
-                     " 错误类型:Error\nsecond\nfailure\n");
-  EXPECT_TRUE(std::regex_match(readFile(files[0]), entries)) << readFile(files[0]);
+  EXPECT_TRUE(isLogFileName(files[0].filename().string())) << files[0];
+  EXPECT_EQ(withTimesMarked(readFile(files[0])),
+            "\n<time> 错误类型:Error\nfirst failure\n\n<time> 错误类型:Error\nsecond\nfailure\n");
   // The engine log gets each text at info level.
   ASSERT_EQ(engine.size(), 2u);
   EXPECT_EQ(engine[0], std::make_pair(LogType::Log, std::string("first failure")));
@@ -90,16 +114,19 @@ TEST_F(LogUtilsTest, OnlyErrorAndExceptionKindsAreWritten) {
   EXPECT_TRUE(LogUtils::logErrorPath().empty());
 
   EXPECT_TRUE(LogUtils::LogToFile("boom", "at Foo.Bar", LogType::Exception));
-  EXPECT_TRUE(std::regex_match(readFile(LogUtils::logErrorPath()),
-                               std::regex("\n" + kTime + " 错误类型:Exception\nboom\nat Foo.Bar\n")));
+  EXPECT_EQ(withTimesMarked(readFile(LogUtils::logErrorPath())),
+            "\n<time> 错误类型:Exception\nboom\nat Foo.Bar\n");
 }
 
 TEST_F(LogUtilsTest, StackTextNamesTheCaller) {
   LogUtils::LogError("with stack", true);
   std::string text = readFile(LogUtils::logErrorPath());
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(text, m, std::regex("with stack\nat (.*)\n$")));
-  EXPECT_NE(m[1].str().find("LogUtilsTest.cpp:"), std::string::npos) << m[1];
+  size_t at = text.find("with stack\nat ");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::string frame = text.substr(at + 11);
+  EXPECT_TRUE(frame.ends_with("\n")) << frame;
+  EXPECT_EQ(frame.find('\n'), frame.size() - 1) << frame;
+  EXPECT_NE(frame.find("LogUtilsTest.cpp:"), std::string::npos) << frame;
 }
 
 TEST_F(LogUtilsTest, AFolderThatCannotBeMadeLeavesTheEngineLogOnly) {
@@ -134,8 +161,7 @@ TEST_F(LogUtilsTest, AnEntrySurvivesTheProcessBeingKilledAtOnce) {
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
   std::vector<fs::path> files = logFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(readFile(files[0]),
-                               std::regex("\n" + kTime + " 错误类型:Error\nwritten just before the kill\n")));
+  EXPECT_EQ(withTimesMarked(readFile(files[0])), "\n<time> 错误类型:Error\nwritten just before the kill\n");
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST(MiscUtilsDigest, FileDigestMatchesTheContentsAndReportsReadErrors) {
 
   // Several read chunks and a ragged tail.
   std::string content;
-  for (int i = 0; content.size() < (3u << 20) + 7; ++i) content += std::to_string(i * 7919) + ",";
+  for (int64_t i = 0; content.size() < (3u << 20) + 7; ++i) content += std::to_string(i * 7919) + ",";
   writeFile(dir.path() / "big.bin", content);
   EXPECT_EQ(MiscUtils::GetMD5HashFromFile((dir.path() / "big.bin").string()), MiscUtils::GetMd5Hash(content));
   auto [status, out] = run("openssl dgst -md5 -r '" + (dir.path() / "big.bin").string() + "'");
