@@ -93,6 +93,11 @@ Component* GameObject::addComponent(const TypeInfo* type) {
                "': the type is not registered or abstract");
     return nullptr;
   }
+  return attach(std::move(c));
+}
+
+Component* GameObject::attach(std::unique_ptr<Component> c) {
+  if (isDestroyed()) return nullptr;
   Component* raw = c.get();
   raw->m_gameObject = this;
   m_components.push_back(raw);

@@ -10,6 +10,7 @@
 #include "engine/core/ObjectStore.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 
 namespace korva {
@@ -143,6 +144,7 @@ void resetEngine() {
   SceneManager::forgetAll();
   ObjectStore::clear();
   Time::s = Time::State{};
+  Screen::s = Screen::State{};
   Application::s.quitRequested = false;
   Application::s.quitCode = 0;
 }
