@@ -1,6 +1,6 @@
 // MD5 of a large file: MiscUtils::GetMD5HashFromFile against `openssl dgst -md5` on the same file.
-// KORVA_BENCH_MD5_BYTES sets the file size (default 1 GiB). The "vs_openssl" counter is the openssl
-// time divided by ours, measured in this run: 1.0 is parity, above 1 is faster than openssl.
+// KORVA_BENCH_MD5_BYTES sets the file size (default 1 GiB). The baseline is the openssl command; the
+// "vs_openssl" counter is its time divided by ours in this run: 1.0 is parity, above 1 is faster.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -59,7 +59,7 @@ double secondsSince(std::chrono::steady_clock::time_point begin) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-void BM_OpensslDgstMd5(benchmark::State& state) {
+void BM_GetMD5HashFromFile_Baseline(benchmark::State& state) {
   BigFile& file = bigFile();
   std::string command = "openssl dgst -md5 -r '" + file.path + "'";
   double total = 0;
@@ -75,7 +75,6 @@ void BM_OpensslDgstMd5(benchmark::State& state) {
       return;
     }
     g_opensslDigest.assign(buf, 32);
-    state.SetIterationTime(seconds);
     total += seconds;
   }
   g_opensslSeconds = total / double(state.iterations());
@@ -93,7 +92,6 @@ void BM_GetMD5HashFromFile(benchmark::State& state) {
       state.SkipWithError("digest differs from openssl's");
       return;
     }
-    state.SetIterationTime(seconds);
     total += seconds;
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size));
@@ -102,7 +100,7 @@ void BM_GetMD5HashFromFile(benchmark::State& state) {
 }
 
 // The baseline runs first; both read the file from the page cache (writing it left it there).
-BENCHMARK(BM_OpensslDgstMd5)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetMD5HashFromFile)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetMD5HashFromFile_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetMD5HashFromFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
