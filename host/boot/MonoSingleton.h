@@ -14,6 +14,7 @@ namespace korva::host {
 template <class T>
 class MonoSingleton : public Behaviour {
  public:
+  // The runtime type of the base, named "MonoSingleton_" followed by T's name.
   static const TypeInfo* staticType() {
     static const std::string name = "MonoSingleton_" + std::string(T::kTypeName);
     static const TypeInfo info{name, Behaviour::staticType()};
