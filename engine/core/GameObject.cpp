@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Guard.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
@@ -167,7 +168,8 @@ void GameObject::SendMessage(std::string_view message, const MessageValue& value
   std::vector<Component*> comps = m_components;
   for (Component* c : comps) {
     auto* b = objectCast<Behaviour>(c);
-    if (b && !b->isDestroyed() && b->isActiveAndEnabled()) b->OnMessage(message, value);
+    if (b && !b->isDestroyed() && b->isActiveAndEnabled())
+      invokeGuarded([&] { b->OnMessage(message, value); });
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
@@ -35,7 +36,7 @@ void Lifecycle::attached(Behaviour* b) {
   GameObject* go = b->gameObject();
   if (!go->activeInHierarchy()) return;
   b->m_awoken = true;
-  b->Awake();
+  invokeGuarded([b] { b->Awake(); });
   if (b->isDestroyed() || !go->activeInHierarchy()) return;
   if (b->m_enabled) enable(b);
 }
@@ -46,7 +47,7 @@ void Lifecycle::enabledChanged(Behaviour* b) {
   if (b->m_enabled && !b->m_enabledCalled) {
     if (!b->m_awoken) {
       b->m_awoken = true;
-      b->Awake();
+      invokeGuarded([b] { b->Awake(); });
       if (b->isDestroyed() || !b->m_enabled) return;
     }
     enable(b);
@@ -71,7 +72,7 @@ void Lifecycle::refreshActive(GameObject* root) {
       if (now) {
         if (!b->m_awoken) {
           b->m_awoken = true;
-          b->Awake();
+          invokeGuarded([b] { b->Awake(); });
           if (b->isDestroyed()) continue;
         }
         if (b->m_enabled && !b->m_enabledCalled && go->m_activeInHierarchy) enable(b);
@@ -87,13 +88,13 @@ void Lifecycle::destroying(Behaviour* b) {
   if (b->m_enabledCalled) disable(b);
   RoutineScheduler::stopAll(b);
   unlist(b);
-  if (b->m_awoken) b->OnDestroy();
+  if (b->m_awoken) invokeGuarded([b] { b->OnDestroy(); });
   RoutineScheduler::stopAll(b);
 }
 
 void Lifecycle::enable(Behaviour* b) {
   b->m_enabledCalled = true;
-  b->OnEnable();
+  invokeGuarded([b] { b->OnEnable(); });
   if (b->isDestroyed() || !b->m_enabledCalled) return;
   if (!b->m_started) {
     if (b->m_startSlot < 0) {
@@ -117,7 +118,7 @@ void Lifecycle::list(Behaviour* b) {
 void Lifecycle::disable(Behaviour* b) {
   b->m_enabledCalled = false;
   unlist(b);
-  b->OnDisable();
+  invokeGuarded([b] { b->OnDisable(); });
 }
 
 void Lifecycle::unlist(Behaviour* b, Event e) {
@@ -148,7 +149,7 @@ void Lifecycle::runPendingStarts() {
     g.pendingStart[i] = nullptr;
     b->m_startSlot = -1;
     b->m_started = true;
-    b->Start();
+    invokeGuarded([b] { b->Start(); });
     if (!b->isDestroyed() && b->m_enabledCalled) list(b);
   }
   g.pendingStart.clear();
@@ -184,17 +185,18 @@ void Lifecycle::forEach(Event e, Fn fn) {
 }
 
 void Lifecycle::fixedUpdate() {
-  forEach(kFixed, [](Behaviour* b) { b->FixedUpdate(); });
+  forEach(kFixed, [](Behaviour* b) { invokeGuarded([b] { b->FixedUpdate(); }); });
 }
 void Lifecycle::update() {
-  forEach(kUpdate, [](Behaviour* b) { b->Update(); });
+  forEach(kUpdate, [](Behaviour* b) { invokeGuarded([b] { b->Update(); }); });
 }
 void Lifecycle::lateUpdate() {
-  forEach(kLate, [](Behaviour* b) { b->LateUpdate(); });
+  forEach(kLate, [](Behaviour* b) { invokeGuarded([b] { b->LateUpdate(); }); });
 }
 void Lifecycle::applicationQuit() {
   for (Component* c : SceneManager::FindObjectsOfType(Behaviour::staticType()))
-    if (auto* b = static_cast<Behaviour*>(c); b->isActiveAndEnabled()) b->OnApplicationQuit();
+    if (auto* b = static_cast<Behaviour*>(c); b->isActiveAndEnabled())
+      invokeGuarded([b] { b->OnApplicationQuit(); });
 }
 
 size_t Lifecycle::updatingCount() {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/core/Application.h"
+#include "engine/core/Guard.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/ObjectStore.h"
@@ -38,7 +39,7 @@ int g_nextHook = 1;
 void runHooks(FramePhase phase) {
   auto copy = hooks();
   for (auto& h : copy)
-    if (h.phase == phase) h.fn();
+    if (h.phase == phase) invokeGuarded(h.fn);
 }
 }  // namespace
 
