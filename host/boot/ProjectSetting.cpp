@@ -1,8 +1,10 @@
 #include "host/boot/ProjectSetting.h"
 
+#include <charconv>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -29,29 +31,45 @@ constexpr SettingFieldInfo kFields[] = {
 
 using Setter = std::function<void(ProjectSetting&)>;
 
-[[noreturn]] void fail(const std::string& reason) {
-  throw std::runtime_error("Failed to apply settings '" + std::string(ProjectSetting::kSettingsFileName) +
-                           "': " + reason);
+// Values given on a command line arrive as text: a whole number or true/false written as text is read
+// too. Text fields take only text, so a build number keeps its kind (androidBuild a number, iosBuild text).
+std::optional<int64_t> wholeNumber(const nlohmann::json& value) {
+  if (value.is_number_integer()) return value.get<int64_t>();
+  if (!value.is_string()) return std::nullopt;
+  const std::string& text = value.get_ref<const std::string&>();
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
 }
 
-Setter setterFor(std::string_view field, const nlohmann::json& value) {
-  auto wrongType = [&](std::string_view expected) {
-    fail("field '" + std::string(field) + "' of ProjectSetting must be " + std::string(expected) + ", not " +
-         value.dump());
+std::optional<bool> truth(const nlohmann::json& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value == "true") return true;
+  if (value == "false") return false;
+  return std::nullopt;
+}
+
+// The setter of a ProjectSetting field; nothing for a key that names none (it belongs to another
+// component). Throws std::runtime_error for a value of the wrong kind.
+std::optional<Setter> setterFor(std::string_view field, const nlohmann::json& value) {
+  auto wrong = [&](std::string_view expected) {
+    throw std::runtime_error("Failed to apply setting '" + std::string(field) + "' of ProjectSetting: " +
+                             std::string(expected) + " expected, got " + value.dump());
   };
   auto boolean = [&](bool ProjectSetting::*member) -> Setter {
-    if (!value.is_boolean()) wrongType("true or false");
-    return [member, v = value.get<bool>()](ProjectSetting& s) { s.*member = v; };
+    std::optional<bool> v = truth(value);
+    if (!v) wrong("true or false");
+    return [member, v = *v](ProjectSetting& s) { s.*member = v; };
   };
   auto integer = [&](int ProjectSetting::*member) -> Setter {
-    if (!value.is_number_integer()) wrongType("a whole number");
-    auto v = value.get<int64_t>();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-      wrongType("a 32-bit number");
-    return [member, v](ProjectSetting& s) { s.*member = static_cast<int>(v); };
+    std::optional<int64_t> v = wholeNumber(value);
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+      wrong("a 32-bit whole number");
+    return [member, v = static_cast<int>(*v)](ProjectSetting& s) { s.*member = v; };
   };
   auto text = [&](std::string ProjectSetting::*member) -> Setter {
-    if (!value.is_string()) wrongType("a text");
+    if (!value.is_string()) wrong("a text");
     return [member, v = value.get<std::string>()](ProjectSetting& s) { s.*member = v; };
   };
   if (field == "localMode") return boolean(&ProjectSetting::localMode);
@@ -59,8 +77,8 @@ Setter setterFor(std::string_view field, const nlohmann::json& value) {
   if (field == "unpackMode") {
     std::optional<UnpackMode> mode;
     if (value.is_string()) mode = unpackModeFromName(value.get<std::string>());
-    if (value.is_number_integer()) mode = unpackModeFromInt(value.get<int64_t>());
-    if (!mode) wrongType("\"Debug\", \"Release\", 0 or 1");
+    if (std::optional<int64_t> n = wholeNumber(value); !mode && n) mode = unpackModeFromInt(*n);
+    if (!mode) wrong("\"Debug\", \"Release\", 0 or 1");
     return [v = *mode](ProjectSetting& s) { s.unpackMode = v; };
   }
   if (field == "androidVersion") return text(&ProjectSetting::androidVersion);
@@ -71,7 +89,7 @@ Setter setterFor(std::string_view field, const nlohmann::json& value) {
   if (field == "commonResVer") return integer(&ProjectSetting::commonResVer);
   if (field == "debugResHotURL") return text(&ProjectSetting::debugResHotURL);
   if (field == "debugConfigURL") return text(&ProjectSetting::debugConfigURL);
-  fail("ProjectSetting has no field '" + std::string(field) + "'");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -86,14 +104,13 @@ std::span<const SettingFieldInfo> ProjectSetting::fieldInfos() {
 
 void ProjectSetting::applySettings(std::string_view settingsJson) {
   nlohmann::json doc = nlohmann::json::parse(settingsJson, nullptr, false);
-  if (doc.is_discarded()) fail("not valid JSON");
-  if (!doc.is_object()) fail("the text is not a JSON object");
-  auto section = doc.find(kTypeName);
-  if (section == doc.end()) return;
-  if (!section->is_object()) fail("\"ProjectSetting\" is not a JSON object");
-  // Check every field before changing any, so a bad file leaves the component as it was.
+  if (doc.is_discarded() || !doc.is_object())
+    throw std::runtime_error(
+        "Failed to apply settings to ProjectSetting: the settings are not a JSON object");
+  // Check every field before changing any, so bad settings leave the component as it was.
   std::vector<Setter> setters;
-  for (const auto& [field, value] : section->items()) setters.push_back(setterFor(field, value));
+  for (const auto& [field, value] : doc.items())
+    if (std::optional<Setter> set = setterFor(field, value)) setters.push_back(std::move(*set));
   for (const auto& set : setters) set(*this);
 }
 

@@ -22,8 +22,6 @@ class ProjectSetting : public MonoSingleton<ProjectSetting> {
   KORVA_OBJECT(ProjectSetting, Base)
  public:
   static constexpr std::string_view kTypeName = "ProjectSetting";
-  // The game project's settings file that the runner reads.
-  static constexpr std::string_view kSettingsFileName = "settings.json";
 
   bool localMode = false;
   bool showLog = false;
@@ -42,11 +40,12 @@ class ProjectSetting : public MonoSingleton<ProjectSetting> {
   // The fields in declaration order, with their editor metadata.
   static std::span<const SettingFieldInfo> fieldInfos();
 
-  // Sets the fields from the "ProjectSetting" object of a settings file's JSON text, for example
-  // {"ProjectSetting": {"androidVersion": "1.2", "androidBuild": 12, "unpackMode": "Release"}}.
-  // Fields not named keep their values; a text without that object changes nothing. Throws
-  // std::runtime_error on malformed JSON, an unknown field or a value of the wrong type, and then changes
-  // nothing.
+  // Sets the fields named in a JSON object: the start scene's stored values, which the runner takes from
+  // the "settings" object of the game's korva.json (and --set), e.g.
+  // {"androidVersion": "1.2", "androidBuild": 12, "unpackMode": "Release", "localMode": true}.
+  // Keys that name no field belong to other components and are skipped; numbers and true/false may also
+  // be written as text (command-line values), text fields take only text. Throws std::runtime_error for
+  // anything else, and then changes nothing.
   void applySettings(std::string_view settingsJson);
 
  protected:

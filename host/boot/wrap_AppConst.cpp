@@ -1,6 +1,8 @@
 // AppConst for scripts: read-only constants and platform flags, and "New".
 #include <string>
 
+#include "host/boot/wrap_AppConst.h"
+
 #include "binding/Class.h"
 #include "host/boot/AppConst.h"
 

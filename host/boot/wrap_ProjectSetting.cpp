@@ -1,5 +1,7 @@
 // ProjectSetting for scripts, with its singleton base MonoSingleton_ProjectSetting (registered first, as a
 // base must be); scripts reach the settings as ProjectSetting.instance.
+#include "host/boot/wrap_ProjectSetting.h"
+
 #include "binding/Class.h"
 #include "host/boot/ProjectSetting.h"
 

@@ -1,4 +1,6 @@
 // UnpackMode for scripts: its named values and IntToEnum.
+#include "host/boot/wrap_UnpackMode.h"
+
 #include "binding/Class.h"
 #include "host/boot/UnpackMode.h"
 

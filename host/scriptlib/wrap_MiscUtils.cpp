@@ -2,6 +2,8 @@
 #include <optional>
 #include <string_view>
 
+#include "host/scriptlib/wrap_MiscUtils.h"
+
 #include "binding/Class.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"

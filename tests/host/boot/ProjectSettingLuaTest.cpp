@@ -2,13 +2,12 @@
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/Player.h"
 #include "host/boot/ProjectSetting.h"
+#include "host/boot/wrap_AppConst.h"
+#include "host/boot/wrap_ProjectSetting.h"
+#include "host/boot/wrap_UnpackMode.h"
 #include "tests/binding/LuaTest.h"
 
 namespace korva::host {
-void wrap_AppConst(binding::State& s);
-void wrap_ProjectSetting(binding::State& s);
-void wrap_UnpackMode(binding::State& s);
-
 namespace {
 
 class ProjectSettingLua : public binding::test::LuaTest {
@@ -42,8 +41,7 @@ TEST_F(ProjectSettingLua, AppConstIsReadOnly) {
 TEST_F(ProjectSettingLua, TheStartScenesValuesReachScripts) {
   ProjectSetting::registerType();
   auto* placed = GameObject::Create("GameMain")->AddComponent<ProjectSetting>();
-  placed->applySettings(
-      R"({"ProjectSetting": {"androidVersion": "3.2", "androidBuild": 32, "unpackMode": 1}})");
+  placed->applySettings(R"({"androidVersion": "3.2", "androidBuild": 32, "unpackMode": 1})");
   expectCases({
       {R"lua(
         local s = ProjectSetting.instance

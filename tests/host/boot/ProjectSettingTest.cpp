@@ -64,26 +64,30 @@ TEST_F(ProjectSettingTest, ApplicationQuitClearsTheInstance) {
   EXPECT_EQ(ProjectSetting::instance(), s);  // found again by the scene search
 }
 
-TEST_F(ProjectSettingTest, SettingsFileValuesReplaceTheDefaults) {
+TEST_F(ProjectSettingTest, StoredValuesReplaceTheDefaults) {
   ProjectSetting* s = ProjectSetting::instance();
+  // The runner's settings object: the game file's values, command-line values as text, and keys of
+  // other components.
   s->applySettings(R"({
-    "ProjectSetting": {
-      "localMode": true, "unpackMode": "Release", "androidVersion": "2.1.0", "androidBuild": 210,
-      "iosBuild": "210", "debugResHotURL": "http://127.0.0.1:9000/LuaTest"
-    },
-    "Other": {"ignored": 1}
+    "localMode": true, "unpackMode": "Release", "androidVersion": "2.1.0", "androidBuild": 210,
+    "iosBuild": "210", "debugResHotURL": "http://127.0.0.1:9000/LuaTest",
+    "packageVersion": "7", "showLog": "true", "AdjustAppToken": "abc"
   })");
   EXPECT_TRUE(s->localMode);
-  EXPECT_FALSE(s->showLog);
+  EXPECT_TRUE(s->showLog);
   EXPECT_EQ(s->unpackMode, UnpackMode::Release);
   EXPECT_EQ(s->androidVersion, "2.1.0");
   EXPECT_EQ(s->androidBuild, 210);
   EXPECT_EQ(s->iosBuild, "210");
   EXPECT_EQ(s->iosVersion, "1.0");
+  EXPECT_EQ(s->packageVersion, 7);
+  EXPECT_EQ(s->commonResVer, 1);
   EXPECT_EQ(s->debugResHotURL, "http://127.0.0.1:9000/LuaTest");
-  s->applySettings(R"({"ProjectSetting": {"unpackMode": 0}})");
+  s->applySettings(R"({"unpackMode": 0})");
   EXPECT_EQ(s->unpackMode, UnpackMode::Debug);
-  s->applySettings(R"({"something else": true})");
+  s->applySettings(R"({"unpackMode": "1"})");
+  EXPECT_EQ(s->unpackMode, UnpackMode::Release);
+  s->applySettings("{}");
   EXPECT_EQ(s->androidBuild, 210);
 }
 
@@ -92,15 +96,15 @@ TEST_F(ProjectSettingTest, BadSettingsChangeNothing) {
   const char* bad[] = {
       "{not json",
       "[1, 2]",
-      R"({"ProjectSetting": 3})",
-      R"({"ProjectSetting": {"androidVersion": "9.9", "noSuchField": 1}})",
-      R"({"ProjectSetting": {"androidVersion": "9.9", "iosBuild": 12}})",        // iosBuild is text
-      R"({"ProjectSetting": {"androidVersion": "9.9", "androidBuild": "12"}})",  // androidBuild is a number
-      R"({"ProjectSetting": {"androidVersion": "9.9", "androidBuild": 1.5}})",
-      R"({"ProjectSetting": {"androidVersion": "9.9", "androidBuild": 4294967296}})",
-      R"({"ProjectSetting": {"androidVersion": "9.9", "unpackMode": 2}})",
-      R"({"ProjectSetting": {"androidVersion": "9.9", "unpackMode": "Test"}})",
-      R"({"ProjectSetting": {"androidVersion": "9.9", "showLog": 1}})",
+      R"({"androidVersion": "9.9", "iosBuild": 12})",  // iosBuild is text
+      R"({"androidVersion": "9.9", "androidBuild": "twelve"})",
+      R"({"androidVersion": "9.9", "androidBuild": "12a"})",
+      R"({"androidVersion": "9.9", "androidBuild": 1.5})",
+      R"({"androidVersion": "9.9", "androidBuild": 4294967296})",
+      R"({"androidVersion": "9.9", "unpackMode": 2})",
+      R"({"androidVersion": "9.9", "unpackMode": "Test"})",
+      R"({"androidVersion": "9.9", "showLog": 1})",
+      R"({"androidVersion": 9.9})",
   };
   for (const char* text : bad) {
     EXPECT_THROW(s->applySettings(text), std::runtime_error) << text;

@@ -8,11 +8,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
+#include "host/scriptlib/wrap_MiscUtils.h"
 #include "tests/binding/LuaTest.h"
 
 namespace korva::host {
-void wrap_MiscUtils(binding::State& s);
-
 namespace {
 
 class LuaHost : public Behaviour {
