@@ -113,8 +113,8 @@ bool decodeWav(std::span<const uint8_t> bytes, AudioData& out, std::string& erro
   size_t step = size_t(bits / 8);
   size_t frameBytes = step * size_t(channels);
   size_t frames = dataSize / frameBytes;
-  if (frames > kMaxAudioFrames) {
-    error = "the sound is longer than " + std::to_string(kMaxAudioFrames) + " sample frames";
+  if (frames * size_t(channels) > kMaxAudioSamples) {
+    error = "the sound has more than " + std::to_string(kMaxAudioSamples) + " samples";
     return false;
   }
   out.channels = channels;
@@ -134,6 +134,7 @@ bool decodeOgg(std::span<const uint8_t> bytes, AudioData& out, std::string& erro
     return false;
   }
   int err = 0;
+  VorbisMemoryScope memory(kVorbisMemoryBudget);
   stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), int(bytes.size()), &err, nullptr);
   if (!v) {
     error = "not a readable Ogg Vorbis stream (decoder error " + std::to_string(err) + ")";
@@ -155,9 +156,9 @@ bool decodeOgg(std::span<const uint8_t> bytes, AudioData& out, std::string& erro
     float** channelData = nullptr;
     int n = stb_vorbis_get_frame_float(v, nullptr, &channelData);
     if (n <= 0) break;
-    if (out.frames() + size_t(n) > kMaxAudioFrames) {
+    if (out.samples.size() + size_t(n) * size_t(info.channels) > kMaxAudioSamples) {
       stb_vorbis_close(v);
-      error = "the sound is longer than " + std::to_string(kMaxAudioFrames) + " sample frames";
+      error = "the sound has more than " + std::to_string(kMaxAudioSamples) + " samples";
       return false;
     }
     size_t base = out.samples.size();
