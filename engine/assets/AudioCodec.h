@@ -13,6 +13,8 @@ constexpr size_t kMaxAudioSamples = size_t(1) << 26;
 constexpr int kMaxAudioChannels = 8;
 // The most memory the Ogg Vorbis decoder may hold for its tables while decoding one file.
 constexpr size_t kVorbisMemoryBudget = size_t(32) << 20;
+// The largest Ogg Vorbis file that is decoded.
+constexpr size_t kMaxOggFileSize = size_t(256) << 20;
 
 // Decoded sound: interleaved samples in -1..1.
 struct AudioData {

@@ -18,7 +18,7 @@
 
 namespace korva {
 namespace {
-// Every block is linked into a per-thread list, so that whatever the decoder forgets to free
+// Every block is zeroed and linked into a per-thread list, so that whatever the decoder forgets to free
 // (it leaks temporary tables when it gives up on a damaged stream) is freed at the end of the scope.
 struct Block {
   size_t size;
@@ -39,6 +39,9 @@ void* budgetMalloc(size_t size) {
   auto* b = static_cast<Block*>(::malloc(size + kHeader));
   if (!b) return nullptr;
   t_budget -= size;
+  // Zeroed: when the decoder gives up half way through its comment list, it frees every slot of
+  // the list, the ones it never filled included.
+  ::memset(reinterpret_cast<unsigned char*>(b) + kHeader, 0, size);
   *b = {size, nullptr, t_blocks};
   if (t_blocks) t_blocks->prev = b;
   t_blocks = b;

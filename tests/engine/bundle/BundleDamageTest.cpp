@@ -176,7 +176,7 @@ TEST_F(BundleDamageTest, InputsTheFuzzerFoundStayHandled) {
   AudioData audio;
   std::string error;
   EXPECT_FALSE(decodeOgg(huge, audio, error));
-  EXPECT_NE(error.find("not a readable Ogg Vorbis stream"), std::string::npos) << error;
+  EXPECT_EQ(error, "the Ogg Vorbis comment header is damaged");
 }
 
 }  // namespace
