@@ -50,31 +50,30 @@ float sampleAt(const uint8_t* p, int bits, bool isFloat) {
 // The decoder trusts the counts in the comment header (the second packet) and crashes when a list
 // that big can't be allocated, so they are checked against the packet's size first.
 bool checkVorbisComments(std::span<const uint8_t> b, std::string& error) {
+  // The decoder reads the comment packet from the second page on, following continued pages only.
   std::vector<uint8_t> packet;
-  int index = 0;
-  bool complete = false;
   size_t pos = 0;
-  uint32_t serial = 0;
-  while (!complete && pos + 27 <= b.size() && std::memcmp(b.data() + pos, "OggS", 4) == 0) {
-    uint32_t pageSerial = u32(b.data() + pos + 14);
-    if (pos == 0) serial = pageSerial;
+  for (int page = 0; pos + 27 <= b.size() && std::memcmp(b.data() + pos, "OggS", 4) == 0; ++page) {
+    bool continued = (b[pos + 5] & 1) != 0;
     size_t segments = b[pos + 26];
     if (pos + 27 + segments > b.size()) break;
     const uint8_t* lacing = b.data() + pos + 27;
     size_t data = pos + 27 + segments;
-    for (size_t i = 0; i < segments && !complete; ++i) {
+    if (page >= 2 && !continued) break;
+    bool ended = false;
+    for (size_t i = 0; i < segments && page >= 1 && !ended; ++i) {
       size_t len = lacing[i];
-      if (pageSerial == serial && index == 1 && data < b.size()) {
+      if (data < b.size()) {
         size_t take = std::min(len, b.size() - data);
         packet.insert(packet.end(), b.data() + data, b.data() + data + take);
       }
       data += len;
-      if (len < 255 && pageSerial == serial) {
-        complete = index == 1;
-        ++index;
-      }
+      ended = len < 255;
     }
-    pos = data;
+    if (ended) break;
+    size_t total = 0;
+    for (size_t i = 0; i < segments; ++i) total += lacing[i];
+    pos = pos + 27 + segments + total;
   }
   auto damaged = [&] {
     error = "the Ogg Vorbis comment header is damaged";

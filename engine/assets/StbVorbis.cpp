@@ -79,6 +79,20 @@ VorbisMemoryScope::~VorbisMemoryScope() {
 }
 }  // namespace korva
 
+namespace korva {
+namespace {
+// The decoder sizes a lookup table with (int) floor(...) of a value that a damaged stream can make
+// huge; keeping floor's result in int range makes that cast defined, and the decoder then rejects
+// the stream by its own checks.
+double floorInIntRange(double v) {
+  double f = ::floor(v);
+  if (!(f >= double(INT_MIN))) return double(INT_MIN);
+  return f > double(INT_MAX) ? double(INT_MAX) : f;
+}
+}  // namespace
+}  // namespace korva
+
+#define floor(v) ::korva::floorInIntRange(v)
 #define malloc(size) ::korva::budgetMalloc(size)
 #define free(ptr) ::korva::budgetFree(ptr)
 #define realloc(ptr, size) ::korva::budgetRealloc(ptr, size)
