@@ -41,13 +41,6 @@ struct Reported {
 class DownloadTest : public EngineTest {
  public:
   DownloadTest() {
-    // Made before the first test's files and the server, so removed after both, when the process ends.
-    static struct Cleanup {
-      ~Cleanup() {
-        std::error_code ec;
-        std::filesystem::remove_all(processFolder(), ec);
-      }
-    } cleanup;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     m_folder = processFolder() / (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(m_folder);
@@ -63,8 +56,17 @@ class DownloadTest : public EngineTest {
   }
 
   // The folder of this test process; servers and tests keep their files below it.
-  static std::filesystem::path processFolder() {
-    return std::filesystem::path(KORVA_BINARY_DIR) / "tests" / "download" / std::to_string(::getpid());
+  // Made before any file or server in it, so removed after all of them when the process ends.
+  static const std::filesystem::path& processFolder() {
+    static const struct Folder {
+      std::filesystem::path path =
+          std::filesystem::path(KORVA_BINARY_DIR) / "tests" / "download" / std::to_string(::getpid());
+      ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+      }
+    } folder;
+    return folder.path;
   }
   // One nginx (with https) per test process, started on first use.
   static NginxServer& nginx() {
