@@ -20,8 +20,9 @@ class HttpDownLoad {
   // One buffer of this many bytes carries the body from the network to the file.
   static constexpr std::size_t kBufferSize = 10'240'000;
 
+  // Makes an idle downloader; its worker starts with DownLoad.
   HttpDownLoad();
-  // Abandons a running transfer without waiting for the worker.
+  // A running transfer goes on to its end, and its callbacks still run; Destroy first to stop it.
   ~HttpDownLoad();
   HttpDownLoad(const HttpDownLoad&) = delete;
   HttpDownLoad& operator=(const HttpDownLoad&) = delete;
@@ -50,6 +51,7 @@ class HttpDownLoad {
   // Overwrites the byte count that scripts read; the worker overwrites it again at its next write.
   void setDownLoadBytes(std::int32_t bytes);
 
+  // The arguments of DownLoad (URL and path are emptied by Clear).
   const std::string& url() const { return m_url; }
   const std::string& savePath() const { return m_strSavePath; }
   std::int64_t totalLeng() const { return m_totalLeng; }
@@ -63,6 +65,7 @@ class HttpDownLoad {
   // empty (the default) uses the system's store.
   static void setCertificateAuthorityFile(std::string path);
 
+  // What the object shares with its worker, and the callbacks that only the main thread touches.
   struct Transfer;
   struct CallBacks;
 
