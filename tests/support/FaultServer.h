@@ -16,6 +16,7 @@
 //   trickle=B       send the body B bytes at a time, `every` milliseconds apart (default 5)
 // Every answer closes its connection. Stalls end when the server stops.
 #include <poll.h>
+#include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>

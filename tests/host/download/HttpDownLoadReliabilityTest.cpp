@@ -55,7 +55,8 @@ TEST_F(HttpDownLoadReliability, TwoHundredInterruptionsThenTheSameDigest) {
   FaultServer server(source);
   const auto path = folder() / "reliability.bin";
   const auto childLog = (folder() / "child.log").string();
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  // The running program itself, even if its file has been replaced since it started.
+  const std::string self = "/proc/self/exe";
 
   std::mt19937_64 random(seed);
   int byClear = 0, byKill = 0, midWrite = 0;
