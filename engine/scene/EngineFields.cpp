@@ -1,6 +1,10 @@
 #include "engine/core/Camera.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Reflection.h"
 
 namespace korva {
@@ -29,6 +33,25 @@ void registerEngineFields() {
       .property("backgroundColor", &Camera::backgroundColor, &Camera::setBackgroundColor)
       .property("cullingMask", &Camera::cullingMask, &Camera::setCullingMask)
       .property("rect", &Camera::rect, &Camera::setRect);
+  Reflect<SpriteRenderer>(RegisterFactory::No)
+      .property("sprite", &SpriteRenderer::sprite, &SpriteRenderer::setSprite)
+      .property("color", &SpriteRenderer::color, &SpriteRenderer::setColor)
+      .property("flipX", &SpriteRenderer::flipX, &SpriteRenderer::setFlipX)
+      .property("flipY", &SpriteRenderer::flipY, &SpriteRenderer::setFlipY);
+  Reflect<ColliderBase>(RegisterFactory::No)
+      .property("enabled", &ColliderBase::enabled, &ColliderBase::setEnabled)
+      .property("isTrigger", &ColliderBase::isTrigger, &ColliderBase::setIsTrigger);
+  Reflect<BoxCollider>(RegisterFactory::No)
+      .property("center", &BoxCollider::center, &BoxCollider::setCenter)
+      .property("size", &BoxCollider::size, &BoxCollider::setSize);
+  Reflect<Collider2D>(RegisterFactory::No).property("offset", &Collider2D::offset, &Collider2D::setOffset);
+  Reflect<BoxCollider2D>(RegisterFactory::No).property("size", &BoxCollider2D::size, &BoxCollider2D::setSize);
+  Reflect<Rigidbody>(RegisterFactory::No)
+      .property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::setIsKinematic)
+      .property("detectCollisions", &Rigidbody::detectCollisions, &Rigidbody::setDetectCollisions);
+  Reflect<Rigidbody2D>(RegisterFactory::No)
+      .property("isKinematic", &Rigidbody2D::isKinematic, &Rigidbody2D::setIsKinematic)
+      .property("simulated", &Rigidbody2D::simulated, &Rigidbody2D::setSimulated);
 }
 
 }  // namespace korva

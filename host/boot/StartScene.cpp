@@ -4,6 +4,7 @@
 #include "engine/scene/PrefabAssets.h"
 #include "host/assets/CAssetManager.h"
 #include "host/boot/CGameMain.h"
+#include "host/boot/HostTypes.h"
 #include "host/boot/ProjectSetting.h"
 
 namespace korva::host {
@@ -11,10 +12,10 @@ namespace korva::host {
 GameObject* buildStartScene(std::string_view settingsJson) {
   // Prefabs in bundles load as prefab objects.
   installPrefabAssets();
+  registerHostTypes();
   GameObject* root = GameObject::Create("GameMain");
   root->AddComponent<CAssetManager>();
   root->AddComponent<CGameMain>();
-  ProjectSetting::registerType();
   root->AddComponent<ProjectSetting>()->applySettings(settingsJson);
   return root;
 }

@@ -35,9 +35,9 @@ class PackTest : public GameTest {
     write(project / "assets/ui/atlas/common.png.sprites.json",
           R"({"sprites": [{"name": "icon_gold", "rect": [0, 0, 32, 32]},
                           {"name": "icon_gem", "rect": [32, 0, 32, 32], "pivot": [0, 1]}]})");
-    write(
-        project / "assets/ui/login/loginview.prefab",
-        R"({"name": "LoginView", "components": [{"type": "Image", "sprite": "assets/ui/atlas/common.png"}]})");
+    write(project / "assets/ui/login/loginview.prefab",
+          R"({"name": "LoginView", "components": [{"type": "SpriteRenderer",
+                                                       "fields": {"sprite": "assets/ui/atlas/common.png#icon_gem"}}]})");
     write(project / "assets/ui/login/readme.txt", "hello");
   }
 };
@@ -99,6 +99,13 @@ TEST_F(PackTest, ErrorsNameTheFile) {
        "sprite 'big' lies outside the 64x32 picture"},
       {"bad prefab", [](PackTest& t) { write(t.project / "assets/ui/login/loginview.prefab", "{]"); },
        "loginview.prefab"},
+      {"prefab naming a missing asset",
+       [](PackTest& t) {
+         write(
+             t.project / "assets/ui/login/loginview.prefab",
+             R"({"name": "V", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "assets/no.png"}}]})");
+       },
+       "names 'assets/no.png', which the project lacks"},
       {"bad description", [](PackTest& t) { write(t.project / "korva.json", "nope"); }, "korva.json"},
       {"two files with one asset path",
        [](PackTest& t) { write(t.project / "assets/UI/Login/ReadMe.txt", "again"); }, "is also used by"},

@@ -13,8 +13,11 @@
 #include "binding/State.h"
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/bundle/BundleWriter.h"
+#include "engine/scene/LoadError.h"
+#include "engine/scene/Prefab.h"
 #include "host/assets/CAssetManager.h"
 #include "host/assets/Text.h"
+#include "host/boot/HostTypes.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -156,6 +159,7 @@ std::vector<SpriteEntry> spritesOf(const fs::path& file, const std::string& byte
 void collectReferences(const json& j, const std::set<std::string>& known, std::set<std::string>& out) {
   if (j.is_string()) {
     std::string s = host::toLower(j.get<std::string>());
+    s = s.substr(0, s.find('#'));  // "atlas.png#sprite" names the atlas
     if (known.count(s)) out.insert(s);
   } else if (j.is_structured()) {
     for (const json& v : j) collectReferences(v, known, out);
@@ -207,6 +211,8 @@ PackResult pack(const PackOptions& opt) {
     else
       std::printf("%s\n", line.c_str());
   };
+  // Prefabs may name any engine or host component type.
+  host::registerHostTypes();
   fs::path root(opt.project);
   if (!fs::is_directory(root)) throw PackError("Failed to pack '" + opt.project + "': not a folder");
 
@@ -280,7 +286,21 @@ PackResult pack(const PackOptions& opt) {
     std::string ext = host::toLower(f.extension().string());
     Asset a{path, kindOf(ext), readFile(f), {}, f.string()};
     if (a.kind == "texture") a.sprites = spritesOf(f, a.bytes);
-    if (a.kind == "prefab" || a.kind == "material") {
+    if (a.kind == "prefab") {
+      // The prefab reader checks the whole file and lists the assets it names.
+      try {
+        auto prefab = Prefab::FromText(a.bytes, f.string());
+        for (const std::string& ref : prefab->assetReferences()) {
+          std::string target = host::toLower(ref.substr(0, ref.find('#')));
+          if (!known.count(target))
+            throw PackError("Failed to pack '" + f.string() + "': it names '" + ref +
+                            "', which the project lacks");
+          references[path].insert(target);
+        }
+      } catch (const LoadError& e) {
+        throw PackError(e.what());
+      }
+    } else if (a.kind == "material") {
       try {
         collectReferences(json::parse(a.bytes), known, references[path]);
       } catch (const json::exception& e) {
