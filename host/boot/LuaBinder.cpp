@@ -8,6 +8,7 @@
 #include "host/boot/wrap_AppConst.h"
 #include "host/boot/wrap_ProjectSetting.h"
 #include "host/boot/wrap_UnpackMode.h"
+#include "host/download/wrap_HttpDownLoad.h"
 #include "host/scriptlib/wrap_MiscUtils.h"
 
 namespace korva::host {
@@ -21,6 +22,7 @@ void registerHostClasses(binding::State& s) {
   wrap_AppConst(s);
   wrap_CAssetManager(s);
   wrap_ProjectSetting(s);
+  wrap_HttpDownLoad(s);
   wrap_UnpackMode(s);
   wrap_MiscUtils(s);
 
