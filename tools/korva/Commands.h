@@ -3,7 +3,9 @@
 
 namespace korva::tools {
 
-// `korva run`: plays a game's frame loop.
+// `korva run [game] [options]`: plays a game.
 int runCommand(int argc, char** argv);
+// `korva pack <project> <out>`: packs a game project into bundles and its catalogue.
+int packCommand(int argc, char** argv);
 
 }  // namespace korva::tools
