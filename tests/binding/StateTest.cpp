@@ -35,6 +35,9 @@ TEST_F(StateTest, NativeModulesAreLoadedWithoutScripts) {
       {"local bit = require 'bit'; assert(bit.band(0xff, 0x0f) == 15 and bit.lshift(1, 4) == 16)", ""},
       {"assert(IsNull(require('cjson').null))", ""},
   });
+#if __has_include("binding/pb/LuaPb.h")
+  EXPECT_LUA("local pb = require 'pb'; assert(pb.load and pb.encode and pb.decode and pb.clear)");
+#endif
   EXPECT_TRUE(asked.empty()) << asked.front();
 }
 
