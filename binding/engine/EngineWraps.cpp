@@ -14,6 +14,7 @@ void wrap_Engine(State& s) {
   wrap_Application(s);
   wrap_Time(s);
   wrap_Screen(s);
+  wrap_Input(s);
 }
 
 }  // namespace korva::binding

@@ -14,6 +14,7 @@ void wrap_Debug(State& s);
 void wrap_Application(State& s);
 void wrap_Time(State& s);
 void wrap_Screen(State& s);
+void wrap_Input(State& s);
 // All of the above, in order.
 void wrap_Engine(State& s);
 
