@@ -5,5 +5,9 @@ namespace korva::tools {
 
 // `korva run`: plays a game's frame loop.
 int runCommand(int argc, char** argv);
+// `korva update-pack`: writes, signs or lists an update package.
+int updatePackCommand(int argc, char** argv);
+// `korva keygen`: makes an Ed25519 key pair for signing update packages.
+int keygenCommand(int argc, char** argv);
 
 }  // namespace korva::tools

@@ -10,7 +10,10 @@ void usage() {
   std::fprintf(stderr,
                "usage: korva <command> [options]\n"
                "commands:\n"
-               "  run [game] [--frames N] [--seconds S] [--dt D]   play a game (default: the demo)\n");
+               "  run [game] [--frames N] [--seconds S] [--dt D]   play a game (default: the demo)\n"
+               "  update-pack <folder> <package> [--sign KEY]      make (and sign) an update package\n"
+               "  update-pack --list <package>                     list an update package's records\n"
+               "  keygen <private> <public>                        make a key pair for signed updates\n");
 }
 }  // namespace
 
@@ -21,6 +24,8 @@ int main(int argc, char** argv) {
   }
   std::string_view cmd = argv[1];
   if (cmd == "run") return korva::tools::runCommand(argc - 2, argv + 2);
+  if (cmd == "update-pack") return korva::tools::updatePackCommand(argc - 2, argv + 2);
+  if (cmd == "keygen") return korva::tools::keygenCommand(argc - 2, argv + 2);
   std::fprintf(stderr, "korva: unknown command '%s'\n", argv[1]);
   usage();
   return 2;
