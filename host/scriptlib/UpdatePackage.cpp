@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "host/scriptlib/FileDescriptor.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::size_t kReadBuffer = 64 * 1024;
+constexpr std::size_t kMaxOpenFolders = 256;
 
 std::string errnoText(int err) {
   return std::strerror(err);
@@ -79,6 +81,11 @@ FileDescriptor openPackage(const std::string& path, std::string_view operation, 
   return fd;
 }
 
+bool& namedTemporaryFilesOnly() {
+  static bool namedOnly = false;
+  return namedOnly;
+}
+
 void warnUnverifiedOnce() {
   static std::atomic<bool> warned{false};
   if (!warned.exchange(true))
@@ -99,15 +106,63 @@ class TargetFolder {
     std::string_view parent = slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash);
     std::string leaf(slash == std::string_view::npos ? name : name.substr(slash + 1));
     int dir = folderFor(parent);
+    if (m_unnamedFiles) {
+      FileDescriptor out(::openat(dir, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666));
+      if (out) {
+        if (!m_reader.copyData(out.get()))
+          m_reader.fail("cannot write '" + printable(name) + "': " + errnoText(errno));
+        placeUnnamed(out.get(), dir, leaf, record);
+        return;
+      }
+      m_unnamedFiles = false;  // this file system has no unnamed files
+    }
+    refuseFolder(dir, leaf, name);
+    writeNamed(dir, leaf, record, -1);
+  }
 
+ private:
+  // Gives a complete file that has no name yet its name: a new name is linked at once (one change of the
+  // folder per file); an existing file is replaced by a rename from a temporary link.
+  void placeUnnamed(int fd, int dir, const std::string& leaf, const UpdatePackageRecord& record) {
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), dir, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    if (errno == EEXIST) {
+      refuseFolder(dir, leaf, record.name);
+      for (int attempt = 0;; ++attempt) {
+        std::string temp = nextTempName();
+        if (::linkat(AT_FDCWD, self.c_str(), dir, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          if (::renameat(dir, temp.c_str(), dir, leaf.c_str()) == 0) return;
+          int err = errno;
+          ::unlinkat(dir, temp.c_str(), 0);
+          m_reader.fail("cannot write '" + printable(record.name) + "': " + errnoText(err));
+        }
+        if (errno != EEXIST || attempt > 100) break;
+      }
+    }
+    // Unnamed files cannot be linked here (no /proc): copy the content into a named file.
+    m_unnamedFiles = false;
+    refuseFolder(dir, leaf, record.name);
+    writeNamed(dir, leaf, record, fd);
+  }
+
+  void refuseFolder(int dir, const std::string& leaf, std::string_view name) {
     struct stat st {};
     if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
       m_reader.fail("'" + printable(name) + "' is a folder");
+  }
 
+  std::string nextTempName() {
+    return ".korva-unpack-" + std::to_string(::getpid()) + "-" + std::to_string(++m_tempCounter) + ".tmp";
+  }
+
+  // Writes the content (from the package, or copied from the file `from`) under a temporary name in the
+  // folder and renames it into place, so the target never holds a partly written file.
+  void writeNamed(int dir, const std::string& leaf, const UpdatePackageRecord& record, int from) {
+    std::string_view name = record.name;
     std::string temp;
     FileDescriptor out;
     for (int attempt = 0; !out; ++attempt) {
-      temp = ".korva-unpack-" + std::to_string(::getpid()) + "-" + std::to_string(++m_tempCounter) + ".tmp";
+      temp = nextTempName();
       out.reset(::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
       if (!out && (errno != EEXIST || attempt > 100))
         m_reader.fail("cannot create a file in the folder of '" + printable(name) + "': " + errnoText(errno));
@@ -122,19 +177,25 @@ class TargetFolder {
       }
     } guard{dir, temp};
 
-    if (!m_reader.copyData(out.get()) || !out.close())
-      m_reader.fail("cannot write '" + printable(name) + "': " + errnoText(errno));
+    bool copied;
+    if (from < 0) {
+      copied = m_reader.copyData(out.get());
+    } else {
+      unsigned long long offset = 0;
+      copied = copyFileRange(from, &offset, out.get(), record.size) == static_cast<long long>(record.size);
+    }
+    if (!copied || !out.close()) m_reader.fail("cannot write '" + printable(name) + "': " + errnoText(errno));
     if (::renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0)
       m_reader.fail("cannot write '" + printable(name) + "': " + errnoText(errno));
     guard.armed = false;
   }
 
- private:
   // The descriptor of the record's folder below the target, created where missing.
   int folderFor(std::string_view parent) {
     if (!m_root) openRoot();
     if (parent.empty()) return m_root.get();
-    if (m_lastFolder && parent == m_lastParent) return m_lastFolder.get();
+    std::string key(parent);
+    if (auto it = m_folders.find(key); it != m_folders.end()) return it->second.get();
 
     FileDescriptor current;
     int at = m_root.get();
@@ -168,9 +229,10 @@ class TargetFolder {
       at = current.get();
       start = end + 1;
     }
-    m_lastParent = std::string(parent);
-    m_lastFolder = std::move(current);
-    return m_lastFolder.get();
+    // Records of one folder are rarely adjacent, so folders stay open; only files are ever created inside
+    // them, so an open folder stays valid for the whole unpack.
+    if (m_folders.size() >= kMaxOpenFolders) m_folders.clear();
+    return m_folders.emplace(std::move(key), std::move(current)).first->second.get();
   }
 
   // Opens the folder a symbolic link inside the target leads to, if it lies inside the target folder.
@@ -207,9 +269,9 @@ class TargetFolder {
   std::string m_dir;
   FileDescriptor m_root;
   std::string m_rootReal;
-  std::string m_lastParent;
-  FileDescriptor m_lastFolder;
+  std::unordered_map<std::string, FileDescriptor> m_folders;
   unsigned m_tempCounter = 0;
+  bool m_unnamedFiles = !namedTemporaryFilesOnly();
 };
 }  // namespace
 
@@ -342,6 +404,10 @@ void UpdatePackageReader::skipData() {
   m_bufferEndOffset += m_pending - fromBuffer;
   if (m_pending > fromBuffer) m_begin = m_end = 0;
   m_pending = 0;
+}
+
+void detail::setNamedTemporaryFilesOnly(bool namedOnly) {
+  namedTemporaryFilesOnly() = namedOnly;
 }
 
 void unpackUpdatePackage(const std::string& packagePath, const std::string& targetDir) {

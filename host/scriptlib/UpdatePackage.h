@@ -69,6 +69,12 @@ class UpdatePackageReader {
 // Writes every record of the package into targetDir (see CLuaFunction::UnpackUpdateFile).
 void unpackUpdatePackage(const std::string& packagePath, const std::string& targetDir);
 
+namespace detail {
+// Makes unpacking write through named temporary files only, as on file systems without unnamed files
+// (false restores the default). For tests.
+void setNamedTemporaryFilesOnly(bool namedOnly);
+}  // namespace detail
+
 // Calls visit for each record in order; throws UpdatePackageError where the package is damaged.
 void listUpdatePackage(const std::string& packagePath,
                        const std::function<void(const UpdatePackageRecord&)>& visit);

@@ -40,7 +40,19 @@ struct PackageCase {
   std::uint64_t offset;  // where the faulty record begins
 };
 
-TEST(UpdatePackage, UnpacksOrRefusesEachCase) {
+// Unpacking runs through unnamed files where the file system has them, else through named temporary
+// files; every writing test runs both ways.
+class UpdatePackageWrite : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { detail::setNamedTemporaryFilesOnly(GetParam()); }
+  void TearDown() override { detail::setNamedTemporaryFilesOnly(false); }
+};
+INSTANTIATE_TEST_SUITE_P(Files, UpdatePackageWrite, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "NamedTemporaryFiles" : "UnnamedFiles";
+                         });
+
+TEST_P(UpdatePackageWrite, UnpacksOrRefusesEachCase) {
   const std::string ok = rec("ok.txt", "fine");  // 20 bytes, written before the faulty record
   const PackageCase cases[] = {
       {"two records, one empty, in a sub-folder",
@@ -116,7 +128,7 @@ TEST(UpdatePackage, UnpacksOrRefusesEachCase) {
   }
 }
 
-TEST(UpdatePackage, LeavesUnnamedFilesAndReplacesNamedOnes) {
+TEST_P(UpdatePackageWrite, LeavesUnnamedFilesAndReplacesNamedOnes) {
   TempDir dir;
   writeFile(dir / "target/keep.txt", "kept");
   writeFile(dir / "target/sub/old.txt", "old");
@@ -129,7 +141,7 @@ TEST(UpdatePackage, LeavesUnnamedFilesAndReplacesNamedOnes) {
                                             {"sub/old.txt", "new"}}));
 }
 
-TEST(UpdatePackage, RefusesFoldersThatAreFilesAndFilesThatAreFolders) {
+TEST_P(UpdatePackageWrite, RefusesFoldersThatAreFilesAndFilesThatAreFolders) {
   TempDir dir;
   writeFile(dir / "a.pkg", rec("x", "file") + rec("x/y", "under a file"));
   EXPECT_THROW(CLuaFunction::UnpackUpdateFile(dir / "a.pkg", dir / "t1"), UpdatePackageError);
@@ -146,7 +158,7 @@ TEST(UpdatePackage, RefusesFoldersThatAreFilesAndFilesThatAreFolders) {
   EXPECT_EQ(listTree(dir / "t2"), (Tree{{"d", "<dir>"}}));
 }
 
-TEST(UpdatePackage, NeverWritesThroughSymbolicLinksLeavingTheTarget) {
+TEST_P(UpdatePackageWrite, NeverWritesThroughSymbolicLinksLeavingTheTarget) {
   TempDir dir;
   std::filesystem::create_directories(dir / "outside");
   writeFile(dir / "outside/secret", "untouched");
@@ -185,7 +197,7 @@ TEST(UpdatePackage, NeverWritesThroughSymbolicLinksLeavingTheTarget) {
   EXPECT_EQ(readFile(dir / "target/file-link"), "replaced");
 }
 
-TEST(UpdatePackage, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+TEST_P(UpdatePackageWrite, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   TempDir dir;
   writeFile(dir / "target/f", "before");
   writeFile(dir / "update.pkg", rec("f", std::string(100000, 'x')));
