@@ -31,6 +31,16 @@ void Component::onDestroyObject() {
 
 Behaviour::~Behaviour() = default;
 
+void Behaviour::FixedUpdate() {
+  Lifecycle::notImplemented(this, Lifecycle::kFixed);
+}
+void Behaviour::Update() {
+  Lifecycle::notImplemented(this, Lifecycle::kUpdate);
+}
+void Behaviour::LateUpdate() {
+  Lifecycle::notImplemented(this, Lifecycle::kLate);
+}
+
 void Behaviour::setEnabled(bool enabled) {
   if (m_enabled == enabled || isDestroyed()) return;
   m_enabled = enabled;

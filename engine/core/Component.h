@@ -55,9 +55,11 @@ class Behaviour : public Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base versions of the three per-frame events take the behaviour off that event's list, so
+  // behaviours pay only for the events they implement (overrides must not call them).
+  virtual void FixedUpdate();
+  virtual void Update();
+  virtual void LateUpdate();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationQuit() {}
@@ -80,9 +82,10 @@ class Behaviour : public Component {
   bool m_enabled = true;
   bool m_awoken = false;
   bool m_started = false;
-  bool m_enabledCalled = false;  // OnEnable delivered and OnDisable still owed
-  int m_updateSlot = -1;         // index in the frame's update list, -1 when not listed
-  int m_startSlot = -1;          // index in the pending-start list
+  bool m_enabledCalled = false;    // OnEnable delivered and OnDisable still owed
+  int m_slots[3] = {-1, -1, -1};   // index in the fixed, update and late-update lists, -1 when not listed
+  int m_startSlot = -1;            // index in the pending-start list
+  unsigned char m_skipEvents = 0;  // per-frame events this behaviour does not implement (bit per list)
 };
 
 }  // namespace korva

@@ -1,4 +1,6 @@
+#include "engine/core/Camera.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/RectTransform.h"
 #include "engine/core/Transform.h"
 
 namespace korva {
@@ -8,6 +10,8 @@ void registerEngineTypes() {
   ComponentRegistry::addAbstract(Component::staticType());
   ComponentRegistry::addAbstract(Behaviour::staticType());
   ComponentRegistry::add<Transform>();
+  ComponentRegistry::add<RectTransform>();
+  ComponentRegistry::add<Camera>();
 }
 
 }  // namespace korva

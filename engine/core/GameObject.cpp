@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Guard.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
@@ -93,6 +94,11 @@ Component* GameObject::addComponent(const TypeInfo* type) {
                "': the type is not registered or abstract");
     return nullptr;
   }
+  return attach(std::move(c));
+}
+
+Component* GameObject::attach(std::unique_ptr<Component> c) {
+  if (isDestroyed()) return nullptr;
   Component* raw = c.get();
   raw->m_gameObject = this;
   m_components.push_back(raw);
@@ -162,7 +168,8 @@ void GameObject::SendMessage(std::string_view message, const MessageValue& value
   std::vector<Component*> comps = m_components;
   for (Component* c : comps) {
     auto* b = objectCast<Behaviour>(c);
-    if (b && !b->isDestroyed() && b->isActiveAndEnabled()) b->OnMessage(message, value);
+    if (b && !b->isDestroyed() && b->isActiveAndEnabled())
+      invokeGuarded([&] { b->OnMessage(message, value); });
   }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // Game objects: a transform, ordered components, an active flag and a layer.
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/Transform.h"
 
 namespace korva {
 
@@ -32,11 +35,16 @@ class GameObject : public Object {
 
   template <class T>
   T* AddComponent() {
-    return static_cast<T*>(addComponent(T::staticType()));
+    if constexpr (std::is_base_of_v<Transform, T>)
+      return static_cast<T*>(addComponent(T::staticType()));
+    else
+      return static_cast<T*>(attach(std::unique_ptr<Component>(new T())));
   }
   // Adds a component of a registered type; nullptr for an unknown or abstract type.
   Component* AddComponent(std::string_view typeName);
   Component* addComponent(const TypeInfo* type);
+  // Attaches a new component made by the caller; Awake / OnEnable follow when the object is active.
+  Component* attach(std::unique_ptr<Component> component);
 
   template <class T>
   T* GetComponent() const {

@@ -1,20 +1,28 @@
 #include "engine/core/Lifecycle.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 
 namespace korva {
 
 namespace {
-struct Lists {
-  // Started behaviours that are active and enabled, in start order; removed ones leave a hole until
-  // compaction.
-  std::vector<Behaviour*> updating;
-  std::vector<Behaviour*> pendingStart;
+// Started behaviours that are active and enabled, in start order, one list per per-frame event;
+// removed ones leave a hole until the list is compacted after its pass.
+struct EventList {
+  std::vector<Behaviour*> items;
   int holes = 0;
   int iterating = 0;
+};
+struct Lists {
+  EventList events[3];
+  std::vector<Behaviour*> pendingStart;
 };
 Lists g;
 
@@ -28,7 +36,7 @@ void Lifecycle::attached(Behaviour* b) {
   GameObject* go = b->gameObject();
   if (!go->activeInHierarchy()) return;
   b->m_awoken = true;
-  b->Awake();
+  invokeGuarded([b] { b->Awake(); });
   if (b->isDestroyed() || !go->activeInHierarchy()) return;
   if (b->m_enabled) enable(b);
 }
@@ -39,7 +47,7 @@ void Lifecycle::enabledChanged(Behaviour* b) {
   if (b->m_enabled && !b->m_enabledCalled) {
     if (!b->m_awoken) {
       b->m_awoken = true;
-      b->Awake();
+      invokeGuarded([b] { b->Awake(); });
       if (b->isDestroyed() || !b->m_enabled) return;
     }
     enable(b);
@@ -64,7 +72,7 @@ void Lifecycle::refreshActive(GameObject* root) {
       if (now) {
         if (!b->m_awoken) {
           b->m_awoken = true;
-          b->Awake();
+          invokeGuarded([b] { b->Awake(); });
           if (b->isDestroyed()) continue;
         }
         if (b->m_enabled && !b->m_enabledCalled && go->m_activeInHierarchy) enable(b);
@@ -80,37 +88,53 @@ void Lifecycle::destroying(Behaviour* b) {
   if (b->m_enabledCalled) disable(b);
   RoutineScheduler::stopAll(b);
   unlist(b);
-  if (b->m_awoken) b->OnDestroy();
+  if (b->m_awoken) invokeGuarded([b] { b->OnDestroy(); });
   RoutineScheduler::stopAll(b);
 }
 
 void Lifecycle::enable(Behaviour* b) {
   b->m_enabledCalled = true;
-  b->OnEnable();
+  invokeGuarded([b] { b->OnEnable(); });
   if (b->isDestroyed() || !b->m_enabledCalled) return;
   if (!b->m_started) {
     if (b->m_startSlot < 0) {
       b->m_startSlot = static_cast<int>(g.pendingStart.size());
       g.pendingStart.push_back(b);
     }
-  } else if (b->m_updateSlot < 0) {
-    b->m_updateSlot = static_cast<int>(g.updating.size());
-    g.updating.push_back(b);
+  } else {
+    list(b);
+  }
+}
+
+void Lifecycle::list(Behaviour* b) {
+  for (int e = 0; e < 3; ++e) {
+    if (b->m_slots[e] >= 0 || (b->m_skipEvents & (1 << e))) continue;
+    auto& l = g.events[e].items;
+    b->m_slots[e] = static_cast<int>(l.size());
+    l.push_back(b);
   }
 }
 
 void Lifecycle::disable(Behaviour* b) {
   b->m_enabledCalled = false;
   unlist(b);
-  b->OnDisable();
+  invokeGuarded([b] { b->OnDisable(); });
+}
+
+void Lifecycle::unlist(Behaviour* b, Event e) {
+  if (b->m_slots[e] < 0) return;
+  g.events[e].items[b->m_slots[e]] = nullptr;
+  b->m_slots[e] = -1;
+  ++g.events[e].holes;
+}
+
+void Lifecycle::notImplemented(Behaviour* b, Event e) {
+  b->m_skipEvents |= static_cast<unsigned char>(1 << e);
+  unlist(b, e);
 }
 
 void Lifecycle::unlist(Behaviour* b) {
-  if (b->m_updateSlot >= 0) {
-    g.updating[b->m_updateSlot] = nullptr;
-    b->m_updateSlot = -1;
-    ++g.holes;
-  }
+  for (int e = 0; e < 3; ++e) unlist(b, static_cast<Event>(e));
   if (b->m_startSlot >= 0) {
     g.pendingStart[b->m_startSlot] = nullptr;
     b->m_startSlot = -1;
@@ -125,61 +149,64 @@ void Lifecycle::runPendingStarts() {
     g.pendingStart[i] = nullptr;
     b->m_startSlot = -1;
     b->m_started = true;
-    b->Start();
-    if (!b->isDestroyed() && b->m_enabledCalled && b->m_updateSlot < 0) {
-      b->m_updateSlot = static_cast<int>(g.updating.size());
-      g.updating.push_back(b);
-    }
+    invokeGuarded([b] { b->Start(); });
+    if (!b->isDestroyed() && b->m_enabledCalled) list(b);
   }
   g.pendingStart.clear();
-  compact();
 }
 
-void Lifecycle::compact() {
-  if (g.holes == 0 || g.iterating) return;
+void Lifecycle::compact(Event e) {
+  EventList& l = g.events[e];
+  if (l.holes == 0 || l.iterating) return;
   size_t out = 0;
-  for (Behaviour* b : g.updating)
+  for (Behaviour* b : l.items)
     if (b) {
-      b->m_updateSlot = static_cast<int>(out);
-      g.updating[out++] = b;
+      b->m_slots[e] = static_cast<int>(out);
+      l.items[out++] = b;
     }
-  g.updating.resize(out);
-  g.holes = 0;
+  l.items.resize(out);
+  l.holes = 0;
 }
 
 template <class Fn>
-void Lifecycle::forEachUpdating(Fn fn) {
-  // Behaviours that start during this pass wait for the next one; the list is fixed at its current length.
-  ++g.iterating;
-  size_t n = g.updating.size();
+void Lifecycle::forEach(Event e, Fn fn) {
+  // Behaviours that start during this pass wait for the next one; the pass covers the list as it began.
+  EventList& l = g.events[e];
+  ++l.iterating;
+  size_t n = l.items.size();
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = g.updating[i];
+    // Fetching a few behaviours ahead hides the load of each one's vtable.
+    if (i + 4 < n) __builtin_prefetch(l.items[i + 4]);
+    Behaviour* b = l.items[i];
     if (b) fn(b);
   }
-  --g.iterating;
-  compact();
+  --l.iterating;
+  compact(e);
 }
 
 void Lifecycle::fixedUpdate() {
-  forEachUpdating([](Behaviour* b) { b->FixedUpdate(); });
+  forEach(kFixed, [](Behaviour* b) { invokeGuarded([b] { b->FixedUpdate(); }); });
 }
 void Lifecycle::update() {
-  forEachUpdating([](Behaviour* b) { b->Update(); });
+  forEach(kUpdate, [](Behaviour* b) { invokeGuarded([b] { b->Update(); }); });
 }
 void Lifecycle::lateUpdate() {
-  forEachUpdating([](Behaviour* b) { b->LateUpdate(); });
+  forEach(kLate, [](Behaviour* b) { invokeGuarded([b] { b->LateUpdate(); }); });
 }
 void Lifecycle::applicationQuit() {
-  forEachUpdating([](Behaviour* b) { b->OnApplicationQuit(); });
+  for (Component* c : SceneManager::FindObjectsOfType(Behaviour::staticType()))
+    if (auto* b = static_cast<Behaviour*>(c); b->isActiveAndEnabled())
+      invokeGuarded([b] { b->OnApplicationQuit(); });
 }
 
 size_t Lifecycle::updatingCount() {
-  return g.updating.size() - g.holes;
+  return g.events[kUpdate].items.size() - g.events[kUpdate].holes;
 }
 
 void Lifecycle::clear() {
-  for (Behaviour* b : g.updating)
-    if (b) b->m_updateSlot = -1;
+  for (auto& l : g.events)
+    for (Behaviour* b : l.items)
+      if (b) std::fill(std::begin(b->m_slots), std::end(b->m_slots), -1);
   for (Behaviour* b : g.pendingStart)
     if (b) b->m_startSlot = -1;
   g = Lists{};

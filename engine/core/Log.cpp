@@ -65,3 +65,31 @@ void Log::setEcho(bool echo) {
 }
 
 }  // namespace korva
+
+namespace korva {
+
+namespace {
+std::vector<Log::ExceptionDescriber>& describers() {
+  static std::vector<Log::ExceptionDescriber> d;
+  return d;
+}
+}  // namespace
+
+void Log::addExceptionDescriber(ExceptionDescriber describer) {
+  auto& d = describers();
+  for (auto existing : d)
+    if (existing == describer) return;
+  d.push_back(describer);
+}
+
+void Log::exception(const std::exception& e) {
+  std::string message, stack;
+  for (auto describe : describers())
+    if (describe(e, message, stack)) {
+      write(LogType::Exception, message, stack);
+      return;
+    }
+  write(LogType::Exception, e.what());
+}
+
+}  // namespace korva

@@ -1,5 +1,6 @@
 #pragma once
 // The engine log: every message has a kind, text and stack text; subscribers receive each one.
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,13 @@ class Log {
   // Turns printing to stderr on or off (on by default).
   static void setEcho(bool echo);
   static std::string_view typeName(LogType type);
+
+  // Fills message and stack for an exception type it knows and returns true; layers above add their own
+  // (the script layer gives Lua errors their traceback).
+  using ExceptionDescriber = bool (*)(const std::exception& e, std::string& message, std::string& stack);
+  static void addExceptionDescriber(ExceptionDescriber describer);
+  // Logs a caught exception at exception level, described by the first describer that knows it.
+  static void exception(const std::exception& e);
 };
 
 }  // namespace korva

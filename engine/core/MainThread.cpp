@@ -1,8 +1,10 @@
 #include "engine/core/MainThread.h"
 
 #include <mutex>
+
 #include <thread>
 #include <vector>
+#include "engine/core/Guard.h"
 
 namespace korva {
 
@@ -23,7 +25,7 @@ int MainThread::drain() {
     std::lock_guard lock(g_mutex);
     work.swap(g_queue);
   }
-  for (auto& fn : work) fn();
+  for (auto& fn : work) invokeGuarded(fn);
   return static_cast<int>(work.size());
 }
 

@@ -24,13 +24,18 @@ Quaternion Quaternion::Euler(Vector3 e) {
 }
 
 Vector3 Quaternion::eulerAngles() const {
+  // Entries of the rotation matrix R = Ry * Rx * Rz. Near x = +-90 degrees asin(-m12) loses most of its
+  // precision, so x comes from atan2 with cos x taken from the entries that scale with it.
   float m12 = 2 * (y * z - w * x);
-  float sx = std::clamp(-m12, -1.f, 1.f);
-  float ax = std::asin(sx), ay, az;
-  if (std::fabs(sx) < 0.99999f) {
-    ay = std::atan2(2 * (x * z + w * y), 1 - 2 * (x * x + y * y));
-    az = std::atan2(2 * (x * y + w * z), 1 - 2 * (x * x + z * z));
+  float m02 = 2 * (x * z + w * y), m22 = 1 - 2 * (x * x + y * y);
+  float m10 = 2 * (x * y + w * z), m11 = 1 - 2 * (x * x + z * z);
+  float cx = std::sqrt(m02 * m02 + m22 * m22);
+  float ax = std::atan2(-m12, cx), ay, az;
+  if (cx > 1e-4f) {
+    ay = std::atan2(m02, m22);
+    az = std::atan2(m10, m11);
   } else {
+    // Gimbal lock: only y - z (or y + z) is defined; put it all in y.
     ay = std::atan2(-2 * (x * z - w * y), 1 - 2 * (y * y + z * z));
     az = 0;
   }

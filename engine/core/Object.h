@@ -43,6 +43,10 @@ class Object {
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+  // Objects come from size-class slabs, so objects of one kind made together sit together in memory
+  // and the per-frame passes over them stay cache friendly.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   static const TypeInfo* staticType() {
     static const TypeInfo info{"Object", nullptr};

@@ -5,11 +5,13 @@
 #include <thread>
 
 #include "engine/core/Application.h"
+#include "engine/core/Guard.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/ObjectStore.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 
 namespace korva {
@@ -37,7 +39,7 @@ int g_nextHook = 1;
 void runHooks(FramePhase phase) {
   auto copy = hooks();
   for (auto& h : copy)
-    if (h.phase == phase) h.fn();
+    if (h.phase == phase) invokeGuarded(h.fn);
 }
 }  // namespace
 
@@ -143,6 +145,7 @@ void resetEngine() {
   SceneManager::forgetAll();
   ObjectStore::clear();
   Time::s = Time::State{};
+  Screen::s = Screen::State{};
   Application::s.quitRequested = false;
   Application::s.quitCode = 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Component.h"
+#include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -77,13 +78,7 @@ void resume(RoutineState& s) {
   s.running = false;
   auto& p = s.handle.promise();
   if (p.error) {
-    try {
-      std::rethrow_exception(p.error);
-    } catch (const std::exception& e) {
-      Log::exception(std::string("Routine failed: ") + e.what());
-    } catch (...) {
-      Log::exception("Routine failed: unknown exception");
-    }
+    invokeGuarded([&] { std::rethrow_exception(p.error); });
     finish(s);
     return;
   }

@@ -1,0 +1,69 @@
+#include "engine/assets/ImageCodec.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <climits>
+#include <cstring>
+
+namespace korva {
+
+bool decodeImage(std::span<const uint8_t> bytes, ImageData& out, std::string& error) {
+  if (bytes.empty()) {
+    error = "the picture is empty";
+    return false;
+  }
+  if (bytes.size() > size_t(INT_MAX)) {
+    error = "the picture is too large";
+    return false;
+  }
+  int w = 0, h = 0, comp = 0;
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  int len = int(bytes.size());
+  if (!stbi_info_from_memory(data, len, &w, &h, &comp)) {
+    const char* why = stbi_failure_reason();
+    error = std::string("not a PNG or JPEG picture (") + (why ? why : "unknown format") + ")";
+    return false;
+  }
+  if (w <= 0 || h <= 0 || w > kMaxTextureSize || h > kMaxTextureSize) {
+    error = "the picture is " + std::to_string(w) + "x" + std::to_string(h) + ", more than " +
+            std::to_string(kMaxTextureSize) + " on a side";
+    return false;
+  }
+  stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
+  if (!pixels) {
+    const char* why = stbi_failure_reason();
+    error = std::string("the picture is damaged (") + (why ? why : "unknown reason") + ")";
+    return false;
+  }
+  out.width = w;
+  out.height = h;
+  out.pixels.resize(size_t(w) * size_t(h));
+  size_t row = size_t(w) * 4;
+  // Files store the top row first; textures keep the bottom row first.
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&out.pixels[size_t(h - 1 - y) * size_t(w)], pixels + size_t(y) * row, row);
+  stbi_image_free(pixels);
+  return true;
+}
+
+namespace {
+void appendBytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  auto* p = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), p, p + size);
+}
+}  // namespace
+
+std::vector<uint8_t> encodePng(int width, int height, std::span<const Color32> pixels) {
+  std::vector<uint8_t> out;
+  if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height)) return out;
+  // Files store the top row first.
+  std::vector<Color32> topDown(pixels.size());
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&topDown[size_t(y) * size_t(width)], &pixels[size_t(height - 1 - y) * size_t(width)],
+                size_t(width) * sizeof(Color32));
+  if (!stbi_write_png_to_func(appendBytes, &out, width, height, 4, topDown.data(), width * 4)) out.clear();
+  return out;
+}
+
+}  // namespace korva

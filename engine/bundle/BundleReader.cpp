@@ -1,0 +1,286 @@
+#include "engine/bundle/BundleReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace korva {
+
+using namespace bundleformat;
+
+std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+namespace {
+class FileSource : public BundleSource {
+ public:
+  FileSource(int fd, uint64_t size) : m_fd(fd), m_size(size) {}
+  ~FileSource() override { ::close(m_fd); }
+  uint64_t size() const override { return m_size; }
+  bool read(uint64_t offset, void* dst, size_t n) const override {
+    auto* p = static_cast<char*>(dst);
+    while (n > 0) {
+      ssize_t got = ::pread(m_fd, p, n, off_t(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      p += got;
+      n -= size_t(got);
+      offset += uint64_t(got);
+    }
+    return true;
+  }
+
+ private:
+  int m_fd;
+  uint64_t m_size;
+};
+
+class MemorySource : public BundleSource {
+ public:
+  explicit MemorySource(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+  uint64_t size() const override { return m_bytes.size(); }
+  bool read(uint64_t offset, void* dst, size_t n) const override {
+    if (offset > m_bytes.size() || n > m_bytes.size() - offset) return false;
+    if (n) std::memcpy(dst, m_bytes.data() + offset, n);
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+};
+
+// Reads fields off the table, refusing to step past its end.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
+  size_t left() const { return m_bytes.size() - m_pos; }
+  size_t pos() const { return m_pos; }
+  const uint8_t* take(size_t n, const char* what) {
+    if (n > left())
+      throw BundleFormatError(std::string("the table ends inside ") + what + " at byte " +
+                              std::to_string(kHeaderSize + m_pos));
+    const uint8_t* p = m_bytes.data() + m_pos;
+    m_pos += n;
+    return p;
+  }
+  uint16_t u16(const char* what) {
+    const uint8_t* p = take(2, what);
+    return uint16_t(p[0] | (p[1] << 8));
+  }
+  uint32_t u32(const char* what) {
+    const uint8_t* p = take(4, what);
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  }
+  uint64_t u64(const char* what) {
+    uint64_t lo = u32(what);
+    return lo | (uint64_t(u32(what)) << 32);
+  }
+  float f32(const char* what) {
+    uint32_t v = u32(what);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+  }
+  std::string str(const char* what) {
+    size_t n = u16(what);
+    const uint8_t* p = take(n, what);
+    return std::string(reinterpret_cast<const char*>(p), n);
+  }
+  // Reads a count and checks that so many items of at least minSize bytes fit in the rest.
+  uint32_t count(size_t minSize, const char* what) {
+    uint32_t n = u32(what);
+    if (n > left() / minSize)
+      throw BundleFormatError(std::string("the ") + what + " count " + std::to_string(n) +
+                              " is more than the table can hold");
+    return n;
+  }
+
+ private:
+  std::span<const uint8_t> m_bytes;
+  size_t m_pos = 0;
+};
+
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+std::string quoted(std::string_view s) {
+  return "'" + std::string(s.substr(0, 200)) + "'";
+}
+
+// Smallest encodings, for bounding counts before anything is allocated.
+constexpr size_t kMinAsset = 2 + 1 + 2 + 1 + 8 + 8 + 4;
+constexpr size_t kMinSprite = 2 + 1 + 11 * 4;
+constexpr size_t kMinDependency = 2 + 1;
+
+void readSprite(Cursor& c, SpriteEntry& s, const std::string& path) {
+  s.name = c.str("a sprite name");
+  if (s.name.empty()) throw BundleFormatError("a sprite of asset " + quoted(path) + " has no name");
+  float f[11];
+  for (float& v : f) {
+    v = c.f32("a sprite");
+    if (!std::isfinite(v))
+      throw BundleFormatError("sprite " + quoted(s.name) + " of asset " + quoted(path) +
+                              " holds a number that is not finite");
+  }
+  s.rect = {f[0], f[1], f[2], f[3]};
+  s.pivot = {f[4], f[5]};
+  s.border = {f[6], f[7], f[8], f[9]};
+  s.pixelsPerUnit = f[10];
+  if (s.rect.x < 0 || s.rect.y < 0 || s.rect.width <= 0 || s.rect.height <= 0 || s.pixelsPerUnit <= 0)
+    throw BundleFormatError("sprite " + quoted(s.name) + " of asset " + quoted(path) +
+                            " has an empty or negative rect or pixels per unit");
+}
+}  // namespace
+
+std::unique_ptr<BundleSource> openFileSource(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FileSource>(fd, uint64_t(st.st_size));
+}
+
+std::unique_ptr<BundleSource> memorySource(std::vector<uint8_t> bytes) {
+  return std::make_unique<MemorySource>(std::move(bytes));
+}
+
+BundleTable readBundleTable(const BundleSource& source) {
+  uint64_t fileSize = source.size();
+  if (fileSize < kHeaderSize)
+    throw BundleFormatError("the file is truncated (" + std::to_string(fileSize) +
+                            " bytes; the header needs " + std::to_string(kHeaderSize) + ")");
+  uint8_t header[kHeaderSize];
+  if (!source.read(0, header, kHeaderSize)) throw BundleFormatError("the header can't be read");
+  if (std::memcmp(header, kMagic, sizeof kMagic) != 0)
+    throw BundleFormatError("not a bundle file (wrong magic)");
+  BundleTable t;
+  t.version = le32(header + 8);
+  t.flags = le32(header + 12);
+  uint32_t tableSize = le32(header + 16);
+  t.dataSize = uint64_t(le32(header + 24)) | (uint64_t(le32(header + 28)) << 32);
+  if (t.version == 0 || t.version > kVersion)
+    throw BundleFormatError("format version " + std::to_string(t.version) +
+                            " is not supported (this build reads " + std::to_string(kVersion) + ")");
+  if (t.flags & ~kKnownFlags)
+    throw BundleFormatError("unknown flags " + std::to_string(t.flags & ~kKnownFlags) + " in the header");
+  if (tableSize > fileSize - kHeaderSize)
+    throw BundleFormatError("the file is truncated (" + std::to_string(fileSize) +
+                            " bytes; the table needs " + std::to_string(uint64_t(kHeaderSize) + tableSize) +
+                            ")");
+  t.dataOffset = uint64_t(kHeaderSize) + tableSize;
+  if (t.dataSize > fileSize - t.dataOffset)
+    throw BundleFormatError("the file is truncated (" + std::to_string(fileSize) + " bytes; the data needs " +
+                            std::to_string(t.dataOffset) + " + " + std::to_string(t.dataSize) + ")");
+  if (t.dataSize < fileSize - t.dataOffset)
+    throw BundleFormatError("the file has " + std::to_string(fileSize - t.dataOffset - t.dataSize) +
+                            " stray bytes after its data");
+
+  std::vector<uint8_t> table(tableSize);
+  if (tableSize && !source.read(kHeaderSize, table.data(), tableSize))
+    throw BundleFormatError("the table can't be read");
+  Cursor c(table);
+  t.name = c.str("the bundle name");
+  if (t.name.empty()) throw BundleFormatError("the bundle has no name");
+  uint32_t assets = c.count(kMinAsset, "asset");
+  t.assets.resize(assets);
+  for (AssetEntry& a : t.assets) {
+    a.path = asciiLower(c.str("an asset path"));
+    if (a.path.empty()) throw BundleFormatError("an asset has an empty path");
+    a.kind = c.str("an asset kind");
+    if (a.kind.empty()) throw BundleFormatError("asset " + quoted(a.path) + " has no kind");
+    a.offset = c.u64("an asset");
+    a.size = c.u64("an asset");
+    if (a.offset > t.dataSize || a.size > t.dataSize - a.offset)
+      throw BundleFormatError("the data of asset " + quoted(a.path) + " (" + std::to_string(a.size) +
+                              " bytes at " + std::to_string(a.offset) + ") lies past the end of the data (" +
+                              std::to_string(t.dataSize) + " bytes)");
+    uint32_t sprites = c.count(kMinSprite, "sprite");
+    a.sprites.resize(sprites);
+    for (SpriteEntry& s : a.sprites) readSprite(c, s, a.path);
+  }
+  if (t.flags & kFlagDependencies) {
+    uint32_t deps = c.count(kMinDependency, "dependency");
+    t.dependencies.reserve(deps);
+    for (uint32_t i = 0; i < deps; ++i) {
+      t.dependencies.push_back(c.str("a dependency name"));
+      if (t.dependencies.back().empty()) throw BundleFormatError("a dependency has an empty name");
+    }
+  }
+  if (c.left() != 0)
+    throw BundleFormatError("the table has " + std::to_string(c.left()) + " stray bytes at its end");
+  return t;
+}
+
+std::shared_ptr<const BundleContents> BundleContents::open(std::unique_ptr<BundleSource> source,
+                                                           std::string& error) {
+  auto contents = std::make_shared<BundleContents>();
+  try {
+    contents->m_table = readBundleTable(*source);
+  } catch (const BundleFormatError& e) {
+    error = e.what();
+    return nullptr;
+  }
+  contents->m_source = std::move(source);
+  const auto& assets = contents->m_table.assets;
+  for (int i = 0; i < int(assets.size()); ++i) {
+    const std::string& path = assets[size_t(i)].path;
+    if (!contents->m_byPath.emplace(path, i).second) {
+      error = "two assets have the path " + quoted(path);
+      return nullptr;
+    }
+    size_t slash = path.rfind('/');
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    contents->m_byFileName[file].push_back(i);
+    size_t dot = file.rfind('.');
+    if (dot != std::string::npos && dot > 0) contents->m_byFileName[file.substr(0, dot)].push_back(i);
+  }
+  return contents;
+}
+
+int BundleContents::findPath(std::string_view path) const {
+  auto it = m_byPath.find(asciiLower(path));
+  return it == m_byPath.end() ? -1 : it->second;
+}
+
+std::span<const int> BundleContents::findFileName(std::string_view name) const {
+  auto it = m_byFileName.find(asciiLower(name));
+  if (it == m_byFileName.end()) return {};
+  return it->second;
+}
+
+bool BundleContents::readData(int index, std::vector<uint8_t>& out, std::string& error) const {
+  if (index < 0 || index >= count()) {
+    error = "no such asset";
+    return false;
+  }
+  const AssetEntry& e = entry(index);
+  out.resize(size_t(e.size));
+  if (e.size && !m_source->read(m_table.dataOffset + e.offset, out.data(), size_t(e.size))) {
+    error = "the bundle file can't be read (changed or shortened since it was opened?)";
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace korva

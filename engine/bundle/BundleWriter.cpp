@@ -1,0 +1,199 @@
+#include "engine/bundle/BundleWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/assets/AssetDecoders.h"
+#include "engine/bundle/AssetBundleManifest.h"
+
+namespace korva {
+
+using namespace bundleformat;
+
+namespace {
+void checkString(std::string_view s, const char* what) {
+  if (s.size() > kMaxString)
+    throw std::invalid_argument(std::string(what) + " is longer than " + std::to_string(kMaxString) +
+                                " bytes");
+}
+
+class Out {
+ public:
+  std::vector<uint8_t> bytes;
+  void u16(uint16_t v) {
+    bytes.push_back(uint8_t(v));
+    bytes.push_back(uint8_t(v >> 8));
+  }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+  }
+  void u64(uint64_t v) {
+    u32(uint32_t(v));
+    u32(uint32_t(v >> 32));
+  }
+  void f32(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    u32(v);
+  }
+  void str(std::string_view s) {
+    u16(uint16_t(s.size()));
+    bytes.insert(bytes.end(), s.begin(), s.end());
+  }
+};
+}  // namespace
+
+BundleWriter::BundleWriter(std::string bundleName) : m_name(std::move(bundleName)) {
+  if (m_name.empty()) throw std::invalid_argument("a bundle needs a name");
+  checkString(m_name, "the bundle name");
+}
+
+void BundleWriter::addAsset(std::string_view path, std::string_view kind, std::span<const uint8_t> bytes,
+                            std::vector<SpriteEntry> sprites) {
+  std::string lower = asciiLower(path);
+  auto fail = [&](const std::string& why) {
+    throw std::invalid_argument("Failed to add asset '" + std::string(path) + "' to bundle '" + m_name +
+                                "': " + why);
+  };
+  if (lower.empty()) fail("the path is empty");
+  if (kind.empty()) fail("the kind is empty");
+  checkString(lower, "the path");
+  checkString(kind, "the kind");
+  for (const auto& a : m_assets)
+    if (a.path == lower) fail("the bundle already holds an asset of that path");
+  for (const auto& s : sprites) {
+    checkString(s.name, "a sprite name");
+    const float f[] = {s.rect.x,   s.rect.y,   s.rect.width, s.rect.height, s.pivot.x,      s.pivot.y,
+                       s.border.x, s.border.y, s.border.z,   s.border.w,    s.pixelsPerUnit};
+    bool finite = true;
+    for (float v : f) finite = finite && std::isfinite(v);
+    if (s.name.empty() || !finite || s.rect.x < 0 || s.rect.y < 0 || s.rect.width <= 0 ||
+        s.rect.height <= 0 || s.pixelsPerUnit <= 0)
+      fail("sprite '" + s.name +
+           "' has no name, a number that is not finite, an empty rect or no pixels per unit");
+  }
+  AssetEntry e;
+  e.path = std::move(lower);
+  e.kind = std::string(kind);
+  e.size = bytes.size();
+  e.sprites = std::move(sprites);
+  m_assets.push_back(std::move(e));
+  m_data.emplace_back(bytes.begin(), bytes.end());
+}
+
+void BundleWriter::addAsset(std::string_view path, std::string_view kind, std::string_view text,
+                            std::vector<SpriteEntry> sprites) {
+  addAsset(path, kind, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+           std::move(sprites));
+}
+
+void BundleWriter::addManifest(const ManifestData& manifest) {
+  addAsset(AssetBundleManifest::kAssetName, AssetKind::Manifest, encodeManifest(manifest));
+}
+
+void BundleWriter::setDependencies(std::vector<std::string> names) {
+  for (const auto& n : names) {
+    if (n.empty()) throw std::invalid_argument("a dependency of bundle '" + m_name + "' has an empty name");
+    checkString(n, "a dependency name");
+  }
+  m_dependencies = std::move(names);
+  m_hasDependencies = true;
+}
+
+std::vector<uint8_t> BundleWriter::toBytes() const {
+  Out table;
+  table.str(m_name);
+  table.u32(uint32_t(m_assets.size()));
+  uint64_t offset = 0;
+  for (size_t i = 0; i < m_assets.size(); ++i) {
+    const AssetEntry& a = m_assets[i];
+    table.str(a.path);
+    table.str(a.kind);
+    table.u64(offset);
+    table.u64(m_data[i].size());
+    offset += m_data[i].size();
+    table.u32(uint32_t(a.sprites.size()));
+    for (const auto& s : a.sprites) {
+      table.str(s.name);
+      for (float v : {s.rect.x, s.rect.y, s.rect.width, s.rect.height, s.pivot.x, s.pivot.y, s.border.x,
+                      s.border.y, s.border.z, s.border.w, s.pixelsPerUnit})
+        table.f32(v);
+    }
+  }
+  if (m_hasDependencies) {
+    table.u32(uint32_t(m_dependencies.size()));
+    for (const auto& d : m_dependencies) table.str(d);
+  }
+  if (table.bytes.size() > 0xFFFFFFFFu)
+    throw std::length_error("the table of bundle '" + m_name + "' is too large");
+
+  Out file;
+  file.bytes.reserve(kHeaderSize + table.bytes.size() + offset);
+  file.bytes.insert(file.bytes.end(), kMagic, kMagic + sizeof kMagic);
+  file.u32(kVersion);
+  file.u32(m_hasDependencies ? kFlagDependencies : 0);
+  file.u32(uint32_t(table.bytes.size()));
+  file.u32(0);
+  file.u64(offset);
+  file.bytes.insert(file.bytes.end(), table.bytes.begin(), table.bytes.end());
+  for (const auto& d : m_data) file.bytes.insert(file.bytes.end(), d.begin(), d.end());
+  return file.bytes;
+}
+
+bool BundleWriter::writeFile(const std::string& path, std::string* error) const {
+  namespace fs = std::filesystem;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "Failed to write bundle '" + path + "': " + why;
+    return false;
+  };
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = toBytes();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  std::error_code ec;
+  fs::path target(path);
+  if (target.has_parent_path()) {
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fail(ec.message());
+  }
+  static std::atomic<unsigned> counter{0};
+  std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(std::strerror(errno));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::string why = std::strerror(errno);
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return fail(why);
+    }
+    done += size_t(n);
+  }
+  bool synced = ::fsync(fd) == 0;
+  std::string why = synced ? "" : std::strerror(errno);
+  if (::close(fd) != 0 && synced) why = std::strerror(errno);
+  if (!why.empty()) {
+    ::unlink(temp.c_str());
+    return fail(why);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    why = std::strerror(errno);
+    ::unlink(temp.c_str());
+    return fail(why);
+  }
+  return true;
+}
+
+}  // namespace korva

@@ -1,0 +1,100 @@
+#pragma once
+// Cameras: a view of the world onto a part of the screen, orthographic or perspective.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace korva {
+
+// A half-line from origin along a unit direction.
+struct Ray {
+  Vector3 origin;
+  Vector3 direction{0, 0, 1};
+  // The point at distance d along the ray.
+  Vector3 GetPoint(float d) const { return origin + direction * d; }
+};
+
+// The camera looks along its transform's forward (+z) with its up (+y); camera space looks down -z.
+// Screen points are in pixels from the screen's lower-left corner; their z is the distance in world
+// units in front of the camera.
+class Camera : public Behaviour {
+  KORVA_OBJECT(Camera, Behaviour)
+ public:
+  Camera();
+  ~Camera() override;
+
+  // The first enabled camera tagged "MainCamera", else the first enabled camera, else nullptr.
+  static Camera* main();
+  // Every enabled camera on an active object, in creation order.
+  static std::vector<Camera*> allCameras();
+
+  // True for a parallel projection, false for perspective.
+  bool orthographic() const { return m_orthographic; }
+  void setOrthographic(bool v) { m_orthographic = v; }
+  // Half the height of the view in world units (orthographic).
+  float orthographicSize() const { return m_orthographicSize; }
+  void setOrthographicSize(float v) { m_orthographicSize = v; }
+  // Vertical field of view in degrees (perspective).
+  float fieldOfView() const { return m_fieldOfView; }
+  void setFieldOfView(float v) { m_fieldOfView = v; }
+  // Distances of the near and far clip planes in front of the camera.
+  float nearClipPlane() const { return m_near; }
+  void setNearClipPlane(float v) { m_near = v; }
+  float farClipPlane() const { return m_far; }
+  void setFarClipPlane(float v) { m_far = v; }
+  // Draw order among cameras: lower depth draws first.
+  float depth() const { return m_depth; }
+  void setDepth(float v) { m_depth = v; }
+  // The colour the camera clears to.
+  Color backgroundColor() const { return m_backgroundColor; }
+  void setBackgroundColor(Color c) { m_backgroundColor = c; }
+  // Layers the camera sees, one bit per layer.
+  int cullingMask() const { return m_cullingMask; }
+  void setCullingMask(int mask) { m_cullingMask = mask; }
+
+  // The part of the screen the camera draws to, normalised (0..1).
+  Rect rect() const { return m_viewport; }
+  void setRect(Rect r) { m_viewport = r; }
+  // The same area in pixels of the current screen.
+  Rect pixelRect() const;
+  void setPixelRect(Rect r);
+  // Width and height of the pixel rect, rounded.
+  int pixelWidth() const;
+  int pixelHeight() const;
+  // Width over height: the pixel rect's unless set explicitly.
+  float aspect() const;
+  void setAspect(float aspect) { m_aspect = aspect; }
+  // Goes back to the pixel rect's aspect.
+  void ResetAspect() { m_aspect = 0; }
+
+  // World to camera space (right-handed, looking down -z); the camera's scale is ignored.
+  Matrix4x4 worldToCameraMatrix() const;
+  // Camera space to world space.
+  Matrix4x4 cameraToWorldMatrix() const { return worldToCameraMatrix().inverse(); }
+  // Camera space to clip space.
+  Matrix4x4 projectionMatrix() const;
+  // A world point to a screen point (pixels, z = distance in front of the camera).
+  Vector3 WorldToScreenPoint(Vector3 world) const;
+  // A screen point with z = distance in front of the camera to a world point.
+  Vector3 ScreenToWorldPoint(Vector3 screen) const;
+  // The ray from the near plane through a screen point.
+  Ray ScreenPointToRay(Vector3 screen) const;
+
+ protected:
+  void onDestroyObject() override;
+
+ private:
+  bool m_orthographic = false;
+  float m_orthographicSize = 5;
+  float m_fieldOfView = 60;
+  float m_near = 0.3f;
+  float m_far = 1000;
+  float m_depth = 0;
+  float m_aspect = 0;  // 0: from the pixel rect
+  Color m_backgroundColor{0.19f, 0.3f, 0.47f, 0};
+  int m_cullingMask = -1;
+  Rect m_viewport{0, 0, 1, 1};
+};
+
+}  // namespace korva
