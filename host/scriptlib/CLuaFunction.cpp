@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectStore.h"
 #include "host/scriptlib/FileDescriptor.h"
 #include "host/scriptlib/GameActivity.h"
 #include "host/scriptlib/LuaXml.h"
@@ -22,9 +24,6 @@ namespace korva::host {
 namespace fs = std::filesystem;
 
 namespace {
-// Larger textures than this are refused, as the engine would.
-constexpr int kMaxTextureSide = 16384;
-
 [[noreturn]] void fail(std::string_view operation, std::string_view resource, std::string_view reason) {
   throw std::runtime_error("Failed to " + std::string(operation) + " '" + std::string(resource) +
                            "': " + std::string(reason));
@@ -218,19 +217,12 @@ void CLuaFunction::InstallAPK(const std::string& path, bool isReTry) {
   activity->installApk(path);
 }
 
-std::shared_ptr<TextureData> CLuaFunction::LoadTexture(const std::string& s_Path, int width, int height) {
+Texture2D* CLuaFunction::LoadTexture(const std::string& s_Path, int width, int height) {
   if (!FileExists(s_Path)) return nullptr;
   Bytes bytes = readWhole<Bytes>(s_Path, "read file");
-  if (width < 0 || height < 0 || width > kMaxTextureSide || height > kMaxTextureSide)
-    fail("create texture for", s_Path,
-         std::to_string(width) + " x " + std::to_string(height) + " is not a texture size");
-  auto texture = std::make_shared<TextureData>();
-  // The decoder's success is not checked: a picture it cannot read leaves the blank texture as made.
-  if (!decodeImageInto(bytes, *texture)) {
-    texture->width = width;
-    texture->height = height;
-    texture->rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-  }
+  Texture2D* texture = ObjectStore::create<Texture2D>(width, height);
+  // The decoder's success is not checked: a file it cannot read leaves the blank texture as made.
+  texture->LoadImage(bytes);
   return texture;
 }
 

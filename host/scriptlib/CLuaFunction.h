@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "host/scriptlib/FileStream.h"
-#include "host/scriptlib/ImageDecode.h"
+
+namespace korva {
+class Texture2D;
+}
 
 namespace korva::host {
 
@@ -64,9 +67,9 @@ class CLuaFunction {
   static void UnpackUpdateFile(const std::string& strTempFileUrl, const std::string& strTargetDir);
   // Hands the installation package at path to the game's Android activity; isReTry has no effect.
   static void InstallAPK(const std::string& path, bool isReTry = false);
-  // The picture file decoded into a texture (width x height until the decoder replaces the size);
-  // nullptr when no file exists at s_Path.
-  static std::shared_ptr<TextureData> LoadTexture(const std::string& s_Path, int width, int height);
+  // A new texture (owned by the engine, destroyed by the script) of width x height, with the picture file
+  // decoded into it at its own size; nullptr when no file exists at s_Path.
+  static Texture2D* LoadTexture(const std::string& s_Path, int width, int height);
 
   // A zero-filled byte array of size bytes.
   static Bytes CreateByteArr(int size);

@@ -6,15 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/ImageCodec.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
+#include "engine/core/Player.h"
 #include "host/scriptlib/CLuaFunction.h"
 #include "host/scriptlib/GameActivity.h"
 #include "host/scriptlib/LuaXml.h"
 #include "tests/host/scriptlib/TempDir.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 namespace korva::host {
 namespace {
@@ -255,21 +254,25 @@ TEST(CLuaFunctionTexture, LoadsPicturesAtTheirOwnSize) {
   TempDir dir;
   EXPECT_EQ(F::LoadTexture(dir / "missing.png", 4, 4), nullptr);
 
-  const std::uint8_t pixels[2 * 3 * 4] = {255, 0, 0, 255, 0, 255, 0, 128};
-  ASSERT_TRUE(stbi_write_png((dir / "pic.png").c_str(), 2, 3, 4, pixels, 2 * 4));
-  auto texture = F::LoadTexture(dir / "pic.png", 1, 1);
+  std::vector<Color32> pixels(2 * 3, Color32{0, 0, 255, 255});
+  pixels[0] = Color32{255, 0, 0, 128};
+  std::vector<std::uint8_t> png = encodePng(2, 3, pixels);
+  writeFile(dir / "pic.png", std::string(png.begin(), png.end()));
+  Texture2D* texture = F::LoadTexture(dir / "pic.png", 1, 1);
   ASSERT_NE(texture, nullptr);
-  EXPECT_EQ(texture->width, 2);
-  EXPECT_EQ(texture->height, 3);
-  EXPECT_EQ(std::vector<std::uint8_t>(texture->rgba.begin(), texture->rgba.begin() + 8),
-            std::vector<std::uint8_t>(pixels, pixels + 8));
+  EXPECT_EQ(texture->width(), 2);
+  EXPECT_EQ(texture->height(), 3);
+  EXPECT_EQ(texture->pixels()[0].r, 255);
+  EXPECT_EQ(texture->pixels()[0].a, 128);
+  EXPECT_EQ(texture->pixels()[5].b, 255);
 
   writeFile(dir / "not-a-picture.png", "plain text");
-  auto blank = F::LoadTexture(dir / "not-a-picture.png", 3, 2);  // the decoder's failure is not an error
+  Texture2D* blank = F::LoadTexture(dir / "not-a-picture.png", 3, 2);  // the decoder's failure is no error
   ASSERT_NE(blank, nullptr);
-  EXPECT_EQ(blank->width, 3);
-  EXPECT_EQ(blank->height, 2);
-  EXPECT_EQ(blank->rgba, std::vector<std::uint8_t>(3 * 2 * 4, 0));
+  EXPECT_EQ(blank->width(), 3);
+  EXPECT_EQ(blank->height(), 2);
+  EXPECT_EQ(blank->pixels()[0].a, 0);
+  resetEngine();
 }
 
 TEST(CLuaFunctionAndroid, InstallApkHandsThePathToTheActivity) {
