@@ -127,6 +127,11 @@ TEST(LuaXml, MixedContentIndexesOnlyChildNodes) {
   EXPECT_EQ(out, lines(expected));
 }
 
+TEST(LuaXml, ByteOrderMarkAndDeclarationAreNotContent) {
+  EXPECT_EQ(LuaXml::LoadXmlForText("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>"),
+            LuaXml::LoadXmlForText("<a/>"));
+}
+
 TEST(LuaXml, NestedLevelsRepeatTheirTabs) {
   std::string out = LuaXml::LoadXmlForText("<a><b><c x=\"1\"/></b></a>");
   EXPECT_NE(
