@@ -70,6 +70,15 @@ TEST_P(UpdatePackageWrite, UnpacksOrRefusesEachCase) {
        nullptr,
        0},
       {"UTF-8 name", rec("\xE4\xB8\xAD.txt", "z"), {{"\xE4\xB8\xAD.txt", "z"}}, nullptr, 0},
+      {"invalid UTF-8 in a name decodes as U+FFFD",
+       rec("a\xFF"
+           "b",
+           "z"),
+       {{"a\xEF\xBF\xBD"
+         "b",
+         "z"}},
+       nullptr,
+       0},
       {"dots inside names are fine",
        rec("..a/b..", "1") + rec(".hidden", "2"),
        {{"..a", "<dir>"}, {"..a/b..", "1"}, {".hidden", "2"}},
