@@ -70,6 +70,14 @@ class Behaviour : public Component {
   virtual void OnTriggerEnter(Component* /*other*/) {}
   virtual void OnTriggerStay(Component* /*other*/) {}
   virtual void OnTriggerExit(Component* /*other*/) {}
+  // Pointer events on this object's collider (pressed, held and moved, released, hovered).
+  virtual void OnMouseDown() {}
+  virtual void OnMouseDrag() {}
+  virtual void OnMouseUp() {}
+  virtual void OnMouseUpAsButton() {}
+  virtual void OnMouseEnter() {}
+  virtual void OnMouseOver() {}
+  virtual void OnMouseExit() {}
   // A message sent by name to every behaviour of an object (animation events use it).
   virtual void OnMessage(std::string_view /*name*/, const MessageValue& /*value*/) {}
 

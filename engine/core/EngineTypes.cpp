@@ -2,6 +2,9 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/SpriteRenderer.h"
 
 namespace korva {
 
@@ -12,6 +15,14 @@ void registerEngineTypes() {
   ComponentRegistry::add<Transform>();
   ComponentRegistry::add<RectTransform>();
   ComponentRegistry::add<Camera>();
+  ComponentRegistry::addAbstract(Collider::staticType());
+  ComponentRegistry::add<BoxCollider>();
+  ComponentRegistry::addAbstract(Collider2D::staticType());
+  ComponentRegistry::add<BoxCollider2D>();
+  ComponentRegistry::add<Rigidbody>();
+  ComponentRegistry::add<Rigidbody2D>();
+  ComponentRegistry::addAbstract(Renderer::staticType());
+  ComponentRegistry::add<SpriteRenderer>();
 }
 
 }  // namespace korva

@@ -39,7 +39,7 @@ void Log::write(LogType type, std::string_view message, std::string_view stack) 
   if (l.echo) {
     std::fprintf(stderr, "[%.*s] %.*s\n", int(typeName(type).size()), typeName(type).data(),
                  int(message.size()), message.data());
-    if (!stack.empty()) std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
+    if (!stack.empty() && type != LogType::Log && type != LogType::Warning) std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
   }
   // A listener that logs again must not recurse without bound.
   if (l.depth > 4) return;

@@ -6,6 +6,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Guard.h"
+#include "engine/core/Input.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/ObjectStore.h"
@@ -13,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace korva {
 
@@ -148,6 +150,8 @@ void resetEngine() {
   Screen::s = Screen::State{};
   Application::s.quitRequested = false;
   Application::s.quitCode = 0;
+  Input::reset();
+  PhysicsWorld::reset();
 }
 
 }  // namespace korva

@@ -66,6 +66,14 @@ void SceneManager::NewScene(std::string name) {
   active().m_name = std::move(name);
 }
 
+void SceneManager::UnloadAll() {
+  for (Scene* scene : {&active(), &keep()}) {
+    std::vector<GameObject*> roots = scene->roots();
+    for (GameObject* go : roots) ObjectStore::destroyNow(go);
+  }
+  ObjectStore::flush();
+}
+
 void SceneManager::forgetAll() {
   active().m_roots.clear();
   keep().m_roots.clear();

@@ -37,6 +37,8 @@ class SceneManager {
   // Destroys the active scene's objects and starts an empty scene of that name.
   static void NewScene(std::string name);
   // Every live component of the type (or a derived type), optionally including inactive objects.
+  // Destroys every object of both scenes at once, as the application closes.
+  static void UnloadAll();
   // Forgets every root without destroying (the object store is being cleared).
   static void forgetAll();
   static std::vector<Component*> FindObjectsOfType(const TypeInfo* type, bool includeInactive = false);

@@ -3,8 +3,10 @@
 
 namespace korva::tools {
 
-// `korva run`: plays a game's frame loop.
+// `korva run [game] [options]`: plays a game.
 int runCommand(int argc, char** argv);
+// `korva pack <project> <out>`: packs a game project into bundles and its catalogue.
+int packCommand(int argc, char** argv);
 // `korva update-pack`: writes, signs or lists an update package.
 int updatePackCommand(int argc, char** argv);
 // `korva keygen`: makes an Ed25519 key pair for signing update packages.

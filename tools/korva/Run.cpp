@@ -3,27 +3,18 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Application.h"
-#include "engine/core/Log.h"
-#include "engine/core/Player.h"
-#include "engine/core/Time.h"
 #include "tools/korva/Commands.h"
+#include "tools/lib/Packer.h"
+#include "tools/lib/Runner.h"
 
 namespace korva::tools {
 
 namespace {
-struct RunOptions {
-  std::string game;
-  long frames = -1;
-  double seconds = -1;
-  double dt = 0;
-};
-
-bool parseNumber(std::string_view flag, const char* text, double& out) {
+bool number(const char* flag, const char* text, double& out) {
   char* end = nullptr;
   out = std::strtod(text, &end);
   if (!text[0] || *end) {
-    std::fprintf(stderr, "korva run: %.*s needs a number, got '%s'\n", int(flag.size()), flag.data(), text);
+    std::fprintf(stderr, "korva run: %s needs a number, got '%s'\n", flag, text);
     return false;
   }
   return true;
@@ -34,21 +25,39 @@ int runCommand(int argc, char** argv) {
   RunOptions opt;
   for (int i = 0; i < argc; ++i) {
     std::string_view a = argv[i];
-    auto value = [&](double& out) {
+    auto next = [&]() -> const char* {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "korva run: %s needs a value\n", argv[i]);
-        return false;
+        return nullptr;
       }
-      return parseNumber(a, argv[++i], out);
+      return argv[++i];
     };
     double v = 0;
+    const char* val = nullptr;
     if (a == "--frames") {
-      if (!value(v)) return 2;
+      if (!(val = next()) || !number("--frames", val, v)) return 2;
       opt.frames = static_cast<long>(v);
     } else if (a == "--seconds") {
-      if (!value(opt.seconds)) return 2;
+      if (!(val = next()) || !number("--seconds", val, opt.seconds)) return 2;
     } else if (a == "--dt") {
-      if (!value(opt.dt)) return 2;
+      if (!(val = next()) || !number("--dt", val, opt.dt)) return 2;
+    } else if (a == "--data") {
+      if (!(val = next())) return 2;
+      opt.dataDir = val;
+    } else if (a == "--wipe") {
+      opt.wipeData = true;
+    } else if (a == "--platform") {
+      if (!(val = next())) return 2;
+      opt.platform = val;
+    } else if (a == "--set") {
+      if (!(val = next())) return 2;
+      std::string kv = val;
+      size_t eq = kv.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        std::fprintf(stderr, "korva run: --set needs key=value, got '%s'\n", val);
+        return 2;
+      }
+      opt.settings[kv.substr(0, eq)] = kv.substr(eq + 1);
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "korva run: unknown option %s\n", argv[i]);
       return 2;
@@ -56,14 +65,21 @@ int runCommand(int argc, char** argv) {
       opt.game = a;
     }
   }
-  if (opt.frames < 0 && opt.seconds < 0 && opt.game.empty()) opt.frames = 120;
+  return runGame(opt);
+}
 
-  Player player;
-  Log::info("korva: frame loop running an empty scene");
-  int code = player.run(opt.frames, opt.seconds, opt.dt);
-  Log::info("korva: stopped after " + std::to_string(Time::frameCount()) + " frames, " +
-            std::to_string(Time::unscaledTime()) + " s");
-  return code;
+int packCommand(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: korva pack <project> <out>\n");
+    return 2;
+  }
+  try {
+    pack({argv[0], argv[1], {}});
+    return 0;
+  } catch (const PackError& e) {
+    std::fprintf(stderr, "korva pack: %s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace korva::tools

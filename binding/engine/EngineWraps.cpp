@@ -1,0 +1,19 @@
+// The engine classes in registration order (bases before the classes deriving from them).
+#include "binding/engine/EngineWraps.h"
+
+namespace korva::binding {
+
+void wrap_Engine(State& s) {
+  wrap_Object(s);
+  wrap_Component(s);
+  wrap_Behaviour(s);
+  wrap_Transform(s);
+  wrap_RectTransform(s);
+  wrap_GameObject(s);
+  wrap_Debug(s);
+  wrap_Application(s);
+  wrap_Time(s);
+  wrap_Screen(s);
+}
+
+}  // namespace korva::binding

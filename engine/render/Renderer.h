@@ -1,0 +1,31 @@
+#pragma once
+// What every renderer shares: an enabled flag and its place in the draw order.
+#include <string>
+
+#include "engine/core/Component.h"
+
+namespace korva {
+
+class Renderer : public Component {
+  KORVA_OBJECT(Renderer, Component)
+ public:
+  // A disabled renderer draws nothing.
+  bool enabled() const { return m_enabled; }
+  void setEnabled(bool enabled) { m_enabled = enabled; }
+  // The sorting layer the renderer draws in ("Default" unless set).
+  const std::string& sortingLayerName() const { return m_sortingLayerName; }
+  void setSortingLayerName(std::string name) { m_sortingLayerName = std::move(name); }
+  // Draw order inside the sorting layer: higher draws later, on top.
+  int sortingOrder() const { return m_sortingOrder; }
+  void setSortingOrder(int order) { m_sortingOrder = order; }
+
+ protected:
+  Renderer() = default;
+
+ private:
+  std::string m_sortingLayerName = "Default";
+  int m_sortingOrder = 0;
+  bool m_enabled = true;
+};
+
+}  // namespace korva

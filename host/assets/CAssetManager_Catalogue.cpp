@@ -1,0 +1,156 @@
+// The catalogue: base folders, manifest, "AssetRelateData.txt", bundle records and dependency loading.
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/bundle/AssetBundle.h"
+#include "engine/bundle/AssetBundleManifest.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/net/WebRequest.h"
+#include "host/assets/CAssetManager.h"
+#include "host/assets/Text.h"
+
+namespace korva::host {
+
+void CAssetManager::Awake() {
+  strPersistentDataPath = Application::persistentDataPath();
+  m_assetManager = this;
+  strRawPath = Application::platform() == "IPhonePlayer" ? Application::dataPath() + "/Raw"
+                                                         : Application::streamingAssetsPath();
+}
+
+std::string CAssetManager::chooseBase(std::string_view relative) {
+  if (!strPersistentDataPath.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(strPersistentDataPath + std::string(relative), ec))
+      return strPersistentDataPath;
+  }
+  return strRawPath;
+}
+
+bool CAssetManager::SetGameModule(std::function<void()> completion) {
+  std::string path = chooseBase("/StreamingAssets") + "/StreamingAssets";
+  AssetBundle* bundle = AssetBundle::LoadFromFile(path);
+  AssetBundleManifest* manifest = bundle ? objectCast<AssetBundleManifest>(bundle->LoadAsset(
+                                               "AssetBundleManifest", AssetBundleManifest::staticType()))
+                                         : nullptr;
+  if (bundle) bundle->Unload(false);
+  if (!manifest) {
+    Log::error("Failed to load the bundle manifest '" + path +
+               "': " + (bundle ? "it holds no AssetBundleManifest" : "the bundle cannot be opened"));
+    return false;
+  }
+  gameManifest = manifest;
+  if (!m_assetManager) {
+    Log::error("Failed to load the catalogue: no CAssetManager component exists to run it");
+    return false;
+  }
+  m_assetManager->StartCoroutine(LoadAssetRelateData(std::move(completion)));
+  return true;
+}
+
+Routine CAssetManager::LoadAssetRelateData(std::function<void()> completion) {
+  std::string address;
+  if (!strPersistentDataPath.empty() &&
+      std::filesystem::is_regular_file(strPersistentDataPath + "/AssetRelateData.txt"))
+    address = "file:///" + strPersistentDataPath + "/AssetRelateData.txt";
+  else if (Application::platform() == "Android")
+    address = strRawPath + "/AssetRelateData.txt";
+  else
+    address = "file:///" + strRawPath + "/AssetRelateData.txt";
+
+  auto request = WebRequest::Get(address);
+  request->setTimeout(1);
+  co_await request->SendWebRequest();
+  if (request->isNetworkError() || request->isHttpError())
+    Log::info(address + "~~HTTP_ERROR:        " + request->error());
+  std::string text = request->text();
+  request.reset();
+  if (!text.empty()) parseCatalogue(text);
+  if (completion) completion();
+}
+
+void CAssetManager::parseCatalogue(std::string_view text) {
+  // Lines end at "\n" only; "paths|bundle[|ignored]"; a line without "|" carries no entries.
+  dictAbName.reserve(dictAbName.size() + text.size() / 48);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    size_t bar = line.find('|');
+    if (bar == std::string_view::npos) continue;
+    std::string_view paths = line.substr(0, bar);
+    std::string_view bundle = line.substr(bar + 1);
+    if (size_t second = bundle.find('|'); second != std::string_view::npos) bundle = bundle.substr(0, second);
+    size_t p = 0;
+    while (p <= paths.size()) {
+      size_t comma = paths.find(',', p);
+      if (comma == std::string_view::npos) comma = paths.size();
+      if (comma > p)
+        dictAbName.insert_or_assign(std::string(paths.substr(p, comma - p)), std::string(bundle));
+      p = comma + 1;
+    }
+  }
+}
+
+CAssetManager::AssetBundleData* CAssetManager::GetAssetBundleDataByPath(const std::string& path) {
+  auto it = dictAbName.find(path);
+  return it == dictAbName.end() ? nullptr : GetAssetBundleByName(it->second);
+}
+
+CAssetManager::AssetBundleData* CAssetManager::GetAssetBundleByName(std::string name) {
+  name = toLower(name);
+  if (auto it = m_dicAssetBundle.find(name); it != m_dicAssetBundle.end()) return &it->second;
+  std::string path = chooseBase("/" + name) + "/" + name;
+  AssetBundle* bundle = AssetBundle::LoadFromFile(path);
+  if (!bundle) return nullptr;
+  for (const std::string& asset : bundle->GetAllAssetNames()) {
+    if (asset.empty() || dictAbName.count(asset)) continue;
+    dictAbName.emplace(toLower(asset), bundle->name());
+  }
+  AssetBundleData& record = m_dicAssetBundle[bundle->name()];
+  record.assetBundle = bundle;
+  record.strAssetPath = path;
+  return &record;
+}
+
+bool CAssetManager::reopen(AssetBundleData& record) {
+  if (record.assetBundle) return true;
+  record.assetBundle = AssetBundle::LoadFromFile(record.strAssetPath);
+  return bool(record.assetBundle);
+}
+
+std::vector<std::string> CAssetManager::GetDependencies(const std::string& path) {
+  auto it = dictAbName.find(path);
+  if (it == dictAbName.end() || !gameManifest) return {};
+  return gameManifest->GetAllDependencies(it->second);
+}
+
+void CAssetManager::LoadDependenciesBundle(const std::string& bundle, const std::string& user) {
+  AssetBundleData* record = GetAssetBundleByName(bundle);
+  if (!record) return;
+  reopen(*record);
+  auto& users = record->listUseBundleName;
+  if (std::find(users.begin(), users.end(), user) == users.end()) users.push_back(user);
+  for (const std::string& dep : GetDependencies(bundle)) LoadDependenciesBundle(dep, bundle);
+}
+
+void CAssetManager::ClearAllBundle() {
+  dictAbName.clear();
+  for (auto& [name, record] : m_dicAssetBundle)
+    if (AssetBundle* b = record.assetBundle.get()) b->Unload(false);
+  m_dicAssetBundle.clear();
+}
+
+void CAssetManager::resetState() {
+  m_assetManager = nullptr;
+  dictAbName.clear();
+  m_dicAssetBundle.clear();
+  gameManifest = nullptr;
+  strPersistentDataPath.clear();
+  strRawPath.clear();
+}
+
+}  // namespace korva::host

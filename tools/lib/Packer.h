@@ -1,0 +1,35 @@
+#pragma once
+// Packs a game project into bundles, the manifest bundle and the catalogue text.
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace korva::tools {
+
+struct PackOptions {
+  std::string project;  // folder holding korva.json, lua/ and assets/
+  std::string out;      // folder the packed game is written to
+  // Receives one line per bundle and the summary; stdout when empty.
+  std::function<void(const std::string&)> progress;
+};
+
+struct PackResult {
+  int bundles = 0;  // bundles of the game, the manifest bundle included
+  int written = 0;  // bundles whose file changed
+  int assets = 0;   // assets in all bundles
+  long long bytes = 0;
+};
+
+// A project that cannot be packed; the message names the file.
+class PackError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Packs options.project into options.out; throws PackError.
+PackResult pack(const PackOptions& options);
+
+// The description file of a project.
+inline constexpr const char* kProjectFile = "korva.json";
+
+}  // namespace korva::tools
