@@ -87,16 +87,16 @@ bool isNumberSpace(char c) {
 }
 }  // namespace
 
-void CLuaFunction::Log(std::string_view text) {
-  korva::Log::info(text);
+void CLuaFunction::Log(std::string_view text, std::string_view stack) {
+  korva::Log::info(text, stack);
 }
 
-void CLuaFunction::LogWarning(std::string_view text) {
-  korva::Log::warning(text);
+void CLuaFunction::LogWarning(std::string_view text, std::string_view stack) {
+  korva::Log::warning(text, stack);
 }
 
-void CLuaFunction::LogError(std::string_view text) {
-  korva::Log::error(text);
+void CLuaFunction::LogError(std::string_view text, std::string_view stack) {
+  korva::Log::error(text, stack);
 }
 
 std::string CLuaFunction::LoadXml(const std::string& strXmlPath) {

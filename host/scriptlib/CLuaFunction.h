@@ -19,12 +19,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 class CLuaFunction {
  public:
-  // Writes text to the engine log at info level.
-  static void Log(std::string_view text);
+  // Writes text (with the script's traceback as its stack) to the engine log at info level.
+  static void Log(std::string_view text, std::string_view stack = {});
   // Writes text to the engine log at warning level.
-  static void LogWarning(std::string_view text);
+  static void LogWarning(std::string_view text, std::string_view stack = {});
   // Writes text to the engine log at error level.
-  static void LogError(std::string_view text);
+  static void LogError(std::string_view text, std::string_view stack = {});
   // The text asset strXmlPath + ".xml" converted to a Lua table constructor; empty when there is none.
   static std::string LoadXml(const std::string& strXmlPath);
   // XML text converted to a Lua table constructor.

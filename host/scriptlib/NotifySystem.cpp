@@ -1,8 +1,5 @@
 #include "host/scriptlib/NotifySystem.h"
 
-#include <cmath>
-#include <limits>
-
 namespace korva::host {
 
 namespace {
@@ -42,13 +39,6 @@ void NotifySystem::RemoveMessage(int message) {
 
 void NotifySystem::RemoveAll() {
   notifyCenter().RemoveAll();
-}
-
-std::optional<int> NotifySystem::MessageFromNumber(double number) {
-  if (!std::isfinite(number)) return std::nullopt;
-  double t = std::trunc(number);
-  if (t < std::numeric_limits<int>::min() || t > std::numeric_limits<int>::max()) return std::nullopt;
-  return static_cast<int>(t);
 }
 
 }  // namespace korva::host

@@ -1,7 +1,5 @@
 #pragma once
 // The process-wide notification bus: integer messages carrying values of any kind.
-#include <optional>
-
 #include "host/scriptlib/NotifyCenter.h"
 #include "host/scriptlib/NotifyValue.h"
 
@@ -27,8 +25,6 @@ class NotifySystem {
 
   // The one center, created on first use and never destroyed.
   static Center& notifyCenter();
-  // A message number from a script: truncated toward zero; empty when it is not a number in int range.
-  static std::optional<int> MessageFromNumber(double number);
 };
 
 }  // namespace korva::host

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -226,14 +225,6 @@ TEST(NotifySystem, DeliversValuesOfAnyKindUntouched) {
   EXPECT_EQ(NotifySystem::notifyCenter().Count(), 1);
   NotifySystem::RemoveAll();
   EXPECT_EQ(NotifySystem::notifyCenter().Count(), 0);
-}
-
-TEST(NotifySystem, ScriptMessageNumbersTruncateTowardZero) {
-  EXPECT_EQ(NotifySystem::MessageFromNumber(5.9), 5);
-  EXPECT_EQ(NotifySystem::MessageFromNumber(-5.9), -5);
-  EXPECT_EQ(NotifySystem::MessageFromNumber(1004), 1004);
-  EXPECT_EQ(NotifySystem::MessageFromNumber(std::nan("")), std::nullopt);
-  EXPECT_EQ(NotifySystem::MessageFromNumber(1e12), std::nullopt);
 }
 
 }  // namespace
