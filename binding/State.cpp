@@ -111,7 +111,19 @@ bool LuaRef::operator==(const LuaRef& o) const {
   return eq;
 }
 
+namespace {
+// The engine log shows a script error's Lua traceback as its stack text.
+bool describeScriptError(const std::exception& e, std::string& message, std::string& stack) {
+  auto* se = dynamic_cast<const ScriptError*>(&e);
+  if (!se) return false;
+  message = se->message();
+  stack = se->traceback();
+  return true;
+}
+}  // namespace
+
 State::State(ScriptLoader loader) : m_loader(std::move(loader)) {
+  Log::addExceptionDescriber(&describeScriptError);
   m_L = luaL_newstate();
   if (!m_L) throw std::runtime_error("Failed to create the script state: out of memory");
   luaL_openlibs(m_L);

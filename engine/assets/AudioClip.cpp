@@ -16,8 +16,8 @@ AudioClip::AudioClip(AudioData data)
       m_data(std::move(data.samples)) {}
 
 AudioClip* AudioClip::Create(std::string name, int lengthSamples, int channels, int frequency) {
-  if (lengthSamples < 0 || size_t(lengthSamples) > kMaxAudioFrames || channels < 1 ||
-      channels > kMaxAudioChannels || frequency < 1 || frequency > 384000) {
+  if (lengthSamples < 0 || size_t(lengthSamples) * size_t(channels > 0 ? channels : 1) > kMaxAudioSamples ||
+      channels < 1 || channels > kMaxAudioChannels || frequency < 1 || frequency > 384000) {
     Log::error("Failed to create audio clip '" + name + "': length, channels or frequency out of range");
     return nullptr;
   }

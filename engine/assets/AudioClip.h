@@ -20,6 +20,7 @@ class AudioClip : public Object {
   // Makes a silent clip of the length (sample frames), channel count and rate; nullptr when out of range.
   static AudioClip* Create(std::string name, int lengthSamples, int channels, int frequency);
 
+  // Channel count and sample rate (Hz).
   int channels() const { return m_channels; }
   int frequency() const { return m_frequency; }
   // Length in sample frames.

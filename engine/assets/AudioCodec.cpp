@@ -47,6 +47,57 @@ float sampleAt(const uint8_t* p, int bits, bool isFloat) {
       return float(double(int32_t(u32(p))) / 2147483648.0);
   }
 }
+// The decoder trusts the counts in the comment header (the second packet) and crashes when a list
+// that big can't be allocated, so they are checked against the packet's size first.
+bool checkVorbisComments(std::span<const uint8_t> b, std::string& error) {
+  // The decoder reads the comment packet from the second page on, following continued pages only.
+  std::vector<uint8_t> packet;
+  size_t pos = 0;
+  for (int page = 0; pos + 27 <= b.size() && std::memcmp(b.data() + pos, "OggS", 4) == 0; ++page) {
+    bool continued = (b[pos + 5] & 1) != 0;
+    size_t segments = b[pos + 26];
+    if (pos + 27 + segments > b.size()) break;
+    const uint8_t* lacing = b.data() + pos + 27;
+    size_t data = pos + 27 + segments;
+    if (page >= 2 && !continued) break;
+    bool ended = false;
+    for (size_t i = 0; i < segments && page >= 1 && !ended; ++i) {
+      size_t len = lacing[i];
+      if (data < b.size()) {
+        size_t take = std::min(len, b.size() - data);
+        packet.insert(packet.end(), b.data() + data, b.data() + data + take);
+      }
+      data += len;
+      ended = len < 255;
+    }
+    if (ended) break;
+    size_t total = 0;
+    for (size_t i = 0; i < segments; ++i) total += lacing[i];
+    pos = pos + 27 + segments + total;
+  }
+  auto damaged = [&] {
+    error = "the Ogg Vorbis comment header is damaged";
+    return false;
+  };
+  size_t at = 7;                            // packet type and "vorbis"
+  if (packet.size() < at + 4) return true;  // the decoder refuses what is too short by itself
+  uint32_t vendor = u32(packet.data() + at);
+  at += 4;
+  if (vendor > packet.size() - at) return damaged();
+  at += vendor;
+  if (packet.size() - at < 4) return true;
+  uint32_t count = u32(packet.data() + at);
+  at += 4;
+  if (count > (packet.size() - at) / 4) return damaged();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t len = u32(packet.data() + at);
+    at += 4;
+    if (len > packet.size() - at) return damaged();
+    at += len;
+    if (i + 1 < count && packet.size() - at < 4) return damaged();
+  }
+  return true;
+}
 }  // namespace
 
 bool decodeWav(std::span<const uint8_t> bytes, AudioData& out, std::string& error) {
@@ -113,8 +164,8 @@ bool decodeWav(std::span<const uint8_t> bytes, AudioData& out, std::string& erro
   size_t step = size_t(bits / 8);
   size_t frameBytes = step * size_t(channels);
   size_t frames = dataSize / frameBytes;
-  if (frames > kMaxAudioFrames) {
-    error = "the sound is longer than " + std::to_string(kMaxAudioFrames) + " sample frames";
+  if (frames * size_t(channels) > kMaxAudioSamples) {
+    error = "the sound has more than " + std::to_string(kMaxAudioSamples) + " samples";
     return false;
   }
   out.channels = channels;
@@ -129,11 +180,14 @@ bool decodeOgg(std::span<const uint8_t> bytes, AudioData& out, std::string& erro
     error = "not an Ogg file (no OggS header)";
     return false;
   }
-  if (bytes.size() > size_t(INT_MAX)) {
-    error = "the file is too large";
+  if (bytes.size() > kMaxOggFileSize) {
+    error = "the file is larger than " + std::to_string(kMaxOggFileSize >> 20) + " MB";
     return false;
   }
+  if (!checkVorbisComments(bytes, error)) return false;
   int err = 0;
+  // Room for the decoder's tables, and for comments as long as the file itself.
+  VorbisMemoryScope memory(kVorbisMemoryBudget + 4 * bytes.size());
   stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), int(bytes.size()), &err, nullptr);
   if (!v) {
     error = "not a readable Ogg Vorbis stream (decoder error " + std::to_string(err) + ")";
@@ -155,9 +209,9 @@ bool decodeOgg(std::span<const uint8_t> bytes, AudioData& out, std::string& erro
     float** channelData = nullptr;
     int n = stb_vorbis_get_frame_float(v, nullptr, &channelData);
     if (n <= 0) break;
-    if (out.frames() + size_t(n) > kMaxAudioFrames) {
+    if (out.samples.size() + size_t(n) * size_t(info.channels) > kMaxAudioSamples) {
       stb_vorbis_close(v);
-      error = "the sound is longer than " + std::to_string(kMaxAudioFrames) + " sample frames";
+      error = "the sound has more than " + std::to_string(kMaxAudioSamples) + " samples";
       return false;
     }
     size_t base = out.samples.size();

@@ -7,9 +7,14 @@
 
 namespace korva {
 
-// The longest sound a file may decode to, in sample frames (about 30 minutes at 48 kHz).
-constexpr size_t kMaxAudioFrames = size_t(48000) * 60 * 30;
+// The most samples (frames times channels) a file may decode to: 256 MB of floats, over 11 minutes
+// of 48 kHz stereo. A tiny damaged stream can't grow past it.
+constexpr size_t kMaxAudioSamples = size_t(1) << 26;
 constexpr int kMaxAudioChannels = 8;
+// The most memory the Ogg Vorbis decoder may hold for its tables while decoding one file.
+constexpr size_t kVorbisMemoryBudget = size_t(32) << 20;
+// The largest Ogg Vorbis file that is decoded.
+constexpr size_t kMaxOggFileSize = size_t(256) << 20;
 
 // Decoded sound: interleaved samples in -1..1.
 struct AudioData {
@@ -23,6 +28,15 @@ struct AudioData {
 bool decodeWav(std::span<const uint8_t> bytes, AudioData& out, std::string& error);
 // Decodes an Ogg Vorbis file; false with `error` on failure.
 bool decodeOgg(std::span<const uint8_t> bytes, AudioData& out, std::string& error);
+// While alive, lets the Ogg Vorbis decoder take up to `budget` bytes on this thread; frees whatever
+// it still holds when it ends. decodeOgg opens one.
+class VorbisMemoryScope {
+ public:
+  explicit VorbisMemoryScope(size_t budget);
+  ~VorbisMemoryScope();
+  VorbisMemoryScope(const VorbisMemoryScope&) = delete;
+  VorbisMemoryScope& operator=(const VorbisMemoryScope&) = delete;
+};
 // Decodes a WAV or Ogg Vorbis file, told apart by their first bytes.
 bool decodeAudio(std::span<const uint8_t> bytes, AudioData& out, std::string& error);
 

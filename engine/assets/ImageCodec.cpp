@@ -7,6 +7,24 @@
 
 namespace korva {
 
+namespace {
+// The PNG reader grows its buffer to a chunk's stated length before reading the chunk, so every
+// chunk must fit in the file before it sees them.
+bool pngChunksFit(std::span<const uint8_t> b) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (b.size() < 8 || std::memcmp(b.data(), kSignature, 8) != 0) return true;  // not a PNG
+  size_t pos = 8;
+  while (pos + 12 <= b.size()) {
+    uint64_t len =
+        (uint64_t(b[pos]) << 24) | (uint64_t(b[pos + 1]) << 16) | (uint64_t(b[pos + 2]) << 8) | b[pos + 3];
+    if (len > b.size() - pos - 12) return false;
+    if (std::memcmp(b.data() + pos + 4, "IEND", 4) == 0) return true;
+    pos += 12 + size_t(len);
+  }
+  return true;
+}
+}  // namespace
+
 bool decodeImage(std::span<const uint8_t> bytes, ImageData& out, std::string& error) {
   if (bytes.empty()) {
     error = "the picture is empty";
@@ -14,6 +32,10 @@ bool decodeImage(std::span<const uint8_t> bytes, ImageData& out, std::string& er
   }
   if (bytes.size() > size_t(INT_MAX)) {
     error = "the picture is too large";
+    return false;
+  }
+  if (!pngChunksFit(bytes)) {
+    error = "the picture is damaged (a PNG chunk runs past the end of the file)";
     return false;
   }
   int w = 0, h = 0, comp = 0;

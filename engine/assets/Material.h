@@ -21,6 +21,7 @@ class Material : public Object {
   // Makes a copy of another material (shader and every property).
   static Material* Copy(const Material& other);
 
+  // The shader name, and changing it.
   const std::string& shader() const { return m_shader; }
   void setShader(std::string shader) { m_shader = std::move(shader); }
 
@@ -28,6 +29,7 @@ class Material : public Object {
   void SetFloat(std::string_view name, float value);
   // A float property; 0 when unset.
   float GetFloat(std::string_view name) const;
+  // Integer properties, stored as floats.
   void SetInt(std::string_view name, int value) { SetFloat(name, float(value)); }
   int GetInt(std::string_view name) const { return int(GetFloat(name)); }
   // Sets a vector property.

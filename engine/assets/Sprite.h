@@ -23,11 +23,13 @@ class Sprite : public Object {
   Texture2D* texture() const { return m_texture.get(); }
   // Its rect in the texture, in pixels.
   Rect rect() const { return m_rect; }
+  // The same rect, as the renderer names it.
   Rect textureRect() const { return m_rect; }
   // The pivot relative to the rect (0..1).
   Vector2 pivot() const { return m_pivot; }
   // The pivot in pixels from the rect's bottom-left corner.
   Vector2 pivotPixels() const { return {m_pivot.x * m_rect.width, m_pivot.y * m_rect.height}; }
+  // Pixels of the texture per world unit.
   float pixelsPerUnit() const { return m_pixelsPerUnit; }
   // Nine-slice borders in pixels: left, bottom, right, top.
   Vector4 border() const { return m_border; }

@@ -21,6 +21,7 @@ class Texture2D : public Object {
   // A texture holding decoded pixels.
   explicit Texture2D(ImageData image);
 
+  // Size in pixels.
   int width() const { return m_width; }
   int height() const { return m_height; }
   // The colour at a pixel; coordinates outside the texture follow the wrap mode.

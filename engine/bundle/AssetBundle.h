@@ -23,6 +23,7 @@ class AssetBundleCreateRequest : public AsyncOperation {
   AssetBundle* assetBundle() const { return m_bundle.get(); }
   // The path or address the open was asked for.
   const std::string& path() const { return m_path; }
+  // Finishes the open once the worker is done (called once a frame).
   void poll() override;
 
  private:
@@ -41,6 +42,7 @@ class AssetBundleRequest : public AsyncOperation {
   Object* asset() const;
   // Every asset loaded (sub-assets included), in load order.
   std::vector<Object*> allAssets() const;
+  // Makes the objects once the worker is done (called once a frame).
   void poll() override;
 
  private:
@@ -87,6 +89,7 @@ class AssetBundle : public Object {
   // of a type (nullptr or Object for any). A sprite asked of a texture gives its first sprite.
   // Repeated loads give the same object while it lives. nullptr when nothing matches.
   Object* LoadAsset(std::string_view name, const TypeInfo* type = nullptr);
+  // LoadAsset of the type T.
   template <class T>
   T* LoadAsset(std::string_view name) {
     return static_cast<T*>(LoadAsset(name, T::staticType()));

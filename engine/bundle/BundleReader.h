@@ -35,6 +35,7 @@ class BundleContents {
   // Parses a bundle; nullptr with `error` when it is damaged.
   static std::shared_ptr<const BundleContents> open(std::unique_ptr<BundleSource> source, std::string& error);
 
+  // The parsed table, one entry of it, and the entry count.
   const BundleTable& table() const { return m_table; }
   const AssetEntry& entry(int index) const { return m_table.assets[size_t(index)]; }
   int count() const { return int(m_table.assets.size()); }

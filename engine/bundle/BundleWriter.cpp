@@ -43,9 +43,15 @@ class Out {
     std::memcpy(&v, &f, 4);
     u32(v);
   }
+  // Appends raw bytes (resize and copy: GCC 12 misreads vector::insert of a short range as an overflow).
+  void raw(const void* data, size_t n) {
+    size_t at = bytes.size();
+    bytes.resize(at + n);
+    if (n) std::memcpy(bytes.data() + at, data, n);
+  }
   void str(std::string_view s) {
     u16(uint16_t(s.size()));
-    bytes.insert(bytes.end(), s.begin(), s.end());
+    raw(s.data(), s.size());
   }
 };
 }  // namespace
@@ -136,14 +142,14 @@ std::vector<uint8_t> BundleWriter::toBytes() const {
 
   Out file;
   file.bytes.reserve(kHeaderSize + table.bytes.size() + offset);
-  file.bytes.insert(file.bytes.end(), kMagic, kMagic + sizeof kMagic);
+  file.raw(kMagic, sizeof kMagic);
   file.u32(kVersion);
   file.u32(m_hasDependencies ? kFlagDependencies : 0);
   file.u32(uint32_t(table.bytes.size()));
   file.u32(0);
   file.u64(offset);
-  file.bytes.insert(file.bytes.end(), table.bytes.begin(), table.bytes.end());
-  for (const auto& d : m_data) file.bytes.insert(file.bytes.end(), d.begin(), d.end());
+  file.raw(table.bytes.data(), table.bytes.size());
+  for (const auto& d : m_data) file.raw(d.data(), d.size());
   return file.bytes;
 }
 

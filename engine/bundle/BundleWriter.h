@@ -28,6 +28,7 @@ class BundleWriter {
   // Sets the bundle's own dependency list (names of other bundles).
   void setDependencies(std::vector<std::string> names);
 
+  // The bundle name and the number of assets added.
   const std::string& name() const { return m_name; }
   size_t assetCount() const { return m_assets.size(); }
   // The whole file; the same input always gives the same bytes.

@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -16,8 +17,9 @@ void Scene::addRoot(GameObject* go, int index) {
 }
 
 void Scene::removeRoot(GameObject* go) {
-  auto it = std::find(m_roots.begin(), m_roots.end(), go);
-  if (it != m_roots.end()) m_roots.erase(it);
+  // From the back: the root removed most often is the one just created and then given a parent.
+  auto it = std::find(m_roots.rbegin(), m_roots.rend(), go);
+  if (it != m_roots.rend()) m_roots.erase(std::next(it).base());
 }
 
 namespace {

@@ -44,6 +44,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   WebRequest(const WebRequest&) = delete;
   WebRequest& operator=(const WebRequest&) = delete;
 
+  // The address and the method ("GET" or "HEAD").
   const std::string& url() const { return m_url; }
   const std::string& method() const { return m_method; }
   // Seconds the whole request may take before it fails; 0 for no limit.
@@ -61,6 +62,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // Stops a running request; it ends as a connection error.
   void Abort();
 
+  // True once the request has ended, and how it ended.
   bool isDone() const { return m_result != Result::InProgress; }
   Result result() const { return m_result; }
   // The request could not be completed: no connection, time-out, unreadable file, abort.
@@ -71,7 +73,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   long responseCode() const { return m_responseCode; }
   // What went wrong ("" on success).
   const std::string& error() const { return m_error; }
-  // The response body.
+  // The response body as bytes, as text, and its length so far.
   const std::vector<uint8_t>& data() const { return m_data; }
   std::string text() const { return std::string(m_data.begin(), m_data.end()); }
   uint64_t downloadedBytes() const { return m_data.size(); }

@@ -72,7 +72,9 @@ Routine CAssetManager::LoadAssetRelateData(std::function<void()> completion) {
 
 void CAssetManager::parseCatalogue(std::string_view text) {
   // Lines end at "\n" only; "paths|bundle[|ignored]"; a line without "|" carries no entries.
-  dictAbName.reserve(dictAbName.size() + text.size() / 48);
+  // One entry per path: commas plus lines bound their number, and one reserve avoids every rehash.
+  size_t paths = std::count(text.begin(), text.end(), ',') + std::count(text.begin(), text.end(), '\n') + 1;
+  dictAbName.reserve(dictAbName.size() + paths);
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -88,8 +90,10 @@ void CAssetManager::parseCatalogue(std::string_view text) {
     while (p <= paths.size()) {
       size_t comma = paths.find(',', p);
       if (comma == std::string_view::npos) comma = paths.size();
-      if (comma > p)
-        dictAbName.insert_or_assign(std::string(paths.substr(p, comma - p)), std::string(bundle));
+      if (comma > p) {
+        auto [it, fresh] = dictAbName.try_emplace(std::string(paths.substr(p, comma - p)), bundle);
+        if (!fresh) it->second = bundle;
+      }
       p = comma + 1;
     }
   }

@@ -5,6 +5,10 @@
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "host/assets/wrap_CAssetManager.h"
+#include "host/boot/wrap_AppConst.h"
+#include "host/boot/wrap_ProjectSetting.h"
+#include "host/boot/wrap_UnpackMode.h"
+#include "host/scriptlib/wrap_MiscUtils.h"
 
 namespace korva::host {
 
@@ -12,7 +16,13 @@ void registerHostClasses(binding::State& s) {
   // Engine classes first: host classes derive from them and name them as their bases.
   binding::wrap_Engine(s);
 
+  // The host's classes in catalogue order. MonoSingleton_ProjectSetting comes with ProjectSetting, since
+  // a base class must be registered before the classes that derive from it.
+  wrap_AppConst(s);
   wrap_CAssetManager(s);
+  wrap_ProjectSetting(s);
+  wrap_UnpackMode(s);
+  wrap_MiscUtils(s);
 
   // Callback kinds of the host's own, each also a global converter function of the same name.
   binding::callbackKind<void(std::string)>(s, "HrefClickEvent");

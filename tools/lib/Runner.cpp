@@ -108,7 +108,12 @@ int runGame(const RunOptions& opt) {
       opt.platform == "Android" ? "file://" + packed.string() : packed.string();
 
   Player player;
-  host::buildStartScene(settings.dump());
+  try {
+    host::buildStartScene(settings.dump());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korva run: Failed to apply the settings of '%s': %s\n", name.c_str(), e.what());
+    return 2;
+  }
   Log::info("korva: running '" + name + "' from " + packed.string());
   int code = player.run(opt.frames, opt.seconds, opt.dt);
   // Closing the application destroys the scene, so "GameMain" tells the scripts.

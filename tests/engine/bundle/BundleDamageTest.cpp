@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "engine/assets/AssetDecoders.h"
+#include "engine/assets/AudioCodec.h"
+#include "engine/assets/ImageCodec.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/BundleFormat.h"
 #include "engine/bundle/BundleWriter.h"
@@ -144,6 +146,37 @@ TEST_F(BundleDamageTest, FlippedBytesNeverCrash) {
   }
   EXPECT_GT(refused, 0);
   EXPECT_GT(opened, 0);
+}
+
+// Inputs the fuzzer once failed on (kept in its seed corpus) go through the same loads as there.
+TEST_F(BundleDamageTest, InputsTheFuzzerFoundStayHandled) {
+  const auto corpus = std::filesystem::path(KORVA_SOURCE_DIR) / "fuzz" / "corpus" / "bundle";
+  int inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    SCOPED_TRACE(entry.path().string());
+    Bytes b = test::readBytes(entry.path().string());
+    ++inputs;
+    if (b.size() >= 8 && std::equal(b.begin(), b.begin() + 8, bundleformat::kMagic)) {
+      if (AssetBundle* bundle = AssetBundle::LoadFromMemory(b)) {
+        bundle->LoadAllAssets();
+        bundle->Unload(true);
+      }
+      continue;
+    }
+    AudioData audio;
+    ImageData image;
+    std::string error;
+    decodeOgg(b, audio, error);
+    decodeWav(b, audio, error);
+    decodeImage(b, image, error);
+  }
+  EXPECT_GT(inputs, 0);
+  // An Ogg stream whose comment header claims a length near 2^31 is refused, not allocated.
+  Bytes huge = test::readBytes((corpus / "vorbis-huge-comment").string());
+  AudioData audio;
+  std::string error;
+  EXPECT_FALSE(decodeOgg(huge, audio, error));
+  EXPECT_EQ(error, "the Ogg Vorbis comment header is damaged");
 }
 
 }  // namespace

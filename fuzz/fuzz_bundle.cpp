@@ -1,0 +1,72 @@
+// libFuzzer target for the bundle reader and the asset decoders behind it.
+// Input that starts with the bundle magic is opened as a bundle and every asset is loaded; any other
+// input is handed to each decoder as a stored file would be.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/assets/AudioCodec.h"
+#include "engine/assets/Font.h"
+#include "engine/assets/ImageCodec.h"
+#include "engine/assets/MaterialFile.h"
+#include "engine/bundle/AssetBundle.h"
+#include "engine/bundle/AssetBundleManifest.h"
+#include "engine/bundle/BundleFormat.h"
+#include "engine/core/Log.h"
+#include "engine/core/ObjectStore.h"
+
+using namespace korva;
+
+namespace {
+void loadEverything(AssetBundle* b) {
+  for (const std::string& name : b->GetAllAssetNames()) {
+    b->Contains(name);
+    b->LoadAsset(name);
+    b->LoadAssetWithSubAssets(name);
+  }
+  b->LoadAllAssets();
+  b->Unload(true);
+}
+
+void decodeEverything(std::span<const uint8_t> bytes) {
+  std::string error;
+  AudioData audio;
+  decodeWav(bytes, audio, error);
+  decodeOgg(bytes, audio, error);
+  ImageData image;
+  decodeImage(bytes, image, error);
+  if (Font::validate(bytes, error)) {
+    Font font(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    font.metrics(16);
+  }
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  MaterialDescription material;
+  parseMaterialFile(text, material, error);
+  ManifestData manifest;
+  if (parseManifest(text, manifest, error)) {
+    AssetBundleManifest m(std::move(manifest));
+    for (const std::string& name : m.GetAllAssetBundles()) m.GetAllDependencies(name);
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = [] {
+    Log::setEcho(false);
+    return true;
+  }();
+  (void)quiet;
+  std::span<const uint8_t> bytes(data, size);
+  if (size >= sizeof bundleformat::kMagic &&
+      std::memcmp(data, bundleformat::kMagic, sizeof bundleformat::kMagic) == 0) {
+    if (AssetBundle* b = AssetBundle::LoadFromMemory(std::vector<uint8_t>(bytes.begin(), bytes.end())))
+      loadEverything(b);
+    ObjectStore::flush();
+  } else {
+    decodeEverything(bytes);
+  }
+  return 0;
+}
