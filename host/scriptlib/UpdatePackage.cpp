@@ -94,7 +94,9 @@ void warnUnverifiedOnce() {
 
 // The folder a package unpacks into. Every record's folders are reached one segment at a time from the
 // target folder's descriptor, without following symbolic links except those that lead back inside the
-// target folder; files are written under a temporary name and renamed into place.
+// target folder. A file only appears under its name once complete: it is written as an unnamed file and
+// linked into place, or, where the file system has no unnamed files, written under a temporary name and
+// renamed into place.
 class TargetFolder {
  public:
   TargetFolder(UpdatePackageReader& reader, std::string dir) : m_reader(reader), m_dir(std::move(dir)) {}
