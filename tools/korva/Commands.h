@@ -7,5 +7,9 @@ namespace korva::tools {
 int runCommand(int argc, char** argv);
 // `korva pack <project> <out>`: packs a game project into bundles and its catalogue.
 int packCommand(int argc, char** argv);
+// `korva update-pack`: writes, signs or lists an update package.
+int updatePackCommand(int argc, char** argv);
+// `korva keygen`: makes an Ed25519 key pair for signing update packages.
+int keygenCommand(int argc, char** argv);
 
 }  // namespace korva::tools

@@ -18,7 +18,10 @@ void usage() {
       "      --wipe               empty the persistent data folder first\n"
       "      --platform NAME      platform name the game sees (default: Android)\n"
       "      --set KEY=VALUE      override a project setting\n"
-      "  pack <project> <out>     pack a project into bundles, the manifest and the catalogue\n");
+      "  pack <project> <out>     pack a project into bundles, the manifest and the catalogue\n"
+      "  update-pack <folder> <package> [--sign KEY]   make (and sign) an update package\n"
+      "  update-pack --list <package>                  list an update package's records\n"
+      "  keygen <private> <public>                     make a key pair for signed updates\n");
 }
 }  // namespace
 
@@ -30,6 +33,8 @@ int main(int argc, char** argv) {
   std::string_view cmd = argv[1];
   if (cmd == "run") return korva::tools::runCommand(argc - 2, argv + 2);
   if (cmd == "pack") return korva::tools::packCommand(argc - 2, argv + 2);
+  if (cmd == "update-pack") return korva::tools::updatePackCommand(argc - 2, argv + 2);
+  if (cmd == "keygen") return korva::tools::keygenCommand(argc - 2, argv + 2);
   std::fprintf(stderr, "korva: unknown command '%s'\n", argv[1]);
   usage();
   return 2;

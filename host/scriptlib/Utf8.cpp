@@ -1,0 +1,165 @@
+#include "host/scriptlib/Utf8.h"
+
+#include <cstdint>
+
+namespace korva::host {
+
+namespace {
+constexpr char32_t kReplacement = 0xFFFD;
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Decodes one code point at text[i] and advances i. An invalid sequence yields U+FFFD and consumes its
+// longest valid prefix (at least one byte), the usual "maximal subpart" rule.
+char32_t nextCodePoint(std::string_view text, size_t& i) {
+  auto byte = [&](size_t k) { return static_cast<std::uint8_t>(text[k]); };
+  std::uint8_t b0 = byte(i);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  int extra;
+  char32_t c;
+  std::uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    extra = 1;
+    c = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    extra = 2;
+    c = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    extra = 3;
+    c = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    ++i;
+    return kReplacement;
+  }
+  ++i;
+  for (int k = 0; k < extra; ++k) {
+    if (i >= text.size()) return kReplacement;
+    std::uint8_t b = byte(i);
+    if (b < lo || b > hi) return kReplacement;
+    lo = 0x80;
+    hi = 0xBF;
+    c = (c << 6) | (b & 0x3F);
+    ++i;
+  }
+  return c;
+}
+
+bool isValidAscii(std::string_view bytes) {
+  for (char ch : bytes)
+    if (static_cast<std::uint8_t>(ch) >= 0x80) return false;
+  return true;
+}
+
+template <class ReadUnit>
+std::string decodeUtf16(std::string_view bytes, ReadUnit read) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) units += read(i);
+  std::string out = utf16ToUtf8(units);
+  if (bytes.size() % 2) appendUtf8(out, kReplacement);
+  return out;
+}
+
+template <class ReadUnit>
+std::string decodeUtf32(std::string_view bytes, ReadUnit read) {
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+    char32_t c = read(i);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    appendUtf8(out, c);
+  }
+  if (bytes.size() % 4) appendUtf8(out, kReplacement);
+  return out;
+}
+}  // namespace
+
+std::string sanitizeUtf8(std::string_view bytes) {
+  if (isValidAscii(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) appendUtf8(out, nextCodePoint(bytes, i));
+  return out;
+}
+
+std::u16string utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = nextCodePoint(text, i);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = kReplacement;
+    }
+    appendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string decodeTextFile(std::string_view bytes) {
+  auto u8 = [&](size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
+  auto starts = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
+  using namespace std::string_view_literals;
+  if (starts("\xEF\xBB\xBF"sv)) return sanitizeUtf8(bytes.substr(3));
+  if (starts("\xFF\xFE\0\0"sv)) {
+    return decodeUtf32(bytes.substr(4), [&](size_t i) {
+      return char32_t(u8(4 + i)) | char32_t(u8(5 + i)) << 8 | char32_t(u8(6 + i)) << 16 |
+             char32_t(u8(7 + i)) << 24;
+    });
+  }
+  if (starts("\0\0\xFE\xFF"sv)) {
+    return decodeUtf32(bytes.substr(4), [&](size_t i) {
+      return char32_t(u8(4 + i)) << 24 | char32_t(u8(5 + i)) << 16 | char32_t(u8(6 + i)) << 8 |
+             char32_t(u8(7 + i));
+    });
+  }
+  if (starts("\xFF\xFE"sv))
+    return decodeUtf16(bytes.substr(2), [&](size_t i) { return char16_t(u8(2 + i) | u8(3 + i) << 8); });
+  if (starts("\xFE\xFF"sv))
+    return decodeUtf16(bytes.substr(2), [&](size_t i) { return char16_t(u8(2 + i) << 8 | u8(3 + i)); });
+  return sanitizeUtf8(bytes);
+}
+
+}  // namespace korva::host
