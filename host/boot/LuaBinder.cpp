@@ -9,7 +9,9 @@
 #include "host/boot/wrap_ProjectSetting.h"
 #include "host/boot/wrap_UnpackMode.h"
 #include "host/download/wrap_HttpDownLoad.h"
+#include "host/scriptlib/wrap_CLuaFunction.h"
 #include "host/scriptlib/wrap_MiscUtils.h"
+#include "host/scriptlib/wrap_NotifySystem.h"
 
 namespace korva::host {
 
@@ -20,8 +22,10 @@ void registerHostClasses(binding::State& s) {
   // The host's classes in catalogue order. MonoSingleton_ProjectSetting comes with ProjectSetting, since
   // a base class must be registered before the classes that derive from it.
   wrap_AppConst(s);
+  wrap_CLuaFunction(s);
   wrap_CAssetManager(s);
   wrap_ProjectSetting(s);
+  wrap_NotifySystem(s);
   wrap_HttpDownLoad(s);
   wrap_UnpackMode(s);
   wrap_MiscUtils(s);
