@@ -1,7 +1,11 @@
 #pragma once
-// The asset manager: catalogue of asset paths to bundles, bundle records with their user lists, and the
-// script reader. All state is static; the component on "GameMain" hosts the engine routines.
+// The asset manager: catalogue of asset paths to bundles, bundle records with their user lists, asset
+// access and unloading, the asynchronous loading queue and the script reader. All state is static; the
+// component on "GameMain" hosts the engine routines.
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +18,10 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
+namespace korva {
+class Sprite;
+}
+
 namespace korva::host {
 
 class CAssetManager : public Behaviour {
@@ -24,6 +32,20 @@ class CAssetManager : public Behaviour {
     Ref<AssetBundle> assetBundle;                // absent before the first open and after an unload
     std::string strAssetPath;                    // full file path, fixed when the record is made
     std::vector<std::string> listUseBundleName;  // distinct asset paths holding the bundle open
+    // The asynchronous open of the file while one runs: nothing else may open the file meanwhile.
+    std::shared_ptr<AssetBundleCreateRequest> opening;
+  };
+
+  // What an asynchronous request hands over: the loaded asset, or nullptr.
+  using AssetCallback = std::function<void(Object*)>;
+
+  // A queued asynchronous request.
+  struct LoadTaskData {
+    std::string url;  // asset path without "assets/", any case
+    AssetCallback func;
+    bool bSprite = false;       // load as a sprite rather than as an object of any type
+    std::string strSpriteName;  // with bSprite: the sprite of that name among the bundle's sprites
+    bool bNamedSprite = false;  // strSpriteName applies
   };
 
   // Creation step: records the base folders and the component that hosts routines.
@@ -37,10 +59,40 @@ class CAssetManager : public Behaviour {
   // Forgets the catalogue and every record, closing open bundles but keeping loaded objects.
   static void ClearAllBundle();
 
+  // The asset at a path ("assets/" and lower case added) of any type, opening its bundle and the bundles
+  // it depends on and entering the path as their user; nullptr when there is none.
+  static Object* GetAsset(std::string_view strAssetUrl);
+  // The same, for an asset of a type (a texture's path asked as a sprite gives its first sprite).
+  static Object* GetAsset(std::string_view strAssetUrl, const TypeInfo* type);
+  // A sprite: the picture's own sprite, or with an atlas path the sprite named strAssetUrl exactly among
+  // every sprite of the atlas's bundle (cached per atlas). Enters no user and opens no dependency.
+  static Sprite* GetAssetSprite(std::string_view strAssetUrl, std::string_view strAssetAtlas);
+  // Releases the path's hold on its bundle; the last user closes it (destroying what was loaded from it)
+  // and releases the path's dependency bundles.
+  static void UnloadAsset(std::string_view strAssetUrl);
+
+  // Loads an asset in the background; the callback gets it (or nullptr) on a later frame, or at once when
+  // the path is unknown. Requests run one at a time, in order.
+  static void LoadResAsync(std::string_view url, AssetCallback callback);
+  // Loads a sprite in the background: with an atlas path, the sprite named strAssetUrl among the atlas
+  // bundle's sprites; without, the picture's own sprite.
+  static void GetAssetSpriteAsync(std::string_view strAssetUrl, std::string_view strAssetAtlas,
+                                  AssetCallback callback);
+  // Drops the queued requests without their callbacks and stops the current loading routine.
+  static void ClearAsyncLoadingTask();
+  // Stops the most recently started loading routine.
+  static void StopCurAsyncLoading();
+  // The request routine for an asset of type T (Sprite, or Object for any type).
+  template <class T>
+  static Routine GetAssetAsync(std::string strAssetUrl, AssetCallback callback) {
+    return requestRoutine(T::staticType(), std::move(strAssetUrl), {}, false, std::move(callback));
+  }
+
   static AssetBundleData* GetAssetBundleDataByPath(const std::string& path);
   static AssetBundleData* GetAssetBundleByName(std::string name);
   static std::vector<std::string> GetDependencies(const std::string& path);
   static void LoadDependenciesBundle(const std::string& bundle, const std::string& user);
+  static void UnloadDependenciesBundle(const std::string& bundle, const std::string& user);
 
   // Adds the entries of a catalogue text ("path,path|bundle" lines) to the catalogue.
   static void parseCatalogue(std::string_view text);
@@ -56,17 +108,51 @@ class CAssetManager : public Behaviour {
   static const std::unordered_map<std::string, std::string>& catalogue() { return dictAbName; }
   static const std::unordered_map<std::string, AssetBundleData>& records() { return m_dicAssetBundle; }
   static CAssetManager* instance() { return m_assetManager.get(); }
+  // The asynchronous queue as it stands (tests).
+  static bool isLoading() { return m_bIsLoading; }
+  static const std::deque<LoadTaskData>& queue() { return m_listLoadData; }
+  static const RoutineHandle& currentRoutine() { return m_coroutine; }
+  static bool hasSpriteAtlas(const std::string& atlasKey) { return m_dicSpriteAtlas.count(atlasKey) != 0; }
   // Drops all static state (tests, engine reset).
   static void resetState();
 
  private:
+  using SpriteMap = std::unordered_map<std::string, Ref<Sprite>>;
+
   static Routine LoadAssetRelateData(std::function<void()> completion);
   static bool reopen(AssetBundleData& record);
+  static void addUser(AssetBundleData& record, const std::string& user);
+  // GetDependencies without a copy: the manifest's lists are kept per bundle name.
+  static const std::vector<std::string>& dependenciesOf(const std::string& path);
+  static std::string assetKey(std::string_view url);
+  static Object* loadAsset(std::string_view strAssetUrl, const TypeInfo* type);
+  static SpriteMap makeSpriteMap(const std::vector<Object*>& sprites);
+
+  static void LoadResAsync(std::string url, AssetCallback callback, bool bSprite, std::string spriteName,
+                           bool namedSprite);
+  static void CheckAsyncLoad();
+  static Routine requestRoutine(const TypeInfo* type, std::string url, std::string spriteName,
+                                bool namedSprite, AssetCallback callback);
+  static Routine LoadAsyncDependenciesBundle(std::string bundle, std::string user);
+  static Routine LoadFromFileAsync(AssetBundleData* record);
+  // Starts the asynchronous open of a record's file, or gives the one already running.
+  static std::shared_ptr<AssetBundleCreateRequest> openAsync(AssetBundleData& record);
+  // Starts a loading routine on the component; it becomes m_coroutine unless its first step started
+  // a later one.
+  static RoutineHandle startLoading(Routine routine);
 
   static inline Ref<CAssetManager> m_assetManager;
   static inline std::unordered_map<std::string, std::string> dictAbName;
   static inline std::unordered_map<std::string, AssetBundleData> m_dicAssetBundle;
+  static inline std::unordered_map<std::string, SpriteMap> m_dicSpriteAtlas;
+  static inline std::deque<LoadTaskData> m_listLoadData;
   static inline Ref<AssetBundleManifest> gameManifest;
+  static inline RoutineHandle m_coroutine;
+  static inline bool m_bIsLoading = false;
+  // Raised whenever records are dropped, so routines holding a record across frames notice.
+  static inline uint64_t m_recordsGeneration = 0;
+  static inline uint64_t m_startSerial = 0;
+  static inline std::unordered_map<std::string, std::vector<std::string>> m_dependencyCache;
   static inline std::string strPersistentDataPath;
   static inline std::string strRawPath;
 };

@@ -41,6 +41,7 @@ bool CAssetManager::SetGameModule(std::function<void()> completion) {
     return false;
   }
   gameManifest = manifest;
+  m_dependencyCache.clear();
   if (!m_assetManager) {
     Log::error("Failed to load the catalogue: no CAssetManager component exists to run it");
     return false;
@@ -127,18 +128,31 @@ bool CAssetManager::reopen(AssetBundleData& record) {
 }
 
 std::vector<std::string> CAssetManager::GetDependencies(const std::string& path) {
+  return dependenciesOf(path);
+}
+
+const std::vector<std::string>& CAssetManager::dependenciesOf(const std::string& path) {
+  static const std::vector<std::string> none;
   auto it = dictAbName.find(path);
-  if (it == dictAbName.end() || !gameManifest) return {};
-  return gameManifest->GetAllDependencies(it->second);
+  if (it == dictAbName.end() || !gameManifest) return none;
+  // The manifest never changes once loaded, so each bundle's full list is computed once.
+  auto cached = m_dependencyCache.find(it->second);
+  if (cached == m_dependencyCache.end())
+    cached = m_dependencyCache.emplace(it->second, gameManifest->GetAllDependencies(it->second)).first;
+  return cached->second;
+}
+
+void CAssetManager::addUser(AssetBundleData& record, const std::string& user) {
+  auto& users = record.listUseBundleName;
+  if (std::find(users.begin(), users.end(), user) == users.end()) users.push_back(user);
 }
 
 void CAssetManager::LoadDependenciesBundle(const std::string& bundle, const std::string& user) {
   AssetBundleData* record = GetAssetBundleByName(bundle);
   if (!record) return;
   reopen(*record);
-  auto& users = record->listUseBundleName;
-  if (std::find(users.begin(), users.end(), user) == users.end()) users.push_back(user);
-  for (const std::string& dep : GetDependencies(bundle)) LoadDependenciesBundle(dep, bundle);
+  addUser(*record, user);
+  for (const std::string& dep : dependenciesOf(bundle)) LoadDependenciesBundle(dep, bundle);
 }
 
 void CAssetManager::ClearAllBundle() {
@@ -146,13 +160,20 @@ void CAssetManager::ClearAllBundle() {
   for (auto& [name, record] : m_dicAssetBundle)
     if (AssetBundle* b = record.assetBundle.get()) b->Unload(false);
   m_dicAssetBundle.clear();
+  ++m_recordsGeneration;
 }
 
 void CAssetManager::resetState() {
   m_assetManager = nullptr;
   dictAbName.clear();
   m_dicAssetBundle.clear();
+  m_dicSpriteAtlas.clear();
+  m_listLoadData.clear();
   gameManifest = nullptr;
+  m_coroutine = {};
+  m_bIsLoading = false;
+  ++m_recordsGeneration;
+  m_dependencyCache.clear();
   strPersistentDataPath.clear();
   strRawPath.clear();
 }

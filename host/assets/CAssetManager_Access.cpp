@@ -1,0 +1,96 @@
+// Synchronous asset access and unloading: assets by path, sprites (single or out of an atlas), and the
+// user-list rule that closes a bundle when its last user is unloaded.
+#include <algorithm>
+
+#include "engine/assets/Sprite.h"
+#include "engine/bundle/AssetBundle.h"
+#include "host/assets/CAssetManager.h"
+#include "host/assets/Text.h"
+
+namespace korva::host {
+
+std::string CAssetManager::assetKey(std::string_view url) {
+  std::string key;
+  key.reserve(7 + url.size());
+  key += "assets/";
+  for (char c : url) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return key;
+}
+
+Object* CAssetManager::GetAsset(std::string_view strAssetUrl) {
+  return loadAsset(strAssetUrl, nullptr);
+}
+
+Object* CAssetManager::GetAsset(std::string_view strAssetUrl, const TypeInfo* type) {
+  return loadAsset(strAssetUrl, type);
+}
+
+Object* CAssetManager::loadAsset(std::string_view strAssetUrl, const TypeInfo* type) {
+  const std::string key = assetKey(strAssetUrl);
+  AssetBundleData* record = GetAssetBundleDataByPath(key);
+  if (!record) return nullptr;
+  // Dependencies first, so that what the asset references (a prefab's sprites) is open when it loads.
+  for (const std::string& dep : dependenciesOf(key)) LoadDependenciesBundle(dep, key);
+  if (!reopen(*record)) return nullptr;
+  addUser(*record, key);
+  return record->assetBundle->LoadAsset(key, type);
+}
+
+CAssetManager::SpriteMap CAssetManager::makeSpriteMap(const std::vector<Object*>& sprites) {
+  SpriteMap map;
+  map.reserve(sprites.size());
+  // A later sprite of the same name replaces an earlier one.
+  for (Object* o : sprites)
+    if (auto* sprite = objectCast<Sprite>(o)) map[sprite->name()] = sprite;
+  return map;
+}
+
+Sprite* CAssetManager::GetAssetSprite(std::string_view strAssetUrl, std::string_view strAssetAtlas) {
+  const bool atlas = !strAssetAtlas.empty();
+  const std::string key = assetKey(atlas ? strAssetAtlas : strAssetUrl);
+  AssetBundleData* record = GetAssetBundleDataByPath(key);
+  if (!record || !reopen(*record)) return nullptr;
+  AssetBundle* bundle = record->assetBundle.get();
+  if (!atlas) return objectCast<Sprite>(bundle->LoadAsset(key, Sprite::staticType()));
+
+  const std::string name(strAssetUrl);
+  auto cached = m_dicSpriteAtlas.find(key);
+  if (cached != m_dicSpriteAtlas.end()) {
+    auto it = cached->second.find(name);
+    if (it == cached->second.end()) return nullptr;
+    if (Sprite* sprite = it->second.get()) return sprite;
+    // The sprites were destroyed with their bundle (closed as a dependency): build the map anew.
+  }
+  SpriteMap& map = m_dicSpriteAtlas[key] = makeSpriteMap(bundle->LoadAllAssets(Sprite::staticType()));
+  auto it = map.find(name);
+  return it == map.end() ? nullptr : it->second.get();
+}
+
+void CAssetManager::UnloadAsset(std::string_view strAssetUrl) {
+  const std::string key = assetKey(strAssetUrl);
+  AssetBundleData* record = GetAssetBundleDataByPath(key);
+  if (!record) return;
+  std::erase(record->listUseBundleName, key);
+  if (!record->listUseBundleName.empty()) return;
+  // Copied: releasing a dependency may open a bundle and learn its names.
+  const std::vector<std::string> deps = dependenciesOf(key);
+  for (const std::string& dep : deps) UnloadDependenciesBundle(dep, key);
+  AssetBundle* bundle = record->assetBundle.get();
+  if (!bundle) return;
+  // Atlas sprite maps are keyed by the atlas's picture path.
+  for (const std::string& asset : bundle->GetAllAssetNames())
+    if (endsWith(asset, ".png")) m_dicSpriteAtlas.erase(toLower(asset));
+  bundle->Unload(true);
+}
+
+void CAssetManager::UnloadDependenciesBundle(const std::string& bundle, const std::string& user) {
+  AssetBundleData* record = GetAssetBundleByName(bundle);
+  if (!record) return;
+  std::erase(record->listUseBundleName, user);
+  if (record->listUseBundleName.empty())
+    if (AssetBundle* b = record->assetBundle.get()) b->Unload(true);
+  const std::vector<std::string> deps = dependenciesOf(bundle);
+  for (const std::string& dep : deps) UnloadDependenciesBundle(dep, bundle);
+}
+
+}  // namespace korva::host
