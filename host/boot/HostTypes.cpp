@@ -2,7 +2,12 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "host/assets/CAssetManager.h"
+#include "host/boot/CButtonSprite.h"
+#include "host/boot/CEffect.h"
 #include "host/boot/CGameMain.h"
+#include "host/boot/CLuaTableBehaviour.h"
+#include "host/boot/CLuaTableEntityBehaviour.h"
+#include "host/boot/CUIBase.h"
 #include "host/boot/ProjectSetting.h"
 
 namespace korva::host {
@@ -11,6 +16,11 @@ void registerHostTypes() {
   ComponentRegistry::add<CAssetManager>();
   ComponentRegistry::add<CGameMain>();
   ProjectSetting::registerType();
+  CLuaTableBehaviour::registerType();
+  CLuaTableEntityBehaviour::registerType();
+  CEffect::registerType();
+  CUIBase::registerType();
+  CButtonSprite::registerType();
 }
 
 }  // namespace korva::host

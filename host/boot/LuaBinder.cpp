@@ -6,6 +6,9 @@
 #include "binding/engine/EngineWraps.h"
 #include "host/assets/wrap_CAssetManager.h"
 #include "host/boot/wrap_AppConst.h"
+#include "host/boot/wrap_CButtonSprite.h"
+#include "host/boot/wrap_CEffect.h"
+#include "host/boot/wrap_CLuaTableBehaviour.h"
 #include "host/boot/wrap_ProjectSetting.h"
 #include "host/boot/wrap_UnpackMode.h"
 #include "host/download/wrap_HttpDownLoad.h"
@@ -23,7 +26,10 @@ void registerHostClasses(binding::State& s) {
   // a base class must be registered before the classes that derive from it.
   wrap_AppConst(s);
   wrap_CLuaFunction(s);
+  wrap_CLuaTableBehaviour(s);
   wrap_CAssetManager(s);
+  wrap_CEffect(s);
+  wrap_CButtonSprite(s);
   wrap_ProjectSetting(s);
   wrap_NotifySystem(s);
   wrap_HttpDownLoad(s);
