@@ -13,9 +13,19 @@ function LuaGame.Start()
   Debug.Log("demo: script reader says Game/Greeter is " .. config)
   Debug.Log("demo: cjson says " .. cjson.encode({ ok = true }))
 
+  -- The hero prefab's bundle depends on the atlas bundle: GetAsset opens the atlas first, so the prefab's
+  -- sprite reference resolves; its CLuaTableBehaviour binds a Game.Hero instance.
+  local hero = Object.Instantiate(CAssetManager.GetAsset("UI/Hero/Hero.prefab"))
+  CAssetManager.GetAssetSpriteAsync("gem", "UI/Atlas/Demo.png", function(sprite)
+    Debug.Log("demo: loaded the sprite " .. sprite.name .. " of the atlas in the background")
+  end)
+
   UpdateBeat:Add(function() frames = frames + 1 end)
   coroutine.start(function()
-    coroutine.wait(0.5)
+    coroutine.wait(0.25)
+    Object.Destroy(hero)
+    coroutine.wait(0.25)
+    CAssetManager.UnloadAsset("UI/Hero/Hero.prefab")
     Debug.Log(string.format("demo: half a second of game time passed in %d frames", frames))
     Application.Quit(0)
   end)
