@@ -124,6 +124,7 @@ class CAssetManager : public Behaviour {
   static void addUser(AssetBundleData& record, const std::string& user);
   // GetDependencies without a copy: the manifest's lists are kept per bundle name.
   static const std::vector<std::string>& dependenciesOf(const std::string& path);
+  static const std::vector<std::string>& dependenciesOfBundle(const std::string& bundle);
   static std::string assetKey(std::string_view url);
   static Object* loadAsset(std::string_view strAssetUrl, const TypeInfo* type);
   static SpriteMap makeSpriteMap(const std::vector<Object*>& sprites);

@@ -27,10 +27,15 @@ Object* CAssetManager::GetAsset(std::string_view strAssetUrl, const TypeInfo* ty
 
 Object* CAssetManager::loadAsset(std::string_view strAssetUrl, const TypeInfo* type) {
   const std::string key = assetKey(strAssetUrl);
-  AssetBundleData* record = GetAssetBundleDataByPath(key);
+  // One catalogue lookup serves the record and the dependency list (GetAssetBundleDataByPath and
+  // GetDependencies would each look the path up again).
+  auto entry = dictAbName.find(key);
+  if (entry == dictAbName.end()) return nullptr;
+  const std::string bundleName = entry->second;
+  AssetBundleData* record = GetAssetBundleByName(bundleName);
   if (!record) return nullptr;
   // Dependencies first, so that what the asset references (a prefab's sprites) is open when it loads.
-  for (const std::string& dep : dependenciesOf(key)) LoadDependenciesBundle(dep, key);
+  for (const std::string& dep : dependenciesOfBundle(bundleName)) LoadDependenciesBundle(dep, key);
   if (!reopen(*record)) return nullptr;
   addUser(*record, key);
   return record->assetBundle->LoadAsset(key, type);

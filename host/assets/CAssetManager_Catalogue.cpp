@@ -134,11 +134,16 @@ std::vector<std::string> CAssetManager::GetDependencies(const std::string& path)
 const std::vector<std::string>& CAssetManager::dependenciesOf(const std::string& path) {
   static const std::vector<std::string> none;
   auto it = dictAbName.find(path);
-  if (it == dictAbName.end() || !gameManifest) return none;
+  return it == dictAbName.end() ? none : dependenciesOfBundle(it->second);
+}
+
+const std::vector<std::string>& CAssetManager::dependenciesOfBundle(const std::string& bundle) {
+  static const std::vector<std::string> none;
+  if (!gameManifest) return none;
   // The manifest never changes once loaded, so each bundle's full list is computed once.
-  auto cached = m_dependencyCache.find(it->second);
+  auto cached = m_dependencyCache.find(bundle);
   if (cached == m_dependencyCache.end())
-    cached = m_dependencyCache.emplace(it->second, gameManifest->GetAllDependencies(it->second)).first;
+    cached = m_dependencyCache.emplace(bundle, gameManifest->GetAllDependencies(bundle)).first;
   return cached->second;
 }
 
