@@ -1,5 +1,8 @@
 #include "host/scriptlib/MiscUtils.h"
 
+#include "engine/core/GameObject.h"
+#include "engine/render/ParticleSystem.h"
+
 #include <fcntl.h>
 #include <openssl/core_names.h>
 #include <openssl/err.h>
@@ -809,6 +812,15 @@ bool MiscUtils::IsNetworkConnecting() {
 
 float MiscUtils::GetMillionFromByte(int64_t bytes) {
   return static_cast<float>(bytes) * 0x1p-20f;
+}
+
+void MiscUtils::SetParticleSystemStartColor(GameObject* go, Color color) {
+  auto* particles = go ? go->GetComponent<ParticleSystem>() : nullptr;
+  if (!particles)
+    throw std::runtime_error("There is no 'ParticleSystem' attached to the \"" +
+                             (go ? go->name() : std::string()) +
+                             "\" game object, but a script is trying to access it.");
+  particles->setStartColor(color);
 }
 
 void MiscUtils::setTelephonyReader(TelephonyReader reader) {
