@@ -27,6 +27,7 @@
 #include "engine/core/Component.h"
 #include "engine/platform/Device.h"
 #include "host/scriptlib/LogUtils.h"
+#include "host/scriptlib/OpenSslError.h"
 #include "host/scriptlib/WaitForUtils.h"
 
 namespace korva::host {
@@ -304,15 +305,6 @@ std::string toHex(const unsigned char* data, size_t size, const char* digits = "
     out[2 * i + 1] = digits[data[i] & 15];
   }
   return out;
-}
-
-std::string openSslError() {
-  unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (!code) return "unknown OpenSSL error";
-  char buf[256];
-  ERR_error_string_n(code, buf, sizeof buf);
-  return buf;
 }
 
 std::string abbreviated(std::string_view text) {
