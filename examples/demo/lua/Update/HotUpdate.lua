@@ -5,9 +5,6 @@
 -- interrupted run is resumed, not fetched again.
 local HotUpdate = {}
 
--- The settings component ships with this placeholder for a test server that a plain run does not have:
--- only another, non-empty address asks for an update.
-local kPlaceholder = "http://127.0.0.1:8080/LuaTest"
 -- Limits for the server's answer and for each read of the body, in milliseconds.
 local kTimeOutMs = 10000
 -- Failures before the transfer proper (an unreachable server when the length is asked, say) reach no
@@ -22,7 +19,7 @@ end
 -- The update address of this run, or nil when the run has none.
 function HotUpdate.Address()
   local url = ProjectSetting.instance.debugResHotURL
-  if url == nil or url == "" or url == kPlaceholder then return nil end
+  if url == nil or url == "" then return nil end
   return url
 end
 
