@@ -279,7 +279,7 @@ void pushPath(lua_State* L, std::string_view path) {
 }
 }  // namespace
 
-std::optional<LuaRef> State::getTable(std::string_view path) {
+std::optional<LuaRef> State::valueAtPath(std::string_view path, int luaType, const char* missingMessage) {
   lua_State* L = m_L;
   lua_pushcfunction(L, [](lua_State* L) {
     pushPath(L, std::string_view(lua_tostring(L, 1)));
@@ -287,9 +287,9 @@ std::optional<LuaRef> State::getTable(std::string_view path) {
   });
   lua_pushlstring(L, path.data(), path.size());
   detail::protectedCall(*this, L, 1, 1);
-  if (!lua_istable(L, -1)) {
+  if (lua_type(L, -1) != luaType) {
     lua_pop(L, 1);
-    Log::error(detail::formatMessage(msg::kMissingTable, std::string(path).c_str()));
+    Log::error(detail::formatMessage(missingMessage, std::string(path).c_str()));
     return std::nullopt;
   }
   LuaRef ref(*this, L, -1);
@@ -297,22 +297,14 @@ std::optional<LuaRef> State::getTable(std::string_view path) {
   return ref;
 }
 
+std::optional<LuaRef> State::getTable(std::string_view path) {
+  return valueAtPath(path, LUA_TTABLE, msg::kMissingTable);
+}
+
 std::optional<std::vector<Value>> State::callFunction(std::string_view path, const std::vector<Value>& args) {
-  lua_State* L = m_L;
-  lua_pushcfunction(L, [](lua_State* L) {
-    pushPath(L, std::string_view(lua_tostring(L, 1)));
-    return 1;
-  });
-  lua_pushlstring(L, path.data(), path.size());
-  detail::protectedCall(*this, L, 1, 1);
-  if (!lua_isfunction(L, -1)) {
-    lua_pop(L, 1);
-    Log::error(detail::formatMessage(msg::kMissingFunction, std::string(path).c_str()));
-    return std::nullopt;
-  }
-  LuaRef fn(*this, L, -1);
-  lua_pop(L, 1);
-  return call(fn, args);
+  std::optional<LuaRef> fn = valueAtPath(path, LUA_TFUNCTION, msg::kMissingFunction);
+  if (!fn) return std::nullopt;
+  return call(*fn, args);
 }
 
 std::vector<Value> State::call(const LuaRef& fn, const std::vector<Value>& args) {

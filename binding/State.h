@@ -135,6 +135,9 @@ class State {
   const ScriptLoader& loader() const { return m_loader; }
 
  private:
+  // The value at a dotted path when it has the Lua type; else logs missingMessage and gives nothing.
+  std::optional<LuaRef> valueAtPath(std::string_view path, int luaType, const char* missingMessage);
+
   lua_State* m_L = nullptr;
   ScriptLoader m_loader;
   std::vector<std::string> m_searchFolders;

@@ -10,13 +10,15 @@ namespace korva::binding {
 namespace {
 // Object.Instantiate(original [, parent [, worldPositionStays]]): a prefab builds its tree, a game object
 // or component clones its tree; the result is the new game object or the clone's matching component.
-Object* instantiate(Object* original, std::optional<Transform*> parent, std::optional<bool> worldPositionStays) {
+Object* instantiate(Object* original, std::optional<Transform*> parent,
+                    std::optional<bool> worldPositionStays) {
   Transform* p = parent.value_or(nullptr);
   bool keep = worldPositionStays.value_or(false);
   if (auto* prefab = objectCast<Prefab>(original)) return Instantiate(*prefab, p, keep);
   if (auto* go = objectCast<GameObject>(original)) return Instantiate(go, p, keep);
   if (auto* c = objectCast<Component>(original)) return InstantiateComponent(c, p, keep);
-  throw std::invalid_argument("Failed to instantiate: the original is not a prefab, game object or component");
+  throw std::invalid_argument(
+      "Failed to instantiate: the original is not a prefab, game object or component");
 }
 }  // namespace
 

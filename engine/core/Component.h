@@ -1,6 +1,7 @@
 #pragma once
 // Components attach behaviour to game objects; behaviours receive the frame's life events.
 #include <string_view>
+#include <type_traits>
 
 #include "engine/core/Object.h"
 
@@ -85,8 +86,20 @@ class Behaviour : public Component {
   bool awoken() const { return m_awoken; }
   bool started() const { return m_started; }
 
+  // How the frame loop calls a per-frame event: a plain function taking the behaviour.
+  using EventFn = void (*)(Behaviour*);
+  // Points the frame loop straight at T's own per-frame events, T being the behaviour's exact type: no
+  // virtual dispatch and no read of the object per call, and no call at all for an event T lacks.
+  template <class T>
+  static void bindEvents(Behaviour* b);
+
  private:
   friend class Lifecycle;
+  static void callFixedUpdate(Behaviour* b) { b->FixedUpdate(); }
+  static void callUpdate(Behaviour* b) { b->Update(); }
+  static void callLateUpdate(Behaviour* b) { b->LateUpdate(); }
+  // Behaviours made without their exact type at hand dispatch virtually.
+  EventFn m_eventFns[3] = {&callFixedUpdate, &callUpdate, &callLateUpdate};
   bool m_enabled = true;
   bool m_awoken = false;
   bool m_started = false;
@@ -95,5 +108,31 @@ class Behaviour : public Component {
   int m_startSlot = -1;            // index in the pending-start list
   unsigned char m_skipEvents = 0;  // per-frame events this behaviour does not implement (bit per list)
 };
+
+template <class T>
+void Behaviour::bindEvents(Behaviour* b) {
+  // A type that declares no version of an event names Behaviour's own, which does nothing useful.
+  using Base = void (Behaviour::*)();
+  if constexpr (std::is_same_v<decltype(&T::FixedUpdate), Base>)
+    b->m_eventFns[0] = nullptr;
+  else
+    b->m_eventFns[0] = [](Behaviour* x) { static_cast<T*>(x)->T::FixedUpdate(); };
+  if constexpr (std::is_same_v<decltype(&T::Update), Base>)
+    b->m_eventFns[1] = nullptr;
+  else
+    b->m_eventFns[1] = [](Behaviour* x) { static_cast<T*>(x)->T::Update(); };
+  if constexpr (std::is_same_v<decltype(&T::LateUpdate), Base>)
+    b->m_eventFns[2] = nullptr;
+  else
+    b->m_eventFns[2] = [](Behaviour* x) { static_cast<T*>(x)->T::LateUpdate(); };
+}
+
+// Makes a component of exact type T, with its per-frame events bound when it is a behaviour.
+template <class T>
+T* makeComponent() {
+  T* c = new T();
+  if constexpr (std::is_base_of_v<Behaviour, T>) Behaviour::bindEvents<T>(c);
+  return c;
+}
 
 }  // namespace korva

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
 namespace korva {
@@ -16,7 +17,7 @@ class ComponentRegistry {
   // Registers a component type under its TypeInfo name.
   template <class T>
   static void add() {
-    add(T::staticType(), [] { return std::unique_ptr<Component>(new T()); });
+    add(T::staticType(), [] { return std::unique_ptr<Component>(makeComponent<T>()); });
   }
   static void add(const TypeInfo* type, Factory factory);
   // Registers a type with no factory (abstract bases that GetComponent may still name).

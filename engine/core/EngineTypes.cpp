@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
 
 namespace korva {
@@ -23,6 +24,7 @@ void registerEngineTypes() {
   ComponentRegistry::add<Rigidbody2D>();
   ComponentRegistry::addAbstract(Renderer::staticType());
   ComponentRegistry::add<SpriteRenderer>();
+  ComponentRegistry::add<ParticleSystem>();
 }
 
 }  // namespace korva

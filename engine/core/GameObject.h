@@ -38,7 +38,7 @@ class GameObject : public Object {
     if constexpr (std::is_base_of_v<Transform, T>)
       return static_cast<T*>(addComponent(T::staticType()));
     else
-      return static_cast<T*>(attach(std::unique_ptr<Component>(new T())));
+      return static_cast<T*>(attach(std::unique_ptr<Component>(makeComponent<T>())));
   }
   // Adds a component of a registered type; nullptr for an unknown or abstract type.
   Component* AddComponent(std::string_view typeName);

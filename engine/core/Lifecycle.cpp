@@ -15,8 +15,12 @@ namespace korva {
 namespace {
 // Started behaviours that are active and enabled, in start order, one list per per-frame event;
 // removed ones leave a hole until the list is compacted after its pass.
+struct EventEntry {
+  Behaviour* b;
+  Behaviour::EventFn fn;
+};
 struct EventList {
-  std::vector<Behaviour*> items;
+  std::vector<EventEntry> items;
   int holes = 0;
   int iterating = 0;
 };
@@ -109,9 +113,13 @@ void Lifecycle::enable(Behaviour* b) {
 void Lifecycle::list(Behaviour* b) {
   for (int e = 0; e < 3; ++e) {
     if (b->m_slots[e] >= 0 || (b->m_skipEvents & (1 << e))) continue;
+    if (!b->m_eventFns[e]) {
+      b->m_skipEvents |= static_cast<unsigned char>(1 << e);
+      continue;
+    }
     auto& l = g.events[e].items;
     b->m_slots[e] = static_cast<int>(l.size());
-    l.push_back(b);
+    l.push_back({b, b->m_eventFns[e]});
   }
 }
 
@@ -123,7 +131,7 @@ void Lifecycle::disable(Behaviour* b) {
 
 void Lifecycle::unlist(Behaviour* b, Event e) {
   if (b->m_slots[e] < 0) return;
-  g.events[e].items[b->m_slots[e]] = nullptr;
+  g.events[e].items[b->m_slots[e]].b = nullptr;
   b->m_slots[e] = -1;
   ++g.events[e].holes;
 }
@@ -159,39 +167,37 @@ void Lifecycle::compact(Event e) {
   EventList& l = g.events[e];
   if (l.holes == 0 || l.iterating) return;
   size_t out = 0;
-  for (Behaviour* b : l.items)
-    if (b) {
-      b->m_slots[e] = static_cast<int>(out);
-      l.items[out++] = b;
+  for (const EventEntry& entry : l.items)
+    if (entry.b) {
+      entry.b->m_slots[e] = static_cast<int>(out);
+      l.items[out++] = entry;
     }
   l.items.resize(out);
   l.holes = 0;
 }
 
-template <class Fn>
-void Lifecycle::forEach(Event e, Fn fn) {
+void Lifecycle::run(Event e) {
   // Behaviours that start during this pass wait for the next one; the pass covers the list as it began.
+  // Each entry carries the function to call, so the pass reads only this list.
   EventList& l = g.events[e];
   ++l.iterating;
   size_t n = l.items.size();
   for (size_t i = 0; i < n; ++i) {
-    // Fetching a few behaviours ahead hides the load of each one's vtable.
-    if (i + 4 < n) __builtin_prefetch(l.items[i + 4]);
-    Behaviour* b = l.items[i];
-    if (b) fn(b);
+    EventEntry entry = l.items[i];
+    if (entry.b) invokeGuarded([&] { entry.fn(entry.b); });
   }
   --l.iterating;
   compact(e);
 }
 
 void Lifecycle::fixedUpdate() {
-  forEach(kFixed, [](Behaviour* b) { invokeGuarded([b] { b->FixedUpdate(); }); });
+  run(kFixed);
 }
 void Lifecycle::update() {
-  forEach(kUpdate, [](Behaviour* b) { invokeGuarded([b] { b->Update(); }); });
+  run(kUpdate);
 }
 void Lifecycle::lateUpdate() {
-  forEach(kLate, [](Behaviour* b) { invokeGuarded([b] { b->LateUpdate(); }); });
+  run(kLate);
 }
 void Lifecycle::applicationQuit() {
   for (Component* c : SceneManager::FindObjectsOfType(Behaviour::staticType()))
@@ -205,8 +211,8 @@ size_t Lifecycle::updatingCount() {
 
 void Lifecycle::clear() {
   for (auto& l : g.events)
-    for (Behaviour* b : l.items)
-      if (b) std::fill(std::begin(b->m_slots), std::end(b->m_slots), -1);
+    for (const EventEntry& entry : l.items)
+      if (entry.b) std::fill(std::begin(entry.b->m_slots), std::end(entry.b->m_slots), -1);
   for (Behaviour* b : g.pendingStart)
     if (b) b->m_startSlot = -1;
   g = Lists{};

@@ -38,8 +38,7 @@ class Lifecycle {
   static void unlist(Behaviour* b);
   static void unlist(Behaviour* b, Event e);
   static void compact(Event e);
-  template <class Fn>
-  static void forEach(Event e, Fn fn);
+  static void run(Event e);
 };
 
 }  // namespace korva

@@ -4,6 +4,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Reflection.h"
 
@@ -38,6 +39,10 @@ void registerEngineFields() {
       .property("color", &SpriteRenderer::color, &SpriteRenderer::setColor)
       .property("flipX", &SpriteRenderer::flipX, &SpriteRenderer::setFlipX)
       .property("flipY", &SpriteRenderer::flipY, &SpriteRenderer::setFlipY);
+  Reflect<ParticleSystem>(RegisterFactory::No)
+      .property("startColor", &ParticleSystem::startColor, &ParticleSystem::setStartColor)
+      .property("startSize", &ParticleSystem::startSize, &ParticleSystem::setStartSize)
+      .property("startLifetime", &ParticleSystem::startLifetime, &ParticleSystem::setStartLifetime);
   Reflect<ColliderBase>(RegisterFactory::No)
       .property("enabled", &ColliderBase::enabled, &ColliderBase::setEnabled)
       .property("isTrigger", &ColliderBase::isTrigger, &ColliderBase::setIsTrigger);

@@ -1,5 +1,8 @@
 #include "host/scriptlib/MiscUtils.h"
 
+#include "engine/core/GameObject.h"
+#include "engine/render/ParticleSystem.h"
+
 #include <fcntl.h>
 #include <openssl/core_names.h>
 #include <openssl/err.h>
@@ -24,6 +27,7 @@
 #include "engine/core/Component.h"
 #include "engine/platform/Device.h"
 #include "host/scriptlib/LogUtils.h"
+#include "host/scriptlib/OpenSslError.h"
 #include "host/scriptlib/WaitForUtils.h"
 
 namespace korva::host {
@@ -301,15 +305,6 @@ std::string toHex(const unsigned char* data, size_t size, const char* digits = "
     out[2 * i + 1] = digits[data[i] & 15];
   }
   return out;
-}
-
-std::string openSslError() {
-  unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (!code) return "unknown OpenSSL error";
-  char buf[256];
-  ERR_error_string_n(code, buf, sizeof buf);
-  return buf;
 }
 
 std::string abbreviated(std::string_view text) {
@@ -809,6 +804,15 @@ bool MiscUtils::IsNetworkConnecting() {
 
 float MiscUtils::GetMillionFromByte(int64_t bytes) {
   return static_cast<float>(bytes) * 0x1p-20f;
+}
+
+void MiscUtils::SetParticleSystemStartColor(GameObject* go, Color color) {
+  auto* particles = go ? go->GetComponent<ParticleSystem>() : nullptr;
+  if (!particles)
+    throw std::runtime_error("There is no 'ParticleSystem' attached to the \"" +
+                             (go ? go->name() : std::string()) +
+                             "\" game object, but a script is trying to access it.");
+  particles->setStartColor(color);
 }
 
 void MiscUtils::setTelephonyReader(TelephonyReader reader) {

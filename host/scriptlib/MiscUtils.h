@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/core/Routine.h"
 
 namespace korva {
+class GameObject;
 class Behaviour;
-}
+}  // namespace korva
 
 namespace korva::host {
 
@@ -136,6 +138,8 @@ class MiscUtils {
   static bool IsNetworkConnecting();
   // Bytes as mebibytes.
   static float GetMillionFromByte(int64_t bytes);
+  // Sets the start colour of the particle system on the object; throws when it has none.
+  static void SetParticleSystemStartColor(GameObject* go, Color color);
 
   // Calls `ua` once after `delayTime` real seconds (at once when not positive), on a routine of `component`.
   static RoutineHandle InvokeForRealTime(Behaviour* component, std::function<void()> ua, float delayTime);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/scriptlib/FileDescriptor.h"
+#include "host/scriptlib/OpenSslError.h"
 
 // The build setting (CMake cache variable KORVA_UPDATE_PUBLIC_KEY); empty accepts unsigned packages.
 #ifndef KORVA_UPDATE_PUBLIC_KEY
@@ -48,15 +49,6 @@ using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 using Bio = std::unique_ptr<BIO, BioFree>;
 
-std::string opensslReason() {
-  unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (!code) return "unknown OpenSSL error";
-  char buf[256];
-  ERR_error_string_n(code, buf, sizeof buf);
-  return buf;
-}
-
 std::runtime_error failure(std::string_view operation, std::string_view resource, std::string_view reason) {
   return std::runtime_error("Failed to " + std::string(operation) + " '" + std::string(resource) +
                             "': " + std::string(reason));
@@ -66,7 +58,7 @@ std::runtime_error failure(std::string_view operation, std::string_view resource
 std::vector<unsigned char> signedMessage(int fd, std::string_view operation, const std::string& package) {
   MdCtx ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha512(), nullptr) != 1)
-    throw failure(operation, package, opensslReason());
+    throw failure(operation, package, openSslError());
   std::vector<char> buffer(1 << 20);
   off_t offset = 0;
   while (true) {
@@ -80,7 +72,7 @@ std::vector<unsigned char> signedMessage(int fd, std::string_view operation, con
   std::vector<unsigned char> message(kSignedPrefix.begin(), kSignedPrefix.end());
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) throw failure(operation, package, opensslReason());
+  if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) throw failure(operation, package, openSslError());
   message.insert(message.end(), digest, digest + length);
   return message;
 }
@@ -145,11 +137,11 @@ void verifyUpdatePackage(int fd, const std::string& packagePath, std::string_vie
     throw failure(op, packagePath, "the signature file '" + sigPath + "' is not a 64-byte Ed25519 signature");
 
   Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw, kKeySize));
-  if (!key) throw failure(op, packagePath, opensslReason());
+  if (!key) throw failure(op, packagePath, openSslError());
   std::vector<unsigned char> message = signedMessage(fd, op, packagePath);
   MdCtx ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-    throw failure(op, packagePath, opensslReason());
+    throw failure(op, packagePath, openSslError());
   int ok = EVP_DigestVerify(ctx.get(), signature, kSignatureSize, message.data(), message.size());
   ERR_clear_error();
   if (ok != 1) throw failure(op, packagePath, "the signature does not match the package");
@@ -161,7 +153,7 @@ void signUpdatePackage(const std::string& packagePath, const std::string& privat
   if (!bio) throw failure("read the private key", privateKeyPath, std::strerror(errno));
   Pkey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
   if (!key)
-    throw failure("read the private key", privateKeyPath, "not a PEM private key (" + opensslReason() + ")");
+    throw failure("read the private key", privateKeyPath, "not a PEM private key (" + openSslError() + ")");
   if (EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
     throw failure("read the private key", privateKeyPath, "not an Ed25519 key");
 
@@ -173,7 +165,7 @@ void signUpdatePackage(const std::string& packagePath, const std::string& privat
   std::size_t length = sizeof signature;
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
       EVP_DigestSign(ctx.get(), signature, &length, message.data(), message.size()) != 1)
-    throw failure(op, packagePath, opensslReason());
+    throw failure(op, packagePath, openSslError());
 
   std::string sigPath = packagePath + ".sig";
   std::string temp = sigPath + ".tmp-" + std::to_string(::getpid());
@@ -189,10 +181,10 @@ void signUpdatePackage(const std::string& packagePath, const std::string& privat
 
 UpdateKeyPair generateUpdateKeyPair() {
   Pkey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
-  if (!key) throw failure("make", "Ed25519 key pair", opensslReason());
+  if (!key) throw failure("make", "Ed25519 key pair", openSslError());
   Bio mem(BIO_new(BIO_s_mem()));
   if (!mem || PEM_write_bio_PrivateKey(mem.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
-    throw failure("make", "Ed25519 key pair", opensslReason());
+    throw failure("make", "Ed25519 key pair", openSslError());
   char* data = nullptr;
   long size = BIO_get_mem_data(mem.get(), &data);
   UpdateKeyPair pair;
@@ -200,7 +192,7 @@ UpdateKeyPair generateUpdateKeyPair() {
   unsigned char raw[kKeySize];
   std::size_t rawSize = sizeof raw;
   if (EVP_PKEY_get_raw_public_key(key.get(), raw, &rawSize) != 1)
-    throw failure("make", "Ed25519 key pair", opensslReason());
+    throw failure("make", "Ed25519 key pair", openSslError());
   pair.publicHex = encodeHex(raw, rawSize);
   return pair;
 }

@@ -90,7 +90,8 @@ void wrap_MiscUtils(binding::State& s) {
       .function<&M::GetCurrentPlatform>("GetCurrentPlatform")
       .function<&M::GetBuildVersion>("GetBuildVersion")
       .function<&M::GetMillionFromByte>("GetMillionFromByte")
-      .function<&M::IsNetworkConnecting>("IsNetworkConnecting");
+      .function<&M::IsNetworkConnecting>("IsNetworkConnecting")
+      .function<&M::SetParticleSystemStartColor>("SetParticleSystemStartColor");
 }
 
 }  // namespace korva::host

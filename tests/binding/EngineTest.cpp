@@ -1,6 +1,7 @@
 // The engine classes as scripts see them, against the real engine.
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/Application.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Screen.h"
@@ -120,6 +121,36 @@ TEST_F(EngineTest, TimeApplicationScreenAndDebug) {
   EXPECT_LUA("Application.Quit(3)");
   EXPECT_TRUE(Application::quitRequested());
   EXPECT_EQ(Application::quitCode(), 3);
+}
+
+TEST_F(EngineTest, InstantiateClonesTreesAndInputReadsTheFrame) {
+  expectCases({
+      {R"lua(
+        local root = GameObject.New('enemy')
+        GameObject.New('gun').transform:SetParent(root.transform)
+        local copy = Object.Instantiate(root)
+        assert(copy.name == 'enemy(Clone)' and copy ~= root)
+        assert(copy.transform:Find('gun') ~= nil and copy.transform:Find('gun') ~= root.transform:Find('gun'))
+        local holder = GameObject.New('holder')
+        local inside = Object.Instantiate(root, holder.transform)
+        assert(inside.transform.parent == holder.transform)
+        assert(Object.Instantiate(root.transform).gameObject.name == 'enemy(Clone)')
+      )lua",
+       ""},
+      {"Object.Instantiate(nil)", "Failed to instantiate: the original is not a prefab"},
+  });
+  Input::simulateKey(KeyCode::Space, true);
+  Input::simulateTouch(0, {10, 20}, TouchPhase::Began);
+  player->step(0.02);
+  expectCases({
+      {"assert(Input.GetKeyDown(KeyCode.Space) and Input.GetKey(KeyCode.Space))", ""},
+      {"assert(not Input.GetKeyDown(KeyCode.A))", ""},
+      {"assert(Input.touchCount == 1)", ""},
+      {"local t = Input.GetTouch(0); assert(t.phase == TouchPhase.Began and t.position.x == 10)", ""},
+      {"Input.GetKey('nokey')", "invalid arguments to method: Input.GetKey"},
+  });
+  player->step(0.02);
+  EXPECT_LUA("assert(not Input.GetKeyDown(KeyCode.Space) and Input.GetKey(KeyCode.Space))");
 }
 
 }  // namespace

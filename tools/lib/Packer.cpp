@@ -374,6 +374,14 @@ PackResult pack(const PackOptions& opt) {
   manifestWriter.addManifest(manifest);
   emit(manifestWriter, std::string(AssetBundleManifest::kBundleName), 1);
 
+  // The settings travel with the packed game: they are the start scene's stored values on the device.
+  {
+    json packedDesc = {{"settings", desc.value("settings", json::object())}};
+    std::string text = packedDesc.dump(2) + "\n";
+    fs::path file = out / kProjectFile;
+    if (!sameFile(file, std::vector<uint8_t>(text.begin(), text.end()))) std::ofstream(file, std::ios::binary) << text;
+  }
+
   fs::path catalogueFile = out / "AssetRelateData.txt";
   std::vector<uint8_t> catalogueBytes(catalogue.begin(), catalogue.end());
   if (!sameFile(catalogueFile, catalogueBytes)) {

@@ -5,9 +5,11 @@
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
+#include "engine/render/ParticleSystem.h"
 #include "host/scriptlib/wrap_MiscUtils.h"
 #include "tests/binding/LuaTest.h"
 
@@ -99,6 +101,18 @@ TEST_F(MiscUtilsLua, DateTimesAndPlatformFacts) {
       {"MiscUtils.GetIP(3)", "Failed to read IP address of type '3'"},
       {"assert(MiscUtils.GetBuildVersion() == Application.version)", ""},
   });
+}
+
+TEST_F(MiscUtilsLua, ParticleStartColour) {
+  GameObject* fx = GameObject::Create("fx");
+  auto* particles = fx->AddComponent<ParticleSystem>();
+  GameObject::Create("plain");
+  expectCases({
+      {"MiscUtils.SetParticleSystemStartColor(GameObject.Find('fx'), Color.New(1, 0, 0, 0.5))", ""},
+      {"MiscUtils.SetParticleSystemStartColor(GameObject.Find('plain'), Color.New(1, 0, 0))",
+       "There is no 'ParticleSystem' attached to the \"plain\" game object"},
+  });
+  EXPECT_EQ(particles->startColor(), Color(1, 0, 0, 0.5f));
 }
 
 TEST_F(MiscUtilsLua, DelayedCallsRunOnTheComponentsRoutines) {

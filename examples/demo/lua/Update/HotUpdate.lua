@@ -1,0 +1,92 @@
+-- The demo's hot update. Given an update address (the setting debugResHotURL, for example
+-- `korva run --set debugResHotURL=http://127.0.0.1:8000/update.pkg`), it downloads the package that
+-- `korva update-pack` made, unpacks it into the persistent folder, reloads the manifest, the catalogue
+-- and the bundles from there, and shows what the updated Game modules do. A partial package left by an
+-- interrupted run is resumed, not fetched again.
+local HotUpdate = {}
+
+-- Limits for the server's answer and for each read of the body, in milliseconds.
+local kTimeOutMs = 10000
+-- Failures before the transfer proper (an unreachable server when the length is asked, say) reach no
+-- callback: after this many seconds without news from the downloader the update counts as failed.
+local kSilentSeconds = 15
+
+local function fail(reason)
+  Debug.LogError("demo: hot update failed: " .. tostring(reason))
+  Application.Quit(1)
+end
+
+-- The update address of this run, or nil when the run has none.
+function HotUpdate.Address()
+  local url = ProjectSetting.instance.debugResHotURL
+  if url == nil or url == "" then return nil end
+  return url
+end
+
+-- Downloads url into path, a frame at a time (inside a coroutine); returns nil, or why it failed.
+local function download(url, path)
+  local loader = HttpDownLoad.New()
+  local failed = false
+  local lastNews = Time.realtimeSinceStartup
+  loader:SetDownloadProgressCallBack(function(bytes)
+    lastNews = Time.realtimeSinceStartup
+    Debug.Log(string.format("demo: update downloaded %d bytes (%.0f%%)", bytes, loader.progress * 100))
+  end)
+  loader:SetDownloadExceptionCallBack(function() failed = true end)
+  loader:DownLoad(url, path, 0, kTimeOutMs, kTimeOutMs)
+  local problem
+  while not loader.isDone and not problem do
+    if failed then
+      problem = "the download of " .. url .. " failed"
+    elseif Time.realtimeSinceStartup - lastNews > kSilentSeconds then
+      problem = string.format("no news of the download of %s for %d seconds", url, kSilentSeconds)
+    else
+      coroutine.step()
+    end
+  end
+  loader:Destroy()
+  return problem
+end
+
+-- Forgets every loaded Game module, so that the next require reads the updated script.
+local function forgetGameModules()
+  local names = {}
+  for name in pairs(package.loaded) do
+    if name:find("^Game[./]") then names[#names + 1] = name end
+  end
+  for _, name in ipairs(names) do package.loaded[name] = nil end
+end
+
+-- Once the catalogue is loaded again: the updated modules take over, and the demo ends.
+local function takeOver()
+  forgetGameModules()
+  local Greeter = require "Game.Greeter"
+  Debug.Log("demo: " .. Greeter.greet("Korva"))
+  Application.Quit(0)
+end
+
+-- Starts the update when the run has an address and returns true; the update ends the demo (with
+-- code 0, or 1 after a failure). Returns false, doing nothing, without an address.
+function HotUpdate.Run()
+  local url = HotUpdate.Address()
+  if not url then return false end
+  coroutine.start(function()
+    local folder = Application.persistentDataPath
+    local package = folder .. "/update.pkg"
+    Debug.Log("demo: hot update from " .. url)
+    local problem = download(url, package)
+    if problem then return fail(problem) end
+
+    local unpacked, err = pcall(CLuaFunction.UnpackUpdateFile, package, folder)
+    if not unpacked then return fail(err) end
+    -- Unpacked files now shadow the packaged ones; the package itself is of no further use.
+    CLuaFunction.DeleteFile(package)
+    Debug.Log("demo: update unpacked into " .. folder)
+
+    CAssetManager.ClearAllBundle()
+    if not CAssetManager.SetGameModule(takeOver) then fail("the bundle manifest cannot be read") end
+  end)
+  return true
+end
+
+return HotUpdate
