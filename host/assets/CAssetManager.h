@@ -88,10 +88,15 @@ class CAssetManager : public Behaviour {
     return requestRoutine(T::staticType(), std::move(strAssetUrl), {}, false, std::move(callback));
   }
 
+  // The record of the bundle that holds a catalogue key; nullptr when the catalogue lacks it.
   static AssetBundleData* GetAssetBundleDataByPath(const std::string& path);
+  // The record of a bundle, made (and the bundle opened, its asset names learned) on first request.
   static AssetBundleData* GetAssetBundleByName(std::string name);
+  // Every bundle that the bundle holding a catalogue key depends on, in manifest order.
   static std::vector<std::string> GetDependencies(const std::string& path);
+  // Opens a bundle if needed and enters `user` into its user list.
   static void LoadDependenciesBundle(const std::string& bundle, const std::string& user);
+  // Takes `user` out of a bundle's user list, closing the bundle when the list becomes empty.
   static void UnloadDependenciesBundle(const std::string& bundle, const std::string& user);
 
   // Adds the entries of a catalogue text ("path,path|bundle" lines) to the catalogue.
