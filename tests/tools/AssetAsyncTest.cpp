@@ -45,6 +45,11 @@ TEST_F(AssetAsync, TwoRequestsInOneFrameAnswerInOrderTheSecondStartedByTheFirst)
   )");
   EXPECT_TRUE(CAssetManager::isLoading());
   EXPECT_EQ(CAssetManager::queue().size(), 1u);
+  until(2);
+  // The frame that ran the first callback also started the second request.
+  EXPECT_EQ(seen(), "first=loginview queued=1");
+  EXPECT_TRUE(CAssetManager::queue().empty());
+  EXPECT_TRUE(CAssetManager::isLoading());
   until(3);
   EXPECT_EQ(seen(), "first=loginview queued=1 second=a");
   EXPECT_FALSE(CAssetManager::isLoading());
