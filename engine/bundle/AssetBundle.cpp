@@ -137,7 +137,8 @@ void AssetBundle::prepare(const BundleContents& contents, int index, bool decode
     out.ok = decodeAudio(out.bytes, out.audio, out.error);
     out.hasAudio = out.ok;
   }
-  if (out.ok) out.bytes = {};
+  // Free the file's bytes here, on the worker, rather than later on the main thread.
+  if (out.ok) std::vector<uint8_t>().swap(out.bytes);
 }
 
 AssetBundle::AssetBundle(Token, std::shared_ptr<const BundleContents> contents, std::string path,

@@ -153,3 +153,24 @@ TEST_F(GameTest, ScriptErrorsReachTheLogWithTheirTraceback) {
 
 }  // namespace
 }  // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+TEST_F(GameTest, LoadXmlReadsItsTextAssetFromTheBundles) {
+  write(project / "assets/config/items.xml", "<items><item id=\"1\">sword</item></items>");
+  script("Update/LuaGame", R"(
+LuaGame = {}
+function LuaGame.Start()
+  local t = loadstring("return " .. CLuaFunction.LoadXml("config/items"))()
+  Debug.Log("xml: " .. tostring(t ~= nil) .. " missing: [" .. CLuaFunction.LoadXml("config/none") .. "]")
+end
+)");
+  pack();
+  boot();
+  frames(3);
+  EXPECT_TRUE(logged("xml: true missing: []")) << allLogs();
+}
+
+}  // namespace
+}  // namespace korva::test

@@ -107,6 +107,9 @@ TEST_F(PackTest, ErrorsNameTheFile) {
        },
        "names 'assets/no.png', which the project lacks"},
       {"bad description", [](PackTest& t) { write(t.project / "korva.json", "nope"); }, "korva.json"},
+      {"a bundle named like another's folder",
+       [](PackTest& t) { write(t.project / "assets/ui/loose.txt", "x"); },
+       "would be a file where bundle 'ui/atlas'"},
       {"two files with one asset path",
        [](PackTest& t) { write(t.project / "assets/UI/Login/ReadMe.txt", "again"); }, "is also used by"},
   };

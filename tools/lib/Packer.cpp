@@ -318,6 +318,16 @@ PackResult pack(const PackOptions& opt) {
       plans.count(host::toLower(AssetBundleManifest::kBundleName)))
     throw PackError("Failed to pack '" + opt.project + "': the bundle name 'streamingassets' is reserved");
 
+  // A bundle's name is its file path, so no bundle may be named like the folder of another.
+  for (auto& [name, plan] : plans) {
+    auto next = plans.lower_bound(name + "/");
+    if (next != plans.end() && next->first.starts_with(name + "/"))
+      throw PackError(
+          "Failed to pack '" + opt.project + "': bundle '" + name + "' (from '" + plan.assets.front().source +
+          "') would be a file where bundle '" + next->first +
+          "' needs a folder; give one of them another name with a \"bundles\" rule in korva.json");
+  }
+
   // Dependencies: the bundles of the assets that prefabs and materials name.
   std::map<std::string, std::string> bundleOf;
   for (auto& [name, plan] : plans)
@@ -379,7 +389,8 @@ PackResult pack(const PackOptions& opt) {
     json packedDesc = {{"settings", desc.value("settings", json::object())}};
     std::string text = packedDesc.dump(2) + "\n";
     fs::path file = out / kProjectFile;
-    if (!sameFile(file, std::vector<uint8_t>(text.begin(), text.end()))) std::ofstream(file, std::ios::binary) << text;
+    if (!sameFile(file, std::vector<uint8_t>(text.begin(), text.end())))
+      std::ofstream(file, std::ios::binary) << text;
   }
 
   fs::path catalogueFile = out / "AssetRelateData.txt";
