@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/host/PackedFolder.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/bundle/BundleWriter.h"
@@ -50,24 +51,8 @@ class Game {
     bundle("ui/panel", "ui/panel", {"ui/atlas"});
     for (int i = 0; i < 19400; ++i)
       catalogue += "assets/other/thing" + std::to_string(i) + ".png|other/b" + std::to_string(i % 50) + "\n";
-    korva::BundleWriter m{std::string(korva::AssetBundleManifest::kBundleName)};
-    m.addManifest(manifest);
-    m.writeFile((root / "StreamingAssets").string());
-    FILE* f = std::fopen((root / "AssetRelateData.txt").c_str(), "wb");
-    std::fwrite(catalogue.data(), 1, catalogue.size(), f);
-    std::fclose(f);
-
-    korva::resetEngine();
-    CAssetManager::resetState();
-    korva::Log::setEcho(false);
-    korva::Application::s.platform = "Linux";
-    korva::Application::s.persistentDataPath = (root / "data").string();
-    korva::Application::s.streamingAssetsPath = root.string();
-    player = std::make_unique<korva::Player>(std::make_unique<korva::ManualClock>());
-    korva::GameObject::Create("GameMain")->AddComponent<CAssetManager>();
-    bool loaded = false;
-    CAssetManager::SetGameModule([&] { loaded = true; });
-    for (int i = 0; i < 1000 && !loaded; ++i) player->step(0.02);
+    korva::bench::writeManifestAndCatalogue(root, manifest, catalogue);
+    player = korva::bench::bootAssetManager(root, [] {});
   }
   ~Game() {
     CAssetManager::resetState();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/host/PackedFolder.h"
 #include "engine/assets/ImageCodec.h"
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/bundle/BundleWriter.h"
@@ -66,26 +67,11 @@ class Game {
     w.writeFile((root / "art/big").string());
     korva::ManifestData manifest;
     manifest.bundles.emplace_back("art/big", std::vector<std::string>{});
-    korva::BundleWriter m{std::string(korva::AssetBundleManifest::kBundleName)};
-    m.addManifest(manifest);
-    m.writeFile((root / "StreamingAssets").string());
-    FILE* f = std::fopen((root / "AssetRelateData.txt").c_str(), "wb");
-    std::fputs("assets/art/big/huge.png|art/big\n", f);
-    std::fclose(f);
-
-    korva::resetEngine();
-    CAssetManager::resetState();
-    korva::Log::setEcho(false);
-    korva::Application::s.platform = "Linux";
-    korva::Application::s.persistentDataPath = (root / "data").string();
-    korva::Application::s.streamingAssetsPath = root.string();
-    player = std::make_unique<korva::Player>(std::make_unique<korva::ManualClock>());
-    korva::GameObject::Create("GameMain")->AddComponent<CAssetManager>();
+    korva::bench::writeManifestAndCatalogue(root, manifest, "assets/art/big/huge.png|art/big\n");
     // A thousand behaviours, so that a frame does some work of its own.
-    for (int i = 0; i < 1000; ++i) korva::GameObject::Create("thing")->AddComponent<Ticker>();
-    bool loaded = false;
-    CAssetManager::SetGameModule([&] { loaded = true; });
-    for (int i = 0; i < 1000 && !loaded; ++i) player->step(0.02);
+    player = korva::bench::bootAssetManager(root, [] {
+      for (int i = 0; i < 1000; ++i) korva::GameObject::Create("thing")->AddComponent<Ticker>();
+    });
     // The record exists and the bundle is closed: each load reopens the file in the background.
     CAssetManager::GetAsset("art/big/huge.png");
     unload();

@@ -15,8 +15,8 @@ const std::string& catalogueText() {
     std::string t;
     for (int i = 0; i < 200000; ++i) {
       std::string folder = "assets/ui/panel" + std::to_string(i % 997) + "/";
-      t += folder + "image" + std::to_string(i) + ".png," + folder + "icon" + std::to_string(i) + ".png|ui/panel" +
-           std::to_string(i % 997) + "\n";
+      t += folder + "image" + std::to_string(i) + ".png," + folder + "icon" + std::to_string(i) +
+           ".png|ui/panel" + std::to_string(i % 997) + "\n";
     }
     return t;
   }();
