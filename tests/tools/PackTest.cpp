@@ -1,9 +1,7 @@
-#include <stb_image_write.h>
-
 #include "engine/assets/Sprite.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/AssetBundleManifest.h"
-#include "tests/tools/GameFixture.h"
+#include "tests/tools/AssetGame.h"
 
 namespace korva::test {
 namespace {
@@ -13,25 +11,13 @@ std::string readAll(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A w x h PNG of one colour.
-std::string png(int w, int h) {
-  std::vector<unsigned char> pixels(size_t(w) * h * 4, 200);
-  std::string out;
-  stbi_write_png_to_func(
-      [](void* ctx, void* data, int size) {
-        static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size);
-      },
-      &out, w, h, 4, pixels.data(), w * 4);
-  return out;
-}
-
 class PackTest : public GameTest {
  protected:
   PackTest() { makeProject(); }
   void makeProject() {
     script("Update/LuaGame", "LuaGame = {}");
     script("Common/Util", "return {}");
-    write(project / "assets/ui/atlas/common.png", png(64, 32));
+    write(project / "assets/ui/atlas/common.png", pngOf(64, 32));
     write(project / "assets/ui/atlas/common.png.sprites.json",
           R"({"sprites": [{"name": "icon_gold", "rect": [0, 0, 32, 32]},
                           {"name": "icon_gem", "rect": [32, 0, 32, 32], "pivot": [0, 1]}]})");
