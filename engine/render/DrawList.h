@@ -1,0 +1,65 @@
+#pragma once
+// What the UI toolkit hands the renderer: per canvas, vertices and draw commands in submission order.
+// The renderer owns the GL objects; the toolkit owns the geometry. Neither includes the other's
+// implementation headers, only this one.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace korva {
+
+class Camera;
+class Material;
+class Texture2D;
+
+// One vertex of a UI mesh: position in the canvas's space, 8-bit colour, two texture coordinates.
+struct UIVertex {
+  Vector3 position;
+  Color32 color;
+  Vector2 uv0;
+  Vector2 uv1;
+};
+
+// How a draw touches the stencil buffer (masks): keep it, write its ref where it draws, or restore.
+enum class StencilMode : uint8_t { None, Test, Write, Erase };
+
+// One draw: a run of indices drawn with one material, texture and clip.
+struct DrawCommand {
+  const Material* material = nullptr;  // nullptr: the default UI shader
+  const Texture2D* texture = nullptr;  // nullptr: a white pixel
+  uint32_t firstIndex = 0;
+  uint32_t indexCount = 0;
+  bool clipEnabled = false;  // rectangular clip, in the canvas's space
+  Rect clipRect;
+  StencilMode stencil = StencilMode::None;
+  uint8_t stencilRef = 0;  // the mask depth the draw tests against or writes
+  bool colorWrite = true;  // false for a mask that shows nothing of itself
+};
+
+// Everything one canvas draws this frame.
+struct DrawList {
+  std::vector<UIVertex> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<DrawCommand> commands;
+  Matrix4x4 transform;  // canvas space to clip space
+  void clear() {
+    vertices.clear();
+    indices.clear();
+    commands.clear();
+  }
+};
+
+// A canvas's place in the frame: drawn by a camera (world or camera space) or over everything (overlay).
+struct UiLayer {
+  const Camera* camera = nullptr;  // nullptr: screen-space overlay, drawn after every camera
+  int sortingLayerValue = 0;       // order of the sorting layer, then
+  int sortingOrder = 0;            // order inside it; equal keys keep submission order
+  const DrawList* list = nullptr;
+};
+
+// The UI toolkit's hook: fills the layers to draw this frame (called once per frame by the renderer).
+using UiLayerSource = std::function<void(std::vector<UiLayer>& out)>;
+
+}  // namespace korva
