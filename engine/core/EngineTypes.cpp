@@ -9,6 +9,8 @@
 
 namespace korva {
 
+void registerUiTypes();
+
 // Every engine component type that scripts and prefab files may name. One line per type.
 void registerEngineTypes() {
   ComponentRegistry::addAbstract(Component::staticType());
@@ -25,6 +27,7 @@ void registerEngineTypes() {
   ComponentRegistry::addAbstract(Renderer::staticType());
   ComponentRegistry::add<SpriteRenderer>();
   ComponentRegistry::add<ParticleSystem>();
+  registerUiTypes();
 }
 
 }  // namespace korva

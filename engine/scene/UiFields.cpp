@@ -1,0 +1,118 @@
+#include "engine/scene/Reflection.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/Shadow.h"
+#include "engine/ui/Text.h"
+
+namespace korva {
+
+// Serialised fields and enumerations of the UI toolkit (factories: engine/ui/UITypes.cpp).
+void registerUiFields() {
+  ReflectEnum<RenderMode>("RenderMode")
+      .value("ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay)
+      .value("ScreenSpaceCamera", RenderMode::ScreenSpaceCamera)
+      .value("WorldSpace", RenderMode::WorldSpace);
+  Reflect<Canvas>(RegisterFactory::No)
+      .field("m_RenderMode", &Canvas::m_RenderMode)
+      .field("m_Camera", &Canvas::m_Camera)
+      .field("m_PlaneDistance", &Canvas::m_PlaneDistance)
+      .field("m_SortingLayerName", &Canvas::m_SortingLayerName)
+      .field("m_SortingOrder", &Canvas::m_SortingOrder)
+      .field("m_OverrideSorting", &Canvas::m_OverrideSorting)
+      .field("m_ScaleFactor", &Canvas::m_ScaleFactor)
+      .field("m_ReferencePixelsPerUnit", &Canvas::m_ReferencePixelsPerUnit);
+  ReflectEnum<CanvasScaler::ScaleMode>("CanvasScaler.ScaleMode")
+      .value("ConstantPixelSize", CanvasScaler::ScaleMode::ConstantPixelSize)
+      .value("ScaleWithScreenSize", CanvasScaler::ScaleMode::ScaleWithScreenSize);
+  ReflectEnum<CanvasScaler::ScreenMatchMode>("CanvasScaler.ScreenMatchMode")
+      .value("MatchWidthOrHeight", CanvasScaler::ScreenMatchMode::MatchWidthOrHeight)
+      .value("Expand", CanvasScaler::ScreenMatchMode::Expand)
+      .value("Shrink", CanvasScaler::ScreenMatchMode::Shrink);
+  Reflect<CanvasScaler>(RegisterFactory::No)
+      .field("m_UiScaleMode", &CanvasScaler::m_UiScaleMode)
+      .field("m_ScaleFactor", &CanvasScaler::m_ScaleFactor)
+      .field("m_ReferenceResolution", &CanvasScaler::m_ReferenceResolution)
+      .field("m_ScreenMatchMode", &CanvasScaler::m_ScreenMatchMode)
+      .field("m_MatchWidthOrHeight", &CanvasScaler::m_MatchWidthOrHeight)
+      .field("m_ReferencePixelsPerUnit", &CanvasScaler::m_ReferencePixelsPerUnit);
+  Reflect<CanvasGroup>(RegisterFactory::No)
+      .field("m_Alpha", &CanvasGroup::m_Alpha)
+      .field("m_Interactable", &CanvasGroup::m_Interactable)
+      .field("m_BlocksRaycasts", &CanvasGroup::m_BlocksRaycasts)
+      .field("m_IgnoreParentGroups", &CanvasGroup::m_IgnoreParentGroups);
+  Reflect<Graphic>(RegisterFactory::No)
+      .field("m_Color", &Graphic::m_Color)
+      .field("m_Material", &Graphic::m_Material)
+      .field("m_RaycastTarget", &Graphic::m_RaycastTarget)
+      .field("m_RaycastPadding", &Graphic::m_RaycastPadding)
+      .field("m_Maskable", &Graphic::m_Maskable);
+  ReflectEnum<Image::Type>("Image.Type")
+      .value("Simple", Image::Type::Simple)
+      .value("Sliced", Image::Type::Sliced)
+      .value("Tiled", Image::Type::Tiled)
+      .value("Filled", Image::Type::Filled);
+  ReflectEnum<Image::FillMethod>("Image.FillMethod")
+      .value("Horizontal", Image::FillMethod::Horizontal)
+      .value("Vertical", Image::FillMethod::Vertical)
+      .value("Radial90", Image::FillMethod::Radial90)
+      .value("Radial180", Image::FillMethod::Radial180)
+      .value("Radial360", Image::FillMethod::Radial360);
+  Reflect<Image>(RegisterFactory::No)
+      .field("m_Sprite", &Image::m_Sprite)
+      .field("m_Type", &Image::m_Type)
+      .field("m_PreserveAspect", &Image::m_PreserveAspect)
+      .field("m_FillCenter", &Image::m_FillCenter)
+      .field("m_FillMethod", &Image::m_FillMethod)
+      .field("m_FillAmount", &Image::m_FillAmount)
+      .field("m_FillClockwise", &Image::m_FillClockwise)
+      .field("m_FillOrigin", &Image::m_FillOrigin)
+      .field("m_PixelsPerUnitMultiplier", &Image::m_PixelsPerUnitMultiplier);
+  Reflect<RawImage>(RegisterFactory::No)
+      .field("m_Texture", &RawImage::m_Texture)
+      .field("m_UVRect", &RawImage::m_UVRect);
+  ReflectEnum<TextAnchor>("TextAnchor")
+      .value("UpperLeft", TextAnchor::UpperLeft)
+      .value("UpperCenter", TextAnchor::UpperCenter)
+      .value("UpperRight", TextAnchor::UpperRight)
+      .value("MiddleLeft", TextAnchor::MiddleLeft)
+      .value("MiddleCenter", TextAnchor::MiddleCenter)
+      .value("MiddleRight", TextAnchor::MiddleRight)
+      .value("LowerLeft", TextAnchor::LowerLeft)
+      .value("LowerCenter", TextAnchor::LowerCenter)
+      .value("LowerRight", TextAnchor::LowerRight);
+  ReflectEnum<FontStyle>("FontStyle")
+      .value("Normal", FontStyle::Normal)
+      .value("Bold", FontStyle::Bold)
+      .value("Italic", FontStyle::Italic)
+      .value("BoldAndItalic", FontStyle::BoldAndItalic);
+  ReflectEnum<HorizontalWrapMode>("HorizontalWrapMode")
+      .value("Wrap", HorizontalWrapMode::Wrap)
+      .value("Overflow", HorizontalWrapMode::Overflow);
+  ReflectEnum<VerticalWrapMode>("VerticalWrapMode")
+      .value("Truncate", VerticalWrapMode::Truncate)
+      .value("Overflow", VerticalWrapMode::Overflow);
+  Reflect<Text>(RegisterFactory::No)
+      .field("m_Text", &Text::m_Text)
+      .field("m_Font", &Text::m_Font)
+      .field("m_FontSize", &Text::m_FontSize)
+      .field("m_FontStyle", &Text::m_FontStyle)
+      .field("m_LineSpacing", &Text::m_LineSpacing)
+      .field("m_RichText", &Text::m_RichText)
+      .field("m_Alignment", &Text::m_Alignment)
+      .field("m_HorizontalOverflow", &Text::m_HorizontalOverflow)
+      .field("m_VerticalOverflow", &Text::m_VerticalOverflow)
+      .field("m_BestFit", &Text::m_BestFit)
+      .field("m_MinSize", &Text::m_MinSize)
+      .field("m_MaxSize", &Text::m_MaxSize);
+  Reflect<Mask>(RegisterFactory::No).field("m_ShowMaskGraphic", &Mask::m_ShowMaskGraphic);
+  Reflect<RectMask2D>(RegisterFactory::No).field("m_Padding", &RectMask2D::m_Padding);
+  Reflect<Shadow>(RegisterFactory::No)
+      .field("m_EffectColor", &Shadow::m_EffectColor)
+      .field("m_EffectDistance", &Shadow::m_EffectDistance)
+      .field("m_UseGraphicAlpha", &Shadow::m_UseGraphicAlpha);
+}
+
+}  // namespace korva

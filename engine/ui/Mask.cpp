@@ -1,0 +1,25 @@
+#include "engine/ui/Mask.h"
+
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UISystem.h"
+
+namespace korva {
+
+Graphic* Mask::graphic() const {
+  return GetComponent<Graphic>();
+}
+
+bool Mask::MaskEnabled() const {
+  Graphic* g = graphic();
+  return isActiveAndEnabled() && g && g->isActiveAndEnabled();
+}
+
+void Mask::OnEnable() {
+  UISystem::markCanvasesDirty();
+}
+
+void Mask::OnDisable() {
+  UISystem::markCanvasesDirty();
+}
+
+}  // namespace korva

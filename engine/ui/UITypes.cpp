@@ -1,0 +1,28 @@
+#include "engine/core/ComponentRegistry.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/Shadow.h"
+#include "engine/ui/Text.h"
+
+namespace korva {
+
+// The UI toolkit's component types, for scripts and prefab files. One line per type.
+void registerUiTypes() {
+  ComponentRegistry::add<Canvas>();
+  ComponentRegistry::add<CanvasScaler>();
+  ComponentRegistry::add<CanvasGroup>();
+  ComponentRegistry::addAbstract(Graphic::staticType());
+  ComponentRegistry::add<Image>();
+  ComponentRegistry::add<RawImage>();
+  ComponentRegistry::add<Text>();
+  ComponentRegistry::add<Mask>();
+  ComponentRegistry::add<RectMask2D>();
+  ComponentRegistry::addAbstract(BaseMeshEffect::staticType());
+  ComponentRegistry::add<Shadow>();
+  ComponentRegistry::add<Outline>();
+}
+
+}  // namespace korva
