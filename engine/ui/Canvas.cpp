@@ -5,17 +5,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Screen.h"
+#include "engine/render/SortingLayer.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/UISystem.h"
 
 namespace korva {
-
-namespace {
-int defaultSortingLayer(const std::string&) {
-  return 0;
-}
-Canvas::SortingLayerLookup g_sortingLayerLookup = &defaultSortingLayer;
-}  // namespace
 
 Canvas::Canvas() = default;
 
@@ -28,12 +22,8 @@ void Canvas::onDestroyObject() {
   Behaviour::onDestroyObject();
 }
 
-void Canvas::setSortingLayerLookup(SortingLayerLookup lookup) {
-  g_sortingLayerLookup = lookup ? lookup : &defaultSortingLayer;
-}
-
 int Canvas::sortingLayerValue() const {
-  return g_sortingLayerLookup(m_SortingLayerName);
+  return SortingLayer::GetLayerValueFromName(m_SortingLayerName);
 }
 
 void Canvas::OnEnable() {

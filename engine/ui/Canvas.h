@@ -60,10 +60,6 @@ class Canvas : public Behaviour {
   // Canvas space (the root canvas's local space) to clip space.
   Matrix4x4 canvasToClip() const;
 
-  // Maps a sorting layer name to its order value; set by the renderer's sorting layers.
-  using SortingLayerLookup = int (*)(const std::string& name);
-  static void setSortingLayerLookup(SortingLayerLookup lookup);
-
   void OnEnable() override;
   void OnDisable() override;
 

@@ -194,6 +194,7 @@ void fill(DrawList& list, const std::vector<Item>& items) {
     c.colorWrite = it.colorWrite;
     list.commands.push_back(c);
   }
+  list.markChanged();
 }
 
 }  // namespace

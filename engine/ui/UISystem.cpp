@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Player.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasBatcher.h"
 #include "engine/ui/Graphic.h"
@@ -44,6 +45,7 @@ void UISystem::addCanvas(Canvas* c) {
   if (!s.hooked) {
     // The hook outlives engine resets; it only ever reads the registry below.
     Player::addHook(FramePhase::UILayout, &UISystem::Update);
+    RenderSystem::setUiLayerSource(layerSource());
     s.hooked = true;
   }
   if (std::find(s.canvases.begin(), s.canvases.end(), c) == s.canvases.end()) s.canvases.push_back(c);

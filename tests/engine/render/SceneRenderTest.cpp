@@ -1,0 +1,135 @@
+// Cameras, sprite renderers, sorting layers and render textures drawn through the frame's render step.
+#include <gtest/gtest.h>
+
+#include "engine/assets/Sprite.h"
+#include "engine/core/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/RenderStats.h"
+#include "engine/core/ObjectStore.h"
+#include "tests/engine/render/RenderFixture.h"
+
+namespace korva::test {
+namespace {
+
+constexpr Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+
+class SceneRenderTest : public RenderTest {
+ public:
+  // An orthographic camera at z = -10 that sees 8 x 8 world units around (x, y).
+  Camera* camera(Color background, float depth = 0, Vector2 at = {0, 0}) {
+    GameObject* go = GameObject::Create("camera");
+    go->transform()->setPosition({at.x, at.y, -10});
+    auto* cam = go->AddComponent<Camera>();
+    cam->setOrthographic(true);
+    cam->setOrthographicSize(4);
+    cam->setBackgroundColor(background);
+    cam->setDepth(depth);
+    return cam;
+  }
+  // A plain texture of one colour.
+  Texture2D* solid(int w, int h, Color c) {
+    auto* t = ObjectStore::create<Texture2D>(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) t->SetPixel(x, y, c);
+    t->Apply();
+    return t;
+  }
+  // A sprite renderer showing a whole texture at 8 pixels per unit, centred at (x, y).
+  SpriteRenderer* sprite(Texture2D* tex, Vector2 at, int order = 0, std::string layer = "Default") {
+    GameObject* go = GameObject::Create("sprite");
+    go->transform()->setPosition({at.x, at.y, 0});
+    auto* r = go->AddComponent<SpriteRenderer>();
+    r->setSprite(Sprite::Create(tex, {0, 0, float(tex->width()), float(tex->height())}, {0.5f, 0.5f}, 8));
+    r->setSortingOrder(order);
+    r->setSortingLayerName(std::move(layer));
+    return r;
+  }
+};
+
+TEST_F(SceneRenderTest, CamerasClearTheirViewportsInDepthOrder) {
+  Camera* late = camera({0, 0, 1, 1}, 1);
+  late->setRect({0.5f, 0, 0.5f, 1});  // right half, drawn after the full-screen one
+  camera({1, 0, 0, 1}, 0);
+  frames(1);
+  ImageData img = renderer().captureScreen();
+  expectGolden(img, "scene_clear");
+  EXPECT_TRUE(near(pixelAt(img, 10, 10), kRed));
+  EXPECT_TRUE(near(pixelAt(img, 50, 50), kBlue));
+}
+
+TEST_F(SceneRenderTest, SpritesSortByLayerThenOrderAndHonourTheCullingMask) {
+  camera({0, 0, 0, 1});
+  Texture2D* red = solid(16, 16, {1, 0, 0, 1});
+  Texture2D* green = solid(16, 16, {0, 1, 0, 1});
+  Texture2D* blue = solid(16, 16, {0, 0, 1, 1});
+  sprite(red, {-1, 0}, 5, "uiLayer");  // the higher layer wins over a higher order below it
+  sprite(green, {0, 0}, 9);
+  sprite(blue, {1, 0}, 10)->gameObject()->setLayer(3);
+  Camera::main()->setCullingMask(~(1 << 3));  // the blue one is on a layer the camera does not see
+  SpriteRenderer* flipped = sprite(solid(16, 8, {1, 1, 0, 1}), {2, 3});
+  flipped->setColor({0, 1, 1, 1});  // tint: yellow times cyan is green
+
+  frames(1);
+  ImageData img = renderer().captureScreen();
+  expectGolden(img, "scene_sprites");
+  EXPECT_TRUE(near(pixelAt(img, 30, 32), kRed));    // red over green where they overlap
+  EXPECT_TRUE(near(pixelAt(img, 38, 32), kGreen));  // green; blue is culled
+  EXPECT_TRUE(near(pixelAt(img, 48, 32), Color32{0, 0, 0, 255}));
+  EXPECT_TRUE(near(pixelAt(img, 48, 56), kGreen));
+  // Three visible sprites of three textures: three batches.
+  EXPECT_EQ(RenderStats::get().total.batches, 3);
+}
+
+TEST_F(SceneRenderTest, ACameraDrawsIntoARenderTextureThatAnotherShows) {
+  RenderTexture* rt = RenderTexture::Create(16, 16);
+  Camera* offscreen = camera({0, 0, 1, 1}, 5, {100, 100});  // sees only its own sprite, draws first anyway
+  offscreen->setTargetTexture(rt);
+  sprite(solid(8, 8, {1, 0, 0, 1}), {100.5f, 100.5f});
+  camera({0, 0, 0, 1}, 0);
+  sprite(rt, {0, 0});  // 16 pixels at 8 per unit: a 2 x 2 unit square in the middle of the screen
+
+  frames(1);
+  ImageData img = renderer().captureScreen();
+  expectGolden(img, "scene_render_texture");
+  EXPECT_TRUE(near(pixelAt(img, 33, 33), kRed, 4));   // the red sprite seen by the offscreen camera
+  EXPECT_TRUE(near(pixelAt(img, 25, 25), kBlue, 4));  // its background
+  EXPECT_TRUE(near(pixelAt(img, 4, 4), Color32{0, 0, 0, 255}));
+  EXPECT_FLOAT_EQ(offscreen->pixelRect().width, 16);  // the target's size, not the screen's
+}
+
+TEST_F(SceneRenderTest, AnUnchangedTextureIsUploadedOnceAndAChangedOneAgain) {
+  camera({0, 0, 0, 1});
+  Texture2D* tex = solid(16, 16, {1, 0, 0, 1});
+  sprite(tex, {0, 0});
+  frames(1);
+  int64_t first = RenderStats::get().total.uploadedBytes;
+  frames(3);
+  int64_t sprites = RenderStats::get().total.uploadedBytes - first;
+  EXPECT_LT(sprites, 3 * 16 * 16 * 4);  // only the sprite quads' vertices, never the texture again
+  tex->SetPixel(8, 8, {0, 1, 0, 1});
+  tex->Apply();
+  frames(1);
+  EXPECT_TRUE(near(pixelAt(renderer().captureScreen(), 32, 32), kGreen));
+}
+
+TEST_F(SceneRenderTest, ReadPixelsCopiesTheFrameIntoATexture) {
+  Camera* cam = camera({0, 1, 0, 1});
+  cam->setRect({0, 0, 0.5f, 1});
+  frames(1);
+  Texture2D capture(8, 4);
+  ASSERT_TRUE(capture.ReadPixels({28, 10, 8, 4}, 0, 0));  // half green, half black
+  capture.Apply();
+  EXPECT_EQ(capture.GetPixel(3, 0).g, 1.f);
+  EXPECT_EQ(capture.GetPixel(4, 3).g, 0.f);
+  Texture2D offset(4, 4);
+  ASSERT_TRUE(offset.ReadPixels({-2, 0, 4, 4}, 1, 1));  // starts left of the screen: that part is cut
+  EXPECT_EQ(offset.GetPixel(3, 1).g, 1.f);
+  EXPECT_EQ(offset.GetPixel(1, 1).a, 0.f);  // left untouched
+  EXPECT_TRUE(offset.ReadPixels({0, 0, 0, 0}, 0, 0));  // a zero-size rect reads nothing
+}
+
+}  // namespace
+}  // namespace korva::test
