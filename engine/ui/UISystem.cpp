@@ -45,9 +45,10 @@ void UISystem::addCanvas(Canvas* c) {
   if (!s.hooked) {
     // The hook outlives engine resets; it only ever reads the registry below.
     Player::addHook(FramePhase::UILayout, &UISystem::Update);
-    RenderSystem::setUiLayerSource(layerSource());
     s.hooked = true;
   }
+  // Again with every canvas: an engine reset (tests) may have taken the renderer's source away.
+  RenderSystem::setUiLayerSource(layerSource());
   if (std::find(s.canvases.begin(), s.canvases.end(), c) == s.canvases.end()) s.canvases.push_back(c);
   s.forceLists = true;
 }
