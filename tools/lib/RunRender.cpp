@@ -7,7 +7,10 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/render/RenderStats.h"
+#include "engine/assets/TextAsset.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Shader.h"
+#include "host/assets/CAssetManager.h"
 
 namespace korva::tools {
 
@@ -22,12 +25,26 @@ std::string perFrame(int64_t total, int64_t frames, int64_t most) {
 
 RunRender::~RunRender() {
   if (m_hook) Player::removeHook(m_hook);
+  Shader::setResolver(nullptr);
   RenderSystem::stop();
+}
+
+// Shaders that are not built in are the game's `.shader` text assets, named by asset path
+// ("assets/shaders/wave.shader", or as the asset manager names assets, "shaders/wave"; the extension may
+// be left out), read through the asset manager like any asset.
+void RunRender::findShadersInAssets() {
+  Shader::setResolver([](std::string_view name) -> Shader* {
+    std::string url(name.starts_with("assets/") ? name.substr(7) : name);
+    if (!url.ends_with(".shader")) url += ".shader";
+    auto* text = objectCast<TextAsset>(host::CAssetManager::GetAsset(url, TextAsset::staticType()));
+    return text ? Shader::fromText(std::string(name), text->view(), "assets/" + url) : nullptr;
+  });
 }
 
 bool RunRender::start() {
   if (m_opt.width > 0 && m_opt.height > 0) Screen::SetResolution(m_opt.width, m_opt.height);
   RenderStats::get().reset();
+  findShadersInAssets();
   if (!m_opt.render) {
     if (!m_opt.screenshot.empty()) {
       std::fprintf(stderr, "korva run: --screenshot needs drawing; drop --no-render\n");
@@ -86,6 +103,7 @@ bool RunRender::finish() {
   }
   if (m_hook) Player::removeHook(m_hook);
   m_hook = 0;
+  Shader::setResolver(nullptr);
   RenderSystem::stop();
   return !m_shotFailed;
 }

@@ -16,6 +16,7 @@ class RunRender {
 
  private:
   bool shoot();
+  static void findShadersInAssets();
   const RunOptions& m_opt;
   int m_hook = 0;
   bool m_shot = false;
