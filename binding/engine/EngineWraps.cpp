@@ -15,6 +15,13 @@ void wrap_Engine(State& s) {
   wrap_Time(s);
   wrap_Screen(s);
   wrap_Input(s);
+  wrap_Texture2D(s);
+  wrap_RenderTexture(s);
+  wrap_Shader(s);
+  wrap_Material(s);
+  wrap_Sprite(s);
+  wrap_SpriteRenderer(s);
+  wrap_Camera(s);
 }
 
 }  // namespace korva::binding

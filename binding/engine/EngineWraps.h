@@ -15,6 +15,13 @@ void wrap_Application(State& s);
 void wrap_Time(State& s);
 void wrap_Screen(State& s);
 void wrap_Input(State& s);
+void wrap_Texture2D(State& s);
+void wrap_RenderTexture(State& s);
+void wrap_Shader(State& s);
+void wrap_Material(State& s);
+void wrap_Sprite(State& s);
+void wrap_SpriteRenderer(State& s);
+void wrap_Camera(State& s);
 // All of the above, in order.
 void wrap_Engine(State& s);
 

@@ -3,6 +3,8 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/Log.h"
+#include "engine/core/ObjectStore.h"
 #include "engine/render/BuiltinShaders.h"
 
 namespace korva {
@@ -144,6 +146,16 @@ void Shader::setResolver(Resolver resolver) {
   auto& r = registry();
   r.resolver = std::move(resolver);
   r.found.clear();
+}
+
+Shader* Shader::fromText(std::string name, std::string_view text, std::string path) {
+  ShaderSource src;
+  std::string error;
+  if (!parseShaderFile(text, src, error)) {
+    Log::error("Failed to read shader '" + path + "': " + error);
+    return nullptr;
+  }
+  return ObjectStore::create<Shader>(std::move(name), std::move(src), std::move(path));
 }
 
 Shader* Shader::defaultUI() {

@@ -45,6 +45,9 @@ class Shader : public Object {
   // Finds shaders that are not built in (the host looks them up among the game's assets).
   using Resolver = std::function<Shader*(std::string_view name)>;
   static void setResolver(Resolver resolver);
+  // A shader (owned by the engine) made from the text of a `.shader` asset; nullptr, with the error
+  // logged, when the text is not a shader file.
+  static Shader* fromText(std::string name, std::string_view text, std::string path);
   // The default UI shader: texture times vertex colour, with the clip rect and alpha.
   static Shader* defaultUI();
 

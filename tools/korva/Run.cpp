@@ -58,6 +58,23 @@ int runCommand(int argc, char** argv) {
         return 2;
       }
       opt.settings[kv.substr(0, eq)] = kv.substr(eq + 1);
+    } else if (a == "--no-render") {
+      opt.render = false;
+    } else if (a == "--screenshot") {
+      if (!(val = next())) return 2;
+      opt.screenshot = val;
+    } else if (a == "--screenshot-frame") {
+      if (!(val = next()) || !number("--screenshot-frame", val, v)) return 2;
+      opt.screenshotFrame = static_cast<long>(v);
+    } else if (a == "--size") {
+      if (!(val = next())) return 2;
+      if (std::sscanf(val, "%dx%d", &opt.width, &opt.height) != 2 || opt.width <= 0 || opt.height <= 0 ||
+          opt.width > 8192 || opt.height > 8192) {
+        std::fprintf(stderr, "korva run: --size needs WxH (1..8192 each), got '%s'\n", val);
+        return 2;
+      }
+    } else if (a == "--stats") {
+      opt.stats = true;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "korva run: unknown option %s\n", argv[i]);
       return 2;

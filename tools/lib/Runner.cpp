@@ -17,6 +17,7 @@
 #include "host/boot/CGameMain.h"
 #include "host/boot/StartScene.h"
 #include "tools/lib/Packer.h"
+#include "tools/lib/RunRender.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +108,8 @@ int runGame(const RunOptions& opt) {
   Application::s.streamingAssetsPath =
       opt.platform == "Android" ? "file://" + packed.string() : packed.string();
 
+  RunRender render(opt);
+  if (!render.start()) return 1;
   Player player;
   try {
     host::buildStartScene(settings.dump());
@@ -116,6 +119,7 @@ int runGame(const RunOptions& opt) {
   }
   Log::info("korva: running '" + name + "' from " + packed.string());
   int code = player.run(opt.frames, opt.seconds, opt.dt);
+  if (!render.finish() && code == 0) code = 1;
   // Closing the application destroys the scene, so "GameMain" tells the scripts.
   SceneManager::UnloadAll();
   Log::info("korva: stopped after " + std::to_string(Time::frameCount()) + " frames with code " +

@@ -14,10 +14,15 @@ struct RunOptions {
   double seconds = -1;                          // stop after this much game time (-1: no limit)
   double dt = 0;                                // fixed frame time; 0 = real time
   std::map<std::string, std::string> settings;  // --set key=value, over the game's settings
+  bool render = true;                           // false (--no-render): run without drawing
+  std::string screenshot;                       // --screenshot: write the screen to this PNG
+  long screenshotFrame = -1;                    // --screenshot-frame: after this frame (-1: the last)
+  int width = 0, height = 0;                    // --size WxH: the screen (0: the default)
+  bool stats = false;                           // --stats: print what drawing cost at the end
 };
 
 // Runs the game; returns the exit code (the code given to Application.Quit, 0 at a frame or time limit,
-// 2 for a game that cannot be found or packed).
+// 1 when the renderer cannot start, 2 for a game that cannot be found or packed).
 int runGame(const RunOptions& options);
 
 // The folder of the demo game's packed output (or its project folder when it has not been packed).

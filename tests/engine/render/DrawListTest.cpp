@@ -128,3 +128,37 @@ TEST_F(DrawListTest, StencilMasksNestTwoDeep) {
 
 }  // namespace
 }  // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+TEST_F(DrawListTest, AnUnchangedListIsNotUploadedAgain) {
+  DrawList list;
+  list.transform = screenOrtho();
+  addQuad(list, {0, 0, 32, 32}, kRed);
+  addCommand(list, 1);
+  list.markChanged();
+  auto uploadedBy = [&](auto change) {
+    change();
+    int64_t before = RenderStats::get().total.uploadedBytes;
+    drawOverlay(list);
+    return RenderStats::get().total.uploadedBytes - before;
+  };
+  EXPECT_EQ(uploadedBy([] {}), int64_t(4 * sizeof(UIVertex) + 6 * sizeof(uint32_t)));
+  EXPECT_EQ(uploadedBy([] {}), 0);
+  // Refilled and marked: uploaded and drawn as it is now.
+  EXPECT_GT(uploadedBy([&] {
+              list.vertices[2].position = {64, 32, 0};  // twice as wide
+              list.vertices[3].position = {64, 0, 0};
+              for (auto& v : list.vertices) v.color = kGreen;
+              list.markChanged();
+            }),
+            0);
+  EXPECT_TRUE(near(pixelAt(renderer().captureScreen(), 48, 16), kGreen));
+  // Version 0 means "unknown": uploaded every frame.
+  list.version = 0;
+  EXPECT_GT(uploadedBy([] {}), 0);
+}
+
+}  // namespace
+}  // namespace korva::test
