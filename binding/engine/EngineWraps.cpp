@@ -22,6 +22,14 @@ void wrap_Engine(State& s) {
   wrap_Sprite(s);
   wrap_SpriteRenderer(s);
   wrap_Camera(s);
+  wrap_Canvas(s);
+  wrap_CanvasScaler(s);
+  wrap_CanvasGroup(s);
+  wrap_Graphic(s);
+  wrap_Effects(s);
+  wrap_Mask(s);
+  wrap_Image(s);
+  wrap_Text(s);
 }
 
 }  // namespace korva::binding
