@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Player.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasBatcher.h"
@@ -103,6 +104,7 @@ void UISystem::Update() {
     for (Text* t : s.texts)
       if (t->atlasStale()) t->SetVerticesDirty();
   }
+  RenderStats::addRebuiltGraphics(s.stats.rebuiltGraphics);
   bool force = s.forceLists;
   s.forceLists = false;
   for (Canvas* c : canvases) {
