@@ -26,6 +26,16 @@ int Canvas::sortingLayerValue() const {
   return SortingLayer::GetLayerValueFromName(m_SortingLayerName);
 }
 
+void Canvas::setOverrideSorting(bool v) {
+  m_OverrideSorting = v;
+  UISystem::markCanvasesDirty();
+}
+
+void Canvas::setRenderMode(RenderMode m) {
+  m_RenderMode = m;
+  UISystem::markCanvasesDirty();
+}
+
 void Canvas::OnEnable() {
   UISystem::addCanvas(this);
 }

@@ -24,7 +24,7 @@ class Canvas : public Behaviour {
 
   // Where the canvas draws (root canvases only; nested canvases follow their root).
   RenderMode renderMode() const { return m_RenderMode; }
-  void setRenderMode(RenderMode m) { m_RenderMode = m; }
+  void setRenderMode(RenderMode m);
   // The camera of screen-space-camera and world-space canvases (world space: the main camera if empty).
   Camera* worldCamera() const { return m_Camera.get(); }
   void setWorldCamera(Camera* c) { m_Camera = c; }
@@ -39,7 +39,7 @@ class Canvas : public Behaviour {
   void setSortingOrder(int order) { m_SortingOrder = order; }
   // A nested canvas that sorts on its own instead of drawing inside its parent.
   bool overrideSorting() const { return m_OverrideSorting; }
-  void setOverrideSorting(bool v) { m_OverrideSorting = v; }
+  void setOverrideSorting(bool v);
   // Canvas units per screen pixel divisor: the canvas scaler sets it on root canvases.
   float scaleFactor() const { return m_ScaleFactor; }
   void setScaleFactor(float s) { m_ScaleFactor = s > 0 ? s : 1; }

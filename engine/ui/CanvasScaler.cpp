@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/UISystem.h"
 
 namespace korva {
 
@@ -24,6 +25,24 @@ float CanvasScaler::scaleFor(Vector2 screen) const {
   float t = std::clamp(m_MatchWidthOrHeight, 0.f, 1.f);
   float lw = std::log2(sx), lh = std::log2(sy);
   return std::exp2(lw + (lh - lw) * t);
+}
+
+void CanvasGroup::setAlpha(float a) {
+  m_Alpha = a;
+  UISystem::markCanvasesDirty();
+}
+
+void CanvasGroup::setIgnoreParentGroups(bool v) {
+  m_IgnoreParentGroups = v;
+  UISystem::markCanvasesDirty();
+}
+
+void CanvasGroup::OnEnable() {
+  UISystem::markCanvasesDirty();
+}
+
+void CanvasGroup::OnDisable() {
+  UISystem::markCanvasesDirty();
 }
 
 namespace {

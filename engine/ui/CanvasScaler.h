@@ -45,7 +45,7 @@ class CanvasGroup : public Behaviour {
   KORVA_OBJECT(CanvasGroup, Behaviour)
  public:
   float alpha() const { return m_Alpha; }
-  void setAlpha(float a) { m_Alpha = a; }
+  void setAlpha(float a);
   // Whether selectables in the subtree react to input.
   bool interactable() const { return m_Interactable; }
   void setInteractable(bool v) { m_Interactable = v; }
@@ -54,7 +54,9 @@ class CanvasGroup : public Behaviour {
   void setBlocksRaycasts(bool v) { m_BlocksRaycasts = v; }
   // Stops the settings of groups above from applying to this subtree.
   bool ignoreParentGroups() const { return m_IgnoreParentGroups; }
-  void setIgnoreParentGroups(bool v) { m_IgnoreParentGroups = v; }
+  void setIgnoreParentGroups(bool v);
+  void OnEnable() override;
+  void OnDisable() override;
 
   // The combined alpha / interactable / blocks-raycasts of the groups that apply to an object.
   static float GroupAlpha(const class GameObject* go);

@@ -23,4 +23,22 @@ void Mask::OnDisable() {
   UISystem::markCanvasesDirty();
 }
 
+void Mask::setShowMaskGraphic(bool v) {
+  m_ShowMaskGraphic = v;
+  UISystem::markCanvasesDirty();
+}
+
+void RectMask2D::setPadding(Vector4 p) {
+  m_Padding = p;
+  UISystem::markCanvasesDirty();
+}
+
+void RectMask2D::OnEnable() {
+  UISystem::markCanvasesDirty();
+}
+
+void RectMask2D::OnDisable() {
+  UISystem::markCanvasesDirty();
+}
+
 }  // namespace korva

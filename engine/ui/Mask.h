@@ -13,7 +13,7 @@ class Mask : public Behaviour {
   KORVA_OBJECT(Mask, Behaviour)
  public:
   bool showMaskGraphic() const { return m_ShowMaskGraphic; }
-  void setShowMaskGraphic(bool v) { m_ShowMaskGraphic = v; }
+  void setShowMaskGraphic(bool v);
   // The graphic on the same object (a mask without one masks nothing).
   Graphic* graphic() const;
   // True when enabled and there is an enabled graphic to shape the mask.
@@ -32,7 +32,9 @@ class RectMask2D : public Behaviour {
  public:
   // Shrinks the clip rect on each side (left, bottom, right, top).
   Vector4 padding() const { return m_Padding; }
-  void setPadding(Vector4 p) { m_Padding = p; }
+  void setPadding(Vector4 p);
+  void OnEnable() override;
+  void OnDisable() override;
 
  public:
   Vector4 m_Padding;

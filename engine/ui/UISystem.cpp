@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Player.h"
+#include "engine/core/Transform.h"
 #include "engine/render/RenderStats.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
@@ -20,6 +21,7 @@ struct UIState {
   UIStats stats;
   bool forceLists = true;
   bool hooked = false;
+  uint64_t transformChanges = ~0ull;  // Transform::changeCount() when the lists were last built
 };
 // Never destroyed: graphics may be torn down after static destructors started.
 UIState& ui() {
@@ -107,12 +109,19 @@ void UISystem::Update() {
   RenderStats::addRebuiltGraphics(s.stats.rebuiltGraphics);
   bool force = s.forceLists;
   s.forceLists = false;
+  // Nothing rebuilt, nothing moved, nothing enabled or disabled: every list stands as it is.
+  bool unchanged = !force && s.stats.rebuiltGraphics == 0 && Transform::changeCount() == s.transformChanges;
+  s.transformChanges = Transform::changeCount();
   for (Canvas* c : canvases) {
     if (!c->ownsDrawList()) {
       if (!c->m_list.commands.empty()) c->m_list.clear(), c->m_signature.clear();
       continue;
     }
-    if (CanvasBatcher::build(*c, force)) ++s.stats.rebuiltLists;
+    if (unchanged) {
+      c->m_list.transform = c->canvasToClip();
+    } else if (CanvasBatcher::build(*c, force)) {
+      ++s.stats.rebuiltLists;
+    }
     s.stats.drawCommands += int(c->m_list.commands.size());
     s.stats.vertices += int(c->m_list.vertices.size());
   }

@@ -77,6 +77,11 @@ TEST_F(CanvasTest, GeometryIsRebuiltOnlyWhenDirtyAndOncePerFrame) {
   EXPECT_EQ(UISystem::stats().rebuiltLists, 1);
   EXPECT_EQ(onScreen(canvas->drawList(), canvas->drawList().vertices[4].position).x, 100 + 40 - 5);
 
+  // Reordering siblings reorders the draws.
+  other->transform()->SetAsFirstSibling();
+  frames(1);
+  EXPECT_EQ(onScreen(canvas->drawList(), canvas->drawList().vertices[0].position).x, 100 + 40 - 5);
+
   // A disabled graphic draws nothing and is not rebuilt while disabled.
   other->setEnabled(false);
   img->gameObject()->SetActive(false);
@@ -131,6 +136,11 @@ TEST_F(CanvasTest, GroupsFadeTheirSubtreeAndDecideRaycasts) {
   ASSERT_EQ(v.size(), 8u);
   EXPECT_EQ(v[0].color.a, 127);
   EXPECT_EQ(v[4].color.a, 63);
+  group->setAlpha(1);  // no geometry changes, yet the list must follow
+  frames(1);
+  EXPECT_EQ(canvas->drawList().vertices[0].color.a, 255);
+  group->setAlpha(0.5f);
+  frames(1);
   // Raycasts: a hit inside the rect, none outside, none when the group does not block raycasts.
   EXPECT_TRUE(child->Raycast({100, 50}, nullptr));
   EXPECT_FALSE(child->Raycast({120, 50}, nullptr));
