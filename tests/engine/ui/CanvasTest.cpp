@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Camera.h"
 #include "engine/core/EngineFixture.h"
 #include "engine/render/SortingLayer.h"
 #include "engine/ui/CanvasScaler.h"
@@ -216,6 +217,55 @@ TEST_F(CanvasTest, CanvasesReportTheirSortingPlaceAndNestedOverridesDrawApart) {
   EXPECT_EQ(layers[1].list->vertices.size(), 4u);
   EXPECT_EQ(onScreen(*layers[1].list, layers[1].list->vertices[0].position), (Vector3{95, 45, 0}));
   EXPECT_EQ(layers[0].camera, nullptr);
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// Camera canvases: a full-rect image of a screen-space camera canvas fills the view at any distance;
+// a world canvas sits where its transform puts it.
+TEST_F(CanvasTest, CameraAndWorldCanvasesProjectThroughTheirCamera) {
+  GameObject* camGo = GameObject::Create("Camera");
+  camGo->transform()->setPosition({0, 0, -10});
+  auto* cam = camGo->AddComponent<Camera>();
+  canvas->setRenderMode(RenderMode::ScreenSpaceCamera);
+  canvas->setWorldCamera(cam);
+  canvas->setPlaneDistance(5);
+  auto* full = test::makeChild<Image>(canvas, {0, 0, 0, 0});
+  full->rectTransform()->setAnchorMin({0, 0});
+  full->rectTransform()->setAnchorMax({1, 1});
+  for (bool ortho : {false, true}) {
+    cam->setOrthographic(ortho);
+    frames(1);
+    const DrawList& list = canvas->drawList();
+    ASSERT_EQ(list.vertices.size(), 4u);
+    Vector3 lo = list.transform.MultiplyPoint(list.vertices[0].position);
+    Vector3 hi = list.transform.MultiplyPoint(list.vertices[2].position);
+    EXPECT_NEAR(lo.x, -1, 1e-3f) << ortho;
+    EXPECT_NEAR(lo.y, -1, 1e-3f) << ortho;
+    EXPECT_NEAR(hi.x, 1, 1e-3f) << ortho;
+    EXPECT_NEAR(hi.y, 1, 1e-3f) << ortho;
+    std::vector<UiLayer> layers;
+    UISystem::CollectLayers(layers);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].camera, cam);
+  }
+
+  canvas->setRenderMode(RenderMode::WorldSpace);
+  auto* rt = static_cast<RectTransform*>(canvas->transform());
+  rt->setPosition({0, 0, 0});
+  rt->setLocalScale({0.01f, 0.01f, 0.01f});
+  rt->setSizeDelta({200, 100});  // 2 x 1 world units
+  cam->setOrthographic(true);
+  cam->setOrthographicSize(1);   // the view is 4 x 2 units on a 200 x 100 screen
+  frames(1);
+  const DrawList& list = canvas->drawList();
+  Vector3 hi = list.transform.MultiplyPoint(list.vertices[2].position);
+  EXPECT_NEAR(hi.x, 0.5f, 1e-3f);
+  EXPECT_NEAR(hi.y, 0.5f, 1e-3f);
 }
 
 }  // namespace
