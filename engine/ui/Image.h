@@ -63,7 +63,11 @@ class Image : public Graphic {
 
   Texture2D* mainTexture() const override;
 
+  // A sprite's rect in its texture, normalised (x min, y min, x max, y max); all zero without a sprite.
+  static Vector4 spriteOuterUV(const Sprite* sprite);
+
  protected:
+  // The image geometry of the current settings (subclasses may add their own instead).
   void OnPopulateMesh(VertexHelper& vh) override;
 
  public:

@@ -116,6 +116,12 @@ std::vector<Vector2> radialFan(Vector2 c, float start, float sweep) {
 
 }  // namespace
 
+Vector4 Image::spriteOuterUV(const Sprite* s) {
+  if (!s || !s->texture()) return {};
+  Box b = outerUV(s);
+  return {b.x0, b.y0, b.x1, b.y1};
+}
+
 void Image::OnPopulateMesh(VertexHelper& vh) {
   Sprite* s = activeSprite();
   Rect r = GetPixelAdjustedRect();
