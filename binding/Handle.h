@@ -152,10 +152,18 @@ struct FunctionEntry {
   virtual int match(lua_State* L) const = 0;
   // Converts the arguments (known to fit), calls, pushes results; returns their count.
   virtual int invoke(lua_State* L) = 0;
+  // For the message of a call that does not fit: the parameter list as scripts see it, "(string, number)".
+  virtual std::string signature(lua_State*) const { return {}; }
+  // Why the arguments on L do not fit: the first argument that does not, or the count; empty if unknown.
+  virtual std::string mismatch(lua_State*) const { return {}; }
+  // True for methods, whose first parameter is the object (called with ':').
+  virtual bool isMethod() const { return false; }
 };
 
 // Pushes "where: invalid arguments to method: name"; returns -1 (the raise-an-error marker).
 int pushInvalidArguments(lua_State* L, const char* name, int level);
+// The same, followed by what does not fit (the argument, its type, the types expected), when known.
+int pushInvalidArguments(lua_State* L, const FunctionEntry& entry);
 // Pushes the text of a caught exception as the error value (a script error keeps its message); returns -1.
 int pushException(lua_State* L, const std::exception& e, int level);
 // Reports an unbalanced stack to the handler.
@@ -210,7 +218,7 @@ int glue(lua_State* L) {
       checkStack(L, top, n);
     return n;
   }
-  if (n == -2) pushInvalidArguments(L, entryOf(L)->name.c_str(), entryOf(L)->whereLevel);
+  if (n == -2) pushInvalidArguments(L, *entryOf(L));
   return lua_error(L);
 }
 
@@ -220,6 +228,8 @@ struct OverloadSet final : FunctionEntry {
   mutable FunctionEntry* chosen = nullptr;
   int match(lua_State* L) const override;
   int invoke(lua_State* L) override;
+  std::string mismatch(lua_State* L) const override;
+  bool isMethod() const override { return !candidates.empty() && candidates[0]->isMethod(); }
   static int enter(lua_State* L) {
     auto* set = static_cast<OverloadSet*>(entryOf(L));
     return set->match(L) ? set->chosen->invoke(L) : -2;
