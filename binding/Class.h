@@ -209,6 +209,13 @@ struct Function final : FunctionEntry {
 
   bool isMethod() const override { return Self; }
 
+  std::string returns(lua_State* L) const override {
+    if constexpr (std::is_void_v<R>)
+      return {};
+    else
+      return scriptTypeName<std::remove_cvref_t<R>>(L);
+  }
+
   std::string signature(lua_State* L) const override {
     std::string out = "(";
     [&]<int... I>(std::integer_sequence<int, I...>) {

@@ -158,6 +158,8 @@ struct FunctionEntry {
   virtual std::string mismatch(lua_State*) const { return {}; }
   // True for methods, whose first parameter is the object (called with ':').
   virtual bool isMethod() const { return false; }
+  // The type of the result as scripts see it; empty for none.
+  virtual std::string returns(lua_State*) const { return {}; }
 };
 
 // Pushes "where: invalid arguments to method: name"; returns -1 (the raise-an-error marker).
@@ -299,6 +301,12 @@ class Registry {
   int valueTypes[6] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
   enum ValueType { kVector2, kVector3, kVector4, kColor, kQuaternion, kRect };
   std::shared_ptr<void> waits;  // the script waits' running coroutines (Frame.cpp)
+
+  // Every registered class and enumeration, in registration order (for the generated reference).
+  const std::vector<std::unique_ptr<ClassInfo>>& classes() const { return m_classes; }
+  const std::vector<std::unique_ptr<EnumInfo>>& enums() const { return m_enums; }
+  // The registered entry behind the glue closure at idx, or nullptr for any other value.
+  const FunctionEntry* entryOfFunction(lua_State* L, int idx) const;
 
  private:
   std::vector<std::unique_ptr<ClassInfo>> m_classes;

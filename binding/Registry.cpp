@@ -623,6 +623,18 @@ void Registry::pushEnum(lua_State* L, const EnumInfo& info, int64_t value) {
   }
 }
 
+const FunctionEntry* Registry::entryOfFunction(lua_State* L, int idx) const {
+  if (!lua_iscfunction(L, idx) || !lua_getupvalue(L, idx, 1)) return nullptr;
+  const void* p = lua_touserdata(L, -1);
+  lua_pop(L, 1);
+  if (!p) return nullptr;
+  for (const auto& f : m_functions)
+    if (f.get() == p) return f.get();
+  for (const auto& [key, set] : m_overloads)
+    if (set == p) return set;
+  return nullptr;
+}
+
 void Registry::pushPropertyRecord(lua_State* L, int tableIdx, std::string_view name) {
   if (tableIdx < 0 && tableIdx > LUA_REGISTRYINDEX) tableIdx = lua_gettop(L) + tableIdx + 1;
   lua_pushlstring(L, name.data(), name.size());

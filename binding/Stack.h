@@ -558,6 +558,21 @@ std::string registeredNameOf(lua_State* L, const void* key, bool isEnum, const c
 // What a script passed: its Lua type, or the class of a handle.
 std::string givenTypeName(lua_State* L, int idx);
 
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsSharedVector : std::false_type {};
+template <class T>
+struct IsSharedVector<std::shared_ptr<std::vector<T>>> : std::true_type {};
+template <class T>
+struct IsSmartPointer : std::false_type {};
+template <class T>
+struct IsSmartPointer<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsSmartPointer<std::unique_ptr<T>> : std::true_type {};
+
 template <class A>
 std::string scriptTypeName(lua_State* L) {
   using T = std::remove_cvref_t<A>;
@@ -574,6 +589,12 @@ std::string scriptTypeName(lua_State* L) {
     return scriptTypeName<typename T::value_type>(L) + " or nil";
   else if constexpr (IsStdFunction<T>::value)
     return "function";
+  else if constexpr (IsVector<T>::value)
+    return "table of " + scriptTypeName<typename T::value_type>(L);
+  else if constexpr (IsSharedVector<T>::value)
+    return "list of " + scriptTypeName<typename T::element_type::value_type>(L);
+  else if constexpr (IsSmartPointer<T>::value)
+    return registeredNameOf(L, typeKey<std::remove_cv_t<typename T::element_type>>(), false, "object");
   else if constexpr (std::is_pointer_v<T>)
     return registeredNameOf(L, typeKey<std::remove_cv_t<std::remove_pointer_t<T>>>(), false, "object");
   else if constexpr (std::is_enum_v<T>)
