@@ -5,12 +5,14 @@
 
 #include <GLES3/gl3.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Shader.h"
 
@@ -50,6 +52,8 @@ struct Scene {
 
 RenderSystem* renderer() {
   static RenderSystem* r = [] {
+    // llvmpipe rasterises on this thread: the figures then do not depend on how busy the other cores are.
+    setenv("LP_NUM_THREADS", "0", 0);
     Log::setEcho(false);
     Screen::SetResolution(kSize, kSize);
     std::string error;
@@ -68,7 +72,7 @@ GLuint compile(GLenum stage, const std::string& src) {
   return s;
 }
 
-// The same work written directly: upload both buffers, set the same program and uniforms, one draw.
+// The same work written directly: refill both buffers, set the same program and uniforms, one draw.
 void BM_Submit_Baseline(benchmark::State& state) {
   RenderSystem* r = renderer();
   if (!r) return state.SkipWithError("no renderer");
@@ -107,11 +111,13 @@ void BM_Submit_Baseline(benchmark::State& state) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   const DrawList& l = scene.list;
-  for (auto _ : state) {
+  const auto vbytes = GLsizeiptr(l.vertices.size() * sizeof(UIVertex)), ibytes = GLsizeiptr(l.indices.size() * 4);
+  glBufferData(GL_ARRAY_BUFFER, vbytes, nullptr, GL_DYNAMIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, nullptr, GL_DYNAMIC_DRAW);
+  auto submit = [&] {
     glBindVertexArray(vao);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(l.vertices.size() * sizeof(UIVertex)), l.vertices.data(),
-                 GL_DYNAMIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(l.indices.size() * 4), l.indices.data(), GL_DYNAMIC_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, l.vertices.data());
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, l.indices.data());
     glUseProgram(prog);
     glUniformMatrix4fv(mvp, 1, GL_FALSE, l.transform.m);
     glUniform1f(clip, 0);
@@ -122,7 +128,9 @@ void BM_Submit_Baseline(benchmark::State& state) {
     glDrawElements(GL_TRIANGLES, GLsizei(l.indices.size()), GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
     glFinish();
-  }
+  };
+  submit();  // llvmpipe compiles the program's code on its first draw: keep that out of the figures
+  for (auto _ : state) submit();
   glDeleteTextures(1, &texture);
   glDeleteBuffers(1, &vbo);
   glDeleteBuffers(1, &ibo);
@@ -137,6 +145,8 @@ void BM_Submit(benchmark::State& state) {
   if (!r) return state.SkipWithError("no renderer");
   Scene scene;
   r->gl().bindTarget(r->surface().framebuffer(), kSize, kSize);
+  r->gl().draw(scene.list);  // first draw: program code and texture upload
+  glFinish();
   for (auto _ : state) {
     scene.list.markChanged();
     r->gl().draw(scene.list);
@@ -151,6 +161,8 @@ void BM_Redraw_Baseline(benchmark::State& state) {
   if (!r) return state.SkipWithError("no renderer");
   Scene scene;
   r->gl().bindTarget(r->surface().framebuffer(), kSize, kSize);
+  r->gl().draw(scene.list);  // first draw: program code and texture upload
+  glFinish();
   for (auto _ : state) {
     scene.list.markChanged();
     r->gl().draw(scene.list);
@@ -164,10 +176,14 @@ void BM_RedrawUnchanged(benchmark::State& state) {
   if (!r) return state.SkipWithError("no renderer");
   Scene scene;
   r->gl().bindTarget(r->surface().framebuffer(), kSize, kSize);
+  r->gl().draw(scene.list);  // first draw: program code and texture upload
+  glFinish();
+  int64_t before = RenderStats::get().frame.uploadedBytes;
   for (auto _ : state) {
     r->gl().draw(scene.list);
     glFinish();
   }
+  state.counters["uploaded_bytes"] = double(RenderStats::get().frame.uploadedBytes - before);
 }
 BENCHMARK(BM_RedrawUnchanged)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,8 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/RenderStats.h"
 #include "engine/core/ObjectStore.h"
+#include "engine/core/Player.h"
+#include "engine/core/Routine.h"
 #include "tests/engine/render/RenderFixture.h"
 
 namespace korva::test {
@@ -129,6 +131,48 @@ TEST_F(SceneRenderTest, ReadPixelsCopiesTheFrameIntoATexture) {
   EXPECT_EQ(offset.GetPixel(3, 1).g, 1.f);
   EXPECT_EQ(offset.GetPixel(1, 1).a, 0.f);  // left untouched
   EXPECT_TRUE(offset.ReadPixels({0, 0, 0, 0}, 0, 0));  // a zero-size rect reads nothing
+}
+
+// The render step comes after the pre-render hook (layout and mesh rebuild) and before the end of the
+// frame, so a capture at the end of the frame sees what that frame's hook changed.
+TEST_F(SceneRenderTest, EndOfFrameReadsWhatThisFramesPreRenderHookChanged) {
+  Camera* cam = camera({1, 0, 0, 1});
+  int frame = 0;
+  int hook = Player::addHook(FramePhase::UILayout, [&] {
+    if (++frame == 2) cam->setBackgroundColor({0, 1, 0, 1});
+  });
+  Texture2D capture(1, 1);
+  bool captured = false;
+  RoutineScheduler::start(nullptr, [](Texture2D& t, bool& done) -> Routine {
+    co_await Wait::nextFrame();  // resumes in frame 1
+    co_await Wait::nextFrame();  // frame 2
+    co_await Wait::endOfFrame();
+    done = t.ReadPixels({5, 5, 1, 1}, 0, 0);
+  }(capture, captured));
+  frames(2);
+  Player::removeHook(hook);
+  ASSERT_TRUE(captured);
+  EXPECT_EQ(capture.GetPixel(0, 0), (Color{0, 1, 0, 1}));
+}
+
+TEST_F(SceneRenderTest, APerspectiveCameraShowsFartherSpritesSmaller) {
+  Camera* cam = camera({0, 0, 0, 1});
+  cam->setOrthographic(false);
+  cam->setFieldOfView(90);  // at distance 10 the view is 20 units high: 3.2 pixels a unit
+  SpriteRenderer* near10 = sprite(solid(40, 40, {1, 0, 0, 1}), {-4, 0});     // 5 units wide at z = 0
+  SpriteRenderer* far30 = sprite(solid(40, 40, {0, 1, 0, 1}), {8, 0});       // the same at z = 20
+  near10->transform()->setPosition({-4, 0, 0});
+  far30->transform()->setPosition({8, 0, 20});
+  frames(1);
+  ImageData img = renderer().captureScreen();
+  expectGolden(img, "scene_perspective");
+  auto width = [&](Color32 c) {
+    int n = 0;
+    for (int x = 0; x < kWidth; ++x) n += near(pixelAt(img, x, 32), c) ? 1 : 0;
+    return n;
+  };
+  EXPECT_NEAR(width(kRed), 16, 1);   // 5 units at distance 10
+  EXPECT_NEAR(width(kGreen), 5, 1);  // 5 units at distance 30: a third
 }
 
 }  // namespace
