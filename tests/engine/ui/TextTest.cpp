@@ -206,6 +206,33 @@ TEST_F(TextTest, ALayoutWithoutChangeIsCachedAndPreferredSizesMeasure) {
   EXPECT_NEAR(h3, 3 * w->preferredHeight(), 2);
 }
 
+// A text laid out before the atlas grew is laid out again in the same pass: its texture coordinates
+// must match a fresh layout against the grown atlas.
+TEST_F(TextTest, TextsFollowTheAtlasWhenItGrows) {
+  Text* early = text("abc");
+  uint64_t generation = font->atlas().generation();
+  int width = font->atlas().width();
+  std::string many;
+  for (uint32_t cp = 0x41; cp < 0x41 + 58; ++cp) many += char(cp);  // A..z at a large size
+  Text* big = text(many, {0, 0, 4000, 400});
+  big->setFontSize(90);
+  big->setHorizontalOverflow(HorizontalWrapMode::Overflow);
+  frames(1);
+  ASSERT_NE(font->atlas().generation(), generation);
+  EXPECT_GT(font->atlas().width() * font->atlas().height(), width * width);
+  TextGenerator fresh;
+  fresh.Populate("abc", early->GetGenerationSettings(early->GetPixelAdjustedRect().size()));
+  ASSERT_EQ(fresh.verts().size(), 12u);
+  for (size_t i = 0; i < 12; ++i) {
+    EXPECT_FLOAT_EQ(early->mesh().vertices()[i].uv0.x, fresh.verts()[i].uv0.x) << i;
+    EXPECT_FLOAT_EQ(early->mesh().vertices()[i].uv0.y, fresh.verts()[i].uv0.y) << i;
+  }
+  for (const auto& v : big->mesh().vertices()) {
+    EXPECT_LE(v.uv0.x, 1.f);
+    EXPECT_LE(v.uv0.y, 1.f);
+  }
+}
+
 TEST_F(TextTest, DamagedFontsAreRefusedAndTextWithoutAFontDrawsNothing) {
   auto bytes = font->data();
   std::string error;
