@@ -158,9 +158,88 @@ bool outside(const Rect& clip, const std::vector<UIVertex>& v, size_t from) {
   return x1 < clip.xMin() || x0 > clip.xMax() || y1 < clip.yMin() || y0 > clip.yMax();
 }
 
+bool sameKey(const Item& a, const Item& b) {
+  return a.material == b.material && a.texture == b.texture && a.clip == b.clip &&
+         (!a.clip || a.clipRect == b.clipRect) && a.stencil == b.stencil && a.ref == b.ref &&
+         a.colorWrite == b.colorWrite;
+}
+
+// The item's bounds in canvas space (its mesh bounds through its matrix).
+Rect canvasBounds(const Item& it) {
+  Rect b = it.graphic->meshBounds();
+  Vector3 c[4] = {affine(it.toCanvas, {b.xMin(), b.yMin()}), affine(it.toCanvas, {b.xMin(), b.yMax()}),
+                  affine(it.toCanvas, {b.xMax(), b.yMax()}), affine(it.toCanvas, {b.xMax(), b.yMin()})};
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (auto& p : c) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+  return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+}
+
+// The draw order: hierarchy order, except that a graphic may move earlier past graphics it does not
+// overlap, to join a batch of its kind. Each graphic gets a depth one above the deepest earlier graphic
+// of another kind that it overlaps (the same depth as one of its own kind), and graphics are drawn by
+// depth, then by kind: whatever overlaps keeps its order, so the picture is the same with fewer draws.
+// Mask writes and erases stay where they are and bound the reordering; runs longer than kMaxRun keep
+// hierarchy order (the overlap test is quadratic).
+void drawOrder(const std::vector<Item>& items, std::vector<uint32_t>& order) {
+  constexpr size_t kMaxRun = 512;
+  order.clear();
+  order.reserve(items.size());
+  std::vector<Rect> bounds;
+  std::vector<int> depth, kind;
+  std::vector<const Item*> kinds;
+  std::vector<uint32_t> run;
+  auto flush = [&] {
+    if (run.size() > kMaxRun) {
+      order.insert(order.end(), run.begin(), run.end());
+      run.clear();
+      return;
+    }
+    bounds.clear(), depth.clear(), kind.clear(), kinds.clear();
+    for (uint32_t i : run) {
+      const Item& it = items[i];
+      bounds.push_back(canvasBounds(it));
+      int k = 0;
+      while (k < int(kinds.size()) && !sameKey(*kinds[size_t(k)], it)) ++k;
+      if (k == int(kinds.size())) kinds.push_back(&it);
+      kind.push_back(k);
+      int d = 0;
+      for (size_t j = 0; j + 1 < bounds.size(); ++j)
+        if (overlaps(bounds[j], bounds.back())) d = std::max(d, depth[j] + (kind[j] == k ? 0 : 1));
+      depth.push_back(d);
+    }
+    std::vector<uint32_t> idx(run.size());
+    for (uint32_t i = 0; i < idx.size(); ++i) idx[i] = i;
+    std::stable_sort(idx.begin(), idx.end(), [&](uint32_t a, uint32_t b) {
+      return depth[a] != depth[b] ? depth[a] < depth[b] : kind[a] < kind[b];
+    });
+    for (uint32_t i : idx) order.push_back(run[i]);
+    run.clear();
+  };
+  for (uint32_t i = 0; i < items.size(); ++i) {
+    StencilMode m = items[i].stencil;
+    if (m == StencilMode::Write || m == StencilMode::Erase) {
+      flush();
+      order.push_back(i);
+    } else {
+      run.push_back(i);
+    }
+  }
+  flush();
+}
+
 void fill(DrawList& list, const std::vector<Item>& items) {
   list.clear();
-  for (const Item& it : items) {
+  static std::vector<uint32_t> order;
+  drawOrder(items, order);
+  for (uint32_t at : order) {
+    const Item& it = items[at];
     const VertexHelper& mesh = it.graphic->mesh();
     size_t base = list.vertices.size();
     list.vertices.reserve(base + mesh.vertices().size());

@@ -1,5 +1,6 @@
 #include "engine/ui/Graphic.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Camera.h"
@@ -133,6 +134,15 @@ void Graphic::Rebuild() {
       idx[out++] = idx[i + 2];
     }
   idx.resize(out);
+  m_meshBounds = {};
+  if (!m_mesh.vertices().empty()) {
+    Vector3 lo = m_mesh.vertices()[0].position, hi = lo;
+    for (const StreamVertex& v : m_mesh.vertices()) {
+      lo.x = std::min(lo.x, v.position.x), lo.y = std::min(lo.y, v.position.y);
+      hi.x = std::max(hi.x, v.position.x), hi.y = std::max(hi.y, v.position.y);
+    }
+    m_meshBounds = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  }
   m_verticesDirty = false;
   ++m_meshVersion;
 }

@@ -66,6 +66,8 @@ class Graphic : public Behaviour {
   const VertexHelper& mesh() const { return m_mesh; }
   // Counts rebuilds, so canvases can tell when a graphic's geometry changed.
   uint64_t meshVersion() const { return m_meshVersion; }
+  // The bounds of the last rebuild's vertices (local space).
+  Rect meshBounds() const { return m_meshBounds; }
 
   // True when a screen point hits the graphic's rect (with padding) as seen through the camera
   // (nullptr for an overlay canvas); for pointer raycasts, also checked against raycastTarget and groups.
@@ -98,6 +100,7 @@ class Graphic : public Behaviour {
   void watchRect();
   VertexHelper m_mesh;
   uint64_t m_meshVersion = 0;
+  Rect m_meshBounds;
   int m_rectListener = 0;
   RectTransform* m_watchedRect = nullptr;
   bool m_verticesDirty = true;

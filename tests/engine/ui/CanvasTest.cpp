@@ -51,6 +51,32 @@ TEST_F(CanvasTest, ImagesOfOneAtlasDrawInOneCommandAndOtherTexturesBreakTheRun) 
   EXPECT_EQ(list.commands[2].firstIndex, 51u * 6);
 }
 
+// Graphics may move earlier past graphics they do not overlap to join a batch; overlapping ones keep
+// their order.
+TEST_F(CanvasTest, NonOverlappingGraphicsJoinEarlierBatches) {
+  Texture2D* atlas = test::makeTexture(8, 8);
+  Texture2D* other = test::makeTexture(8, 8);
+  auto* a1 = test::makeChild<Image>(canvas, {-60, 0, 10, 10});
+  auto* b1 = test::makeChild<Image>(canvas, {-40, 0, 10, 10});
+  auto* a2 = test::makeChild<Image>(canvas, {-20, 0, 10, 10});
+  auto* b2 = test::makeChild<Image>(canvas, {0, 0, 10, 10});
+  for (auto* i : {a1, a2}) i->setSprite(Sprite::Create(atlas, {0, 0, 8, 8}));
+  for (auto* i : {b1, b2}) i->setSprite(Sprite::Create(other, {0, 0, 8, 8}));
+  frames(1);
+  const auto& cmds = canvas->drawList().commands;
+  ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(cmds[0].texture, atlas);
+  EXPECT_EQ(cmds[0].indexCount, 12u);
+  // a2 now overlaps b1: it must draw after it.
+  a2->rectTransform()->setAnchoredPosition({-42, 0});
+  frames(1);
+  ASSERT_EQ(cmds.size(), 3u);
+  EXPECT_EQ(cmds[0].texture, atlas);
+  EXPECT_EQ(cmds[1].texture, other);
+  EXPECT_EQ(cmds[1].indexCount, 12u);  // b1 and b2 (b2 overlaps nothing of the atlas)
+  EXPECT_EQ(cmds[2].texture, atlas);
+}
+
 TEST_F(CanvasTest, GeometryIsRebuiltOnlyWhenDirtyAndOncePerFrame) {
   auto* img = test::makeChild<Image>(canvas, {0, 0, 10, 10});
   auto* other = test::makeChild<Image>(canvas, {20, 0, 10, 10});
