@@ -8,7 +8,9 @@
 #include <iterator>
 
 #include "engine/assets/Font.h"
+#include "engine/core/Camera.h"
 #include "engine/render/RenderFixture.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
@@ -198,6 +200,48 @@ TEST_F(UiRenderTest, CanvasesDrawInSortingOrder) {
   EXPECT_TRUE(test::near(test::pixelAt(img, 2, 2), Color32{38, 38, 46, 255}, 3));
   EXPECT_TRUE(test::near(test::pixelAt(img, 30, 30), Color32{51, 127, 229, 255}, 3));
   EXPECT_TRUE(test::near(test::pixelAt(img, 20, 12), Color32{255, 255, 76, 255}, 3));
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// Screen-space-camera canvases are drawn by their camera among its sprites, by sorting layer and order.
+TEST_F(UiRenderTest, CameraCanvasesSortAmongSprites) {
+  Screen::SetResolution(64, 64);
+  GameObject* camGo = GameObject::Create("Camera");
+  camGo->transform()->setPosition({0, 0, -10});
+  auto* cam = camGo->AddComponent<Camera>();
+  cam->setOrthographic(true);
+  cam->setOrthographicSize(2);
+  cam->setBackgroundColor({0, 0, 0, 1});
+  cam->setClearFlags(CameraClearFlags::SolidColor);
+  auto* white = test::makeTexture(4, 4);
+  // A sprite in "uiLayer" covering the middle of the view.
+  auto* sprite = GameObject::Create("Sprite")->AddComponent<SpriteRenderer>();
+  sprite->setSprite(Sprite::Create(white, {0, 0, 4, 4}, {0.5f, 0.5f}, 2));  // 2 x 2 units
+  sprite->setColor({0.9f, 0.9f, 0.1f, 1});
+  sprite->setSortingLayerName("uiLayer");
+  // Below it: a canvas in "Default"; above it: a canvas in "uiLayer" with a higher order.
+  auto camCanvas = [&](const char* name, const char* layer, int order, Rect r, Color c) {
+    Canvas* canvas = test::makeCanvas(64, 64, name);
+    canvas->setRenderMode(RenderMode::ScreenSpaceCamera);
+    canvas->setWorldCamera(cam);
+    canvas->setPlaneDistance(5);
+    canvas->setSortingLayerName(layer);
+    canvas->setSortingOrder(order);
+    at(canvas, r.x, r.y, r.width, r.height)->setColor(c);
+  };
+  camCanvas("Under", "Default", 100, {0, 0, 40, 40}, {0.2f, 0.8f, 0.2f, 1});
+  camCanvas("Over", "uiLayer", 1, {28, 28, 36, 36}, {0.2f, 0.3f, 0.9f, 1});
+  ImageData img = draw();
+  test::expectGolden(img, "ui_camera_canvases");
+  EXPECT_TRUE(test::near(test::pixelAt(img, 4, 4), Color32{51, 204, 51, 255}, 3));      // the under canvas
+  EXPECT_TRUE(test::near(test::pixelAt(img, 24, 24), Color32{229, 229, 25, 255}, 3));   // the sprite over it
+  EXPECT_TRUE(test::near(test::pixelAt(img, 40, 40), Color32{51, 76, 229, 255}, 3));    // the canvas over both
+  EXPECT_TRUE(test::near(test::pixelAt(img, 60, 2), Color32{0, 0, 0, 255}, 3));         // the camera's clear
 }
 
 }  // namespace
