@@ -132,7 +132,7 @@ bool Font::HasCharacter(uint32_t codepoint) const {
   return m_face && m_face->hasChar(codepoint);
 }
 
-FontAtlas& Font::atlas() {
+FontAtlas& Font::atlas() const {
   if (!m_atlas) m_atlas = std::make_unique<FontAtlas>();
   return *m_atlas;
 }
@@ -155,6 +155,8 @@ Font* Font::defaultFont() {
 }
 
 const std::vector<FontFace*>& Font::systemFallbacks() {
+  // Kept for the whole process: texts of every font may draw from them.
+  static std::vector<std::unique_ptr<FontFace>> owned;
   static std::vector<FontFace*> faces = [] {
     std::vector<std::string> paths;
     if (const char* env = std::getenv("KORVA_FALLBACK_FONTS"); env && *env) {
@@ -173,11 +175,12 @@ const std::vector<FontFace*>& Font::systemFallbacks() {
       auto bytes = readFile(p);
       if (bytes.empty()) continue;
       std::string error;
-      // Kept for the whole process: texts of every font may draw from them.
-      if (auto face = FontFace::open(std::move(bytes), 0, error))
-        out.push_back(face.release());
-      else
+      if (auto face = FontFace::open(std::move(bytes), 0, error)) {
+        out.push_back(face.get());
+        owned.push_back(std::move(face));
+      } else {
         Log::error("Failed to load font '" + p + "': " + error);
+      }
     }
     return out;
   }();

@@ -49,7 +49,7 @@ class Font : public Object {
   // The face text is shaped and drawn with (nullptr when the file could not be read).
   FontFace* face() const { return m_face.get(); }
   // The atlas every text drawn with this font takes its glyphs from (fallback glyphs included).
-  FontAtlas& atlas();
+  FontAtlas& atlas() const;
 
   // The font texts use when none is set: the system's default font; nullptr when there is none.
   static Font* defaultFont();
@@ -60,7 +60,7 @@ class Font : public Object {
  private:
   std::vector<uint8_t> m_data;
   std::unique_ptr<FontFace> m_face;
-  std::unique_ptr<FontAtlas> m_atlas;
+  mutable std::unique_ptr<FontAtlas> m_atlas;  // made on first use
   std::vector<Ref<Font>> m_fallbacks;
 };
 

@@ -111,7 +111,7 @@ void Text::SetVerticesDirty() {
 
 bool Text::atlasStale() const {
   const Font* f = m_laidOutFont;
-  return f && f == activeFont() && m_laidOutGeneration != const_cast<Font*>(f)->atlas().generation();
+  return f && f == activeFont() && m_laidOutGeneration != f->atlas().generation();
 }
 
 void Text::OnPopulateMesh(VertexHelper& vh) {
