@@ -71,6 +71,32 @@ std::optional<MarkupTag> parseMarkupTag(std::string_view t) {
     tag.size = size;
     return tag;
   }
+  if (t.starts_with("quad ") || t == "quad" || t == "quad/") {
+    // Attributes in any order; the tag may end with "/". Unknown attributes (name, material) are kept by
+    // whoever reads the markup itself.
+    MarkupTag tag{MarkupTag::Quad};
+    tag.size = -1;  // the font size
+    size_t at = 4;
+    while (at < t.size()) {
+      while (at < t.size() && (t[at] == ' ' || t[at] == '/')) ++at;
+      size_t end = t.find(' ', at);
+      if (end == std::string_view::npos) end = t.size();
+      std::string_view attr = t.substr(at, end - at);
+      at = end;
+      size_t eq = attr.find('=');
+      if (eq == std::string_view::npos) continue;
+      std::string_view key = attr.substr(0, eq), v = unquote(attr.substr(eq + 1));
+      while (!v.empty() && v.back() == '/') v.remove_suffix(1);
+      bool percent = !v.empty() && v.back() == '%';
+      if (percent) v.remove_suffix(1);
+      float num = 0;
+      auto r = std::from_chars(v.data(), v.data() + v.size(), num);
+      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !(num >= 0) || num > 10000) continue;
+      if (key == "size") tag.size = percent ? -num / 100 : num;
+      if (key == "width") tag.width = percent ? num / 100 : num;
+    }
+    return tag;
+  }
   if (t.starts_with("color=")) {
     auto c = parseMarkupColor(t.substr(6));
     if (!c) return std::nullopt;

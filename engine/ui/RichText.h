@@ -1,5 +1,6 @@
 #pragma once
-// Rich-text markup: <b>, <i>, <size=N>, <color=#RRGGBB[AA] or name>, each closed by its end tag.
+// Rich-text markup: <b>, <i>, <size=N>, <color=#RRGGBB[AA] or name>, each closed by its end tag, and
+// <quad name=X size=N width=W /> (a space of N x N*W for an inline image, N% of the font size allowed).
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -14,8 +15,9 @@ std::optional<Color32> parseMarkupColor(std::string_view value);
 
 // What one recognised tag does.
 struct MarkupTag {
-  enum Kind { Bold, EndBold, Italic, EndItalic, Size, EndSize, Color, EndColor } kind;
-  float size = 0;
+  enum Kind { Bold, EndBold, Italic, EndItalic, Size, EndSize, Color, EndColor, Quad } kind;
+  float size = 0;         // Size: the em size; Quad: the height (negative: a share of the font size)
+  float width = 1;        // Quad: width over height
   Color32 color;
 };
 

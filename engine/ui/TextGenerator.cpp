@@ -17,6 +17,7 @@ struct Char {
   uint32_t cp = 0;
   int units = 1;         // UTF-16 code units: 2 above U+FFFF
   bool markup = false;   // part of a recognised tag: drawn as zero-area quads
+  float quadW = 0, quadH = 0;  // the first character of a <quad> tag: the space it keeps on the line
   float size = 0;        // em size in canvas units (before best fit scaling of unsized text)
   bool sized = false;    // size set by a <size> tag (best fit leaves it alone)
   uint8_t style = 0;     // GlyphStyle bits
@@ -82,7 +83,7 @@ void applyMarkup(std::vector<Char>& chars, const TextGenerationSettings& s, bool
     if (rich && chars[i].cp == '<') {
       size_t j = i + 1;
       std::string inner;
-      while (j < chars.size() && j - i < 64 && chars[j].cp != '>' && chars[j].cp != '<' && chars[j].cp < 0x80)
+      while (j < chars.size() && j - i < 256 && chars[j].cp != '>' && chars[j].cp != '<' && chars[j].cp < 0x80)
         inner += char(chars[j++].cp);
       if (j < chars.size() && chars[j].cp == '>') {
         auto tag = parseMarkupTag(inner);
@@ -102,6 +103,13 @@ void applyMarkup(std::vector<Char>& chars, const TextGenerationSettings& s, bool
             case MarkupTag::EndItalic: applies = italic > baseItalic, italic -= applies; break;
             case MarkupTag::EndSize: applies = !sizes.empty(); if (applies) sizes.pop_back(); break;
             case MarkupTag::EndColor: applies = !colors.empty(); if (applies) colors.pop_back(); break;
+            case MarkupTag::Quad: {
+              float em = sizes.empty() ? float(s.fontSize) : sizes.back();
+              float h = tag->size < 0 ? -tag->size * em : tag->size;
+              chars[i].quadH = h;
+              chars[i].quadW = h * tag->width;
+              break;
+            }
           }
         if (applies) {
           for (size_t k = i; k <= j; ++k) chars[k].markup = true;
@@ -159,6 +167,7 @@ class Layout {
       c.face = nullptr;
       float size = c.sized ? c.size : c.size * scale;
       c.px = std::max(1, int(std::lround(size * k)));
+      if (c.quadH > 0) c.advance = c.quadW;
       if (c.markup || c.cp < 0x20) continue;
       c.face = faceFor(font, c.cp);
     }
@@ -215,7 +224,8 @@ class Layout {
         continue;
       }
       if (!c.markup && isIdeographic(c.cp) && i > line.first) lastBreak = std::max(lastBreak, i - 1);
-      if (wrap && width > 0 && !c.markup && !isSpace(c.cp) && x + c.advance > width + 1e-3f && i > line.first) {
+      bool visible = (!c.markup || c.quadH > 0) && !isSpace(c.cp);
+      if (wrap && width > 0 && visible && x + c.advance > width + 1e-3f && i > line.first) {
         int start = lastBreak >= line.first ? lastBreak + 1 : i;
         if (start <= line.first) start = i;
         close(start);
@@ -250,7 +260,8 @@ class Layout {
     for (int i = line.first; i < line.end; ++i) {
       const Char& c = m_chars[size_t(i)];
       x += c.advance;
-      if (!c.markup && !isSpace(c.cp) && c.cp != '\n') w = x;
+      if ((!c.markup || c.quadH > 0) && !isSpace(c.cp) && c.cp != '\n') w = x;
+      if (c.quadH > 0) ascent = std::max(ascent, c.quadH), height = std::max(height, c.quadH);
       if (c.face) {
         ascent = std::max(ascent, c.face->ascender(float(c.px)) / k);
         height = std::max(height, c.face->lineHeight(float(c.px)) / k);
@@ -259,8 +270,8 @@ class Layout {
     }
     if (!any && m_s.font->face()) {
       float px = float(std::max(1, int(std::lround(m_s.fontSize * k))));
-      ascent = m_s.font->face()->ascender(px) / k;
-      height = m_s.font->face()->lineHeight(px) / k;
+      ascent = std::max(ascent, m_s.font->face()->ascender(px) / k);
+      height = std::max(height, m_s.font->face()->lineHeight(px) / k);
     }
     line.width = w;
     line.ascent = ascent;
@@ -364,7 +375,15 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
     for (int i = l.first; i < l.end; ++i) {
       const Char& c = chars[size_t(i)];
       const AtlasGlyph* g = c.hasGlyph ? &atlas.glyph(*c.face, c.glyph, c.px, c.style) : nullptr;
-      if (g && g->drawn) {
+      if (c.quadH > 0) {
+        // The space of an inline image: a box on the baseline drawn with no texture (the atlas's
+        // corner pixel is clear), for whoever places the image over it.
+        float x1 = x + c.quadW, y1 = baseline + c.quadH;
+        m_verts.push_back(vert({x, y1}, c.color, {0, 0}));
+        m_verts.push_back(vert({x1, y1}, c.color, {0, 0}));
+        m_verts.push_back(vert({x1, baseline}, c.color, {0, 0}));
+        m_verts.push_back(vert({x, baseline}, c.color, {0, 0}));
+      } else if (g && g->drawn) {
         float x0 = x + c.xOff + float(g->left) / k, y1 = baseline + c.yOff + float(g->top) / k;
         float x1 = x0 + float(g->width) / k, y0 = y1 - float(g->height) / k;
         float u0 = float(g->x) * invW, v0 = float(g->y) * invH;

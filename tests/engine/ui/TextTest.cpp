@@ -84,6 +84,23 @@ TEST_F(TextTest, OneQuadPerUtf16CodeUnitInStringOrder) {
   }
 }
 
+// An inline image's markup keeps a box of its size on the line in its first quad; the rest of the tag
+// draws nothing, and the text goes on after the box.
+TEST_F(TextTest, QuadMarkupKeepsASpaceForAnInlineImage) {
+  std::string markup = "<quad name=smile size=32 width=1.5 />";
+  Text* t = text(markup + "hi");
+  ASSERT_EQ(quads(t), int(markup.size()) + 2);
+  Rect box = quadRect(t, 0);
+  EXPECT_FLOAT_EQ(box.width, 48);
+  EXPECT_FLOAT_EQ(box.height, 32);
+  for (int i = 1; i < int(markup.size()); ++i) EXPECT_EQ(quadRect(t, i).width * quadRect(t, i).height, 0) << i;
+  Rect h = quadRect(t, int(markup.size()));
+  EXPECT_GE(h.x, box.xMax());
+  EXPECT_NEAR(h.yMin(), box.yMin(), 1);  // both on the baseline ('h' has no descender)
+  // Vertex 3 of the first quad is the box's bottom-left corner.
+  EXPECT_EQ(t->mesh().vertices()[3].position, (Vector3{box.x, box.y, 0}));
+}
+
 TEST_F(TextTest, ChineseDrawsFromTheFallbackFontIntoTheSameAtlas) {
   Text* t = text("A\xE4\xB8\xAD");  // A, then a character DejaVu lacks
   EXPECT_FALSE(font->HasCharacter(0x4E2D));
