@@ -22,6 +22,8 @@ struct Char {
   bool sized = false;    // size set by a <size> tag (best fit leaves it alone)
   uint8_t style = 0;     // GlyphStyle bits
   Color32 color;
+  bool tinted = false;   // coloured by a <color> tag (whose colour is `tag`) rather than by the text
+  Color32 tag;
   FontFace* face = nullptr;
   int px = 0;            // em size the glyph renders at
   uint32_t glyph = 0;
@@ -72,6 +74,12 @@ void decodeUtf8(const std::string& s, std::vector<Char>& out) {
   }
 }
 
+// A tag's colour under the text's colour: the tag's channels, its alpha scaled by the text's.
+Color32 tintOf(Color32 tag, Color32 base) {
+  tag.a = uint8_t(int(tag.a) * int(base.a) / 255);
+  return tag;
+}
+
 void applyMarkup(std::vector<Char>& chars, const TextGenerationSettings& s, bool rich) {
   Color32 base = Color32::from(s.color);
   std::vector<float> sizes;
@@ -93,9 +101,7 @@ void applyMarkup(std::vector<Char>& chars, const TextGenerationSettings& s, bool
             case MarkupTag::Italic: ++italic; break;
             case MarkupTag::Size: sizes.push_back(tag->size); break;
             case MarkupTag::Color: {
-              Color32 c = tag->color;
-              c.a = uint8_t(int(c.a) * int(base.a) / 255);
-              colors.push_back(c);
+              colors.push_back(tag->color);
               break;
             }
             // An end tag with nothing open is plain text.
@@ -122,7 +128,9 @@ void applyMarkup(std::vector<Char>& chars, const TextGenerationSettings& s, bool
     c.sized = !sizes.empty();
     c.size = c.sized ? sizes.back() : float(s.fontSize);
     c.style = uint8_t((bold ? kGlyphBold : 0) | (italic ? kGlyphItalic : 0));
-    c.color = colors.empty() ? base : colors.back();
+    c.tinted = !colors.empty();
+    c.tag = c.tinted ? colors.back() : Color32{};
+    c.color = c.tinted ? tintOf(c.tag, base) : base;
   }
   // Markup takes the look of what follows it, so its zero-area quads sit where the text continues.
   for (size_t i = chars.size(); i-- > 0;)
@@ -130,6 +138,8 @@ void applyMarkup(std::vector<Char>& chars, const TextGenerationSettings& s, bool
       const Char* next = i + 1 < chars.size() ? &chars[i + 1] : nullptr;
       chars[i].size = next ? next->size : float(s.fontSize);
       chars[i].color = next ? next->color : base;
+      chars[i].tinted = next && next->tinted;
+      chars[i].tag = next ? next->tag : Color32{};
     }
 }
 
@@ -297,7 +307,21 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
     return false;
   }
   FontAtlas& atlas = s.font->atlas();
-  if (m_valid && m_atlasGeneration == atlas.generation() && text == m_text && s == m_settings) return true;
+  if (m_valid && m_atlasGeneration == atlas.generation() && text == m_text) {
+    if (s == m_settings) return true;
+    // Only the colour changed (a fade, a tint): recolour the vertices, no layout.
+    TextGenerationSettings sameColour = s;
+    sameColour.color = m_settings.color;
+    if (sameColour == m_settings) {
+      Color32 base = Color32::from(s.color);
+      for (size_t u = 0; u < m_unitTints.size(); ++u) {
+        Color32 c = m_unitTints[u].first ? tintOf(m_unitTints[u].second, base) : base;
+        for (size_t q = 0; q < 4; ++q) m_verts[u * 4 + q].color = c;
+      }
+      m_settings.color = s.color;
+      return true;
+    }
+  }
   ++m_layouts;
   std::vector<Char> chars;
   decodeUtf8(text, chars);
@@ -365,6 +389,7 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
   m_verts.clear();
   m_chars.clear();
   m_lines.clear();
+  m_unitTints.clear();
   int unit = 0;
   float lineTop = blockTop;
   for (const Line& l : lines) {
@@ -396,11 +421,13 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
         for (int q = 0; q < 4; ++q) m_verts.push_back(vert({x, baseline}, c.color, {0, 0}));
       }
       m_chars.push_back({{x, lineTop}, c.advance});
+      m_unitTints.emplace_back(c.tinted, c.tag);
       x += c.advance;
       // The second code unit of a character beyond U+FFFF draws nothing.
       if (c.units == 2) {
         for (int q = 0; q < 4; ++q) m_verts.push_back(vert({x, baseline}, c.color, {0, 0}));
         m_chars.push_back({{x, lineTop}, 0});
+        m_unitTints.emplace_back(c.tinted, c.tag);
       }
       unit += c.units;
     }

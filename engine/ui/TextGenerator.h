@@ -3,6 +3,7 @@
 // fit, into one quad (four vertices) per UTF-16 code unit of the string, in string order.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -93,6 +94,7 @@ class TextGenerator {
   std::vector<StreamVertex> m_verts;
   std::vector<UICharInfo> m_chars;
   std::vector<UILineInfo> m_lines;
+  std::vector<std::pair<bool, Color32>> m_unitTints;  // per code unit: coloured by a tag, and its colour
   Vector2 m_size;
   int m_usedSize = 0;
   uint64_t m_layouts = 0;

@@ -209,7 +209,17 @@ TEST_F(TextTest, ALayoutWithoutChangeIsCachedAndPreferredSizesMeasure) {
   frames(1);
   EXPECT_EQ(UISystem::stats().rebuiltGraphics, 1);
   EXPECT_EQ(gen.layoutCount(), layouts);
-  t->setColor({0, 0, 1, 1});
+  // A colour change recolours without laying out; rich-text colours keep theirs, with the text's alpha.
+  t->setText(paragraph + "<color=#00ff00>g</color>");
+  frames(1);
+  layouts = gen.layoutCount();
+  t->setColor({0, 0, 1, 0.5f});
+  frames(1);
+  EXPECT_EQ(gen.layoutCount(), layouts);
+  EXPECT_EQ(t->mesh().vertices()[0].color, (Color32{0, 0, 255, 127}));
+  size_t g = t->text().rfind('g');
+  EXPECT_EQ(t->mesh().vertices()[g * 4].color, (Color32{0, 255, 0, 127}));
+  t->setFontSize(21);
   frames(1);
   EXPECT_EQ(gen.layoutCount(), layouts + 1);
 
