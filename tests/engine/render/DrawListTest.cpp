@@ -162,3 +162,38 @@ TEST_F(DrawListTest, AnUnchangedListIsNotUploadedAgain) {
 
 }  // namespace
 }  // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+// A 2x2 checker stretched over uv 0..2: the wrap mode decides the second copy, the filter the edges.
+TEST_F(DrawListTest, SamplingFollowsTheTexturesModesAndTheirChanges) {
+  auto tex = checker();
+  DrawList list;
+  list.transform = screenOrtho();
+  addQuad(list, {0, 0, 64, 64}, kWhite, {0, 0, 2, 2});
+  addCommand(list, 1).texture = tex.get();
+  struct Case {
+    FilterMode filter;
+    TextureWrapMode wrap;
+    const char* golden;
+    Color32 at;  // pixel (56, 4): u = 1.77, v = 0.14, inside texel (1, 0) of the second copy
+  };
+  const Case cases[] = {
+      {FilterMode::Point, TextureWrapMode::Repeat, "sampling_point_repeat", kBlue},
+      {FilterMode::Point, TextureWrapMode::Clamp, "sampling_point_clamp", kBlue},
+      {FilterMode::Point, TextureWrapMode::Mirror, "sampling_point_mirror", kRed},  // mirrored: texel (0, 0)
+      {FilterMode::Bilinear, TextureWrapMode::Clamp, "sampling_bilinear_clamp", kBlue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    tex->filterMode = c.filter;  // changed without Apply: the modes are not pixel data
+    tex->wrapMode = c.wrap;
+    ImageData img = drawOverlay(list);
+    expectGolden(img, c.golden);
+    EXPECT_TRUE(near(pixelAt(img, 56, 4), c.at));
+  }
+}
+
+}  // namespace
+}  // namespace korva::test
