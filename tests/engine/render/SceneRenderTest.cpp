@@ -11,6 +11,8 @@
 #include "engine/core/ObjectStore.h"
 #include "engine/core/Player.h"
 #include "engine/core/Routine.h"
+#include "engine/scene/Instantiate.h"
+#include "engine/scene/Prefab.h"
 #include "tests/engine/render/RenderFixture.h"
 
 namespace korva::test {
@@ -173,6 +175,23 @@ TEST_F(SceneRenderTest, APerspectiveCameraShowsFartherSpritesSmaller) {
   };
   EXPECT_NEAR(width(kRed), 16, 1);   // 5 units at distance 10
   EXPECT_NEAR(width(kGreen), 5, 1);  // 5 units at distance 30: a third
+}
+
+TEST_F(SceneRenderTest, CamerasAndSpriteRenderersReadTheirDrawingFieldsFromPrefabs) {
+  auto prefab = Prefab::FromText(R"({"name": "View", "components": [
+      {"type": "Camera", "fields": {"clearFlags": "Depth", "depth": 3, "orthographic": true}},
+      {"type": "SpriteRenderer", "fields": {"sortingLayerName": "uiLayer", "sortingOrder": 7, "enabled": false}}]})",
+                                 "view.prefab");
+  ASSERT_TRUE(prefab);
+  GameObject* go = Instantiate(*prefab);
+  auto* cam = go->GetComponent<Camera>();
+  auto* r = go->GetComponent<SpriteRenderer>();
+  ASSERT_TRUE(cam && r);
+  EXPECT_EQ(cam->clearFlags(), CameraClearFlags::Depth);
+  EXPECT_EQ(cam->depth(), 3);
+  EXPECT_EQ(r->sortingLayerName(), "uiLayer");
+  EXPECT_EQ(r->sortingOrder(), 7);
+  EXPECT_FALSE(r->enabled());
 }
 
 }  // namespace
