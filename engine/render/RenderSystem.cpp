@@ -23,9 +23,11 @@ struct Globals {
   std::unique_ptr<RenderSystem> current;
   UiLayerSource uiSource;
 };
+// Never freed: a renderer still running at process exit is left to the driver, rather than torn down
+// after the frame hooks and the GL libraries it needs.
 Globals& globals() {
-  static Globals g;
-  return g;
+  static auto* g = new Globals();
+  return *g;
 }
 
 // Appends a sprite's quad in world space.
