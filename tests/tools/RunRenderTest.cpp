@@ -31,10 +31,11 @@ class RunRenderTest : public GameTest {
           "@fragment\nprecision highp float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
     pack();
   }
-  // Runs korva with the packed game and arguments; the output lands in run.log.
-  int korva(std::vector<std::string> args) {
+  // Runs korva with the packed game and arguments (and extra environment); the output lands in run.log.
+  int korva(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), {kKorva, "run", packed.string(), "--data", data.string(), "--dt", "0.02"});
-    return runProgram(args, (root / "run.log").string());
+    ChildProcess child(args, (root / "run.log").string(), env);
+    return child.wait(std::chrono::seconds(60));
   }
   std::string output() {
     std::ifstream in(root / "run.log");
@@ -71,6 +72,17 @@ TEST_F(RunRenderTest, RunsWithoutDrawingAndRejectsBadRequests) {
   EXPECT_NE(output().find("the run ended before frame 5"), std::string::npos) << output();
   EXPECT_EQ(korva({"--frames", "1", "--screenshot", (root / "no-such-folder" / "x.png").string()}), 1);
   EXPECT_NE(output().find("Failed to write screenshot"), std::string::npos) << output();
+}
+
+// Without a usable EGL driver the run stops at once with one line naming what is missing.
+TEST_F(RunRenderTest, AMissingDriverIsOneClearErrorAndNoRenderStillPlays) {
+  const std::vector<std::string> noVendor = {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"};
+  EXPECT_EQ(korva({"--frames", "2"}, noVendor), 1);
+  EXPECT_NE(output().find("korva run: Failed to start the renderer: EGL has no surfaceless platform"),
+            std::string::npos)
+      << output();
+  EXPECT_NE(output().find("run with --no-render to play without drawing"), std::string::npos);
+  EXPECT_EQ(korva({"--frames", "2", "--no-render"}, noVendor), 0) << output();
 }
 
 }  // namespace
