@@ -6,7 +6,6 @@
 #include "engine/assets/Material.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/ObjectStore.h"
 #include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
@@ -226,12 +225,8 @@ void RenderSystem::renderFrame() {
   if (auto& source = globals().uiSource) source(m_layers);
 
   std::vector<SpriteRenderer*> sprites;
-  for (Object* o : ObjectStore::findOfType(SpriteRenderer::staticType())) {
-    auto* s = static_cast<SpriteRenderer*>(o);
+  for (SpriteRenderer* s : SpriteRenderer::all())
     if (s->enabled() && s->gameObject() && s->gameObject()->activeInHierarchy() && s->sprite()) sprites.push_back(s);
-  }
-  std::sort(sprites.begin(), sprites.end(),
-            [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->GetInstanceID() < b->GetInstanceID(); });
 
   std::vector<Camera*> cameras = Camera::allCameras();
   std::stable_sort(cameras.begin(), cameras.end(),

@@ -75,6 +75,8 @@ TEST_F(SceneRenderTest, SpritesSortByLayerThenOrderAndHonourTheCullingMask) {
   Camera::main()->setCullingMask(~(1 << 3));  // the blue one is on a layer the camera does not see
   SpriteRenderer* flipped = sprite(solid(16, 8, {1, 1, 0, 1}), {2, 3});
   flipped->setColor({0, 1, 1, 1});  // tint: yellow times cyan is green
+  Object::DestroyImmediate(sprite(blue, {-3, -3})->gameObject());  // gone: never drawn
+  sprite(blue, {3, -3})->setEnabled(false);
 
   frames(1);
   ImageData img = renderer().captureScreen();
@@ -83,6 +85,8 @@ TEST_F(SceneRenderTest, SpritesSortByLayerThenOrderAndHonourTheCullingMask) {
   EXPECT_TRUE(near(pixelAt(img, 38, 32), kGreen));  // green; blue is culled
   EXPECT_TRUE(near(pixelAt(img, 48, 32), Color32{0, 0, 0, 255}));
   EXPECT_TRUE(near(pixelAt(img, 48, 56), kGreen));
+  EXPECT_TRUE(near(pixelAt(img, 8, 8), Color32{0, 0, 0, 255}));
+  EXPECT_TRUE(near(pixelAt(img, 56, 8), Color32{0, 0, 0, 255}));
   // Three visible sprites of three textures: three batches.
   EXPECT_EQ(RenderStats::get().total.batches, 3);
 }
