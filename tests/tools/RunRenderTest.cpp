@@ -64,7 +64,9 @@ TEST_F(RunRenderTest, WritesTheScreenAtTheSizeAndFrameAsked) {
 }
 
 TEST_F(RunRenderTest, RunsWithoutDrawingAndRejectsBadRequests) {
-  EXPECT_EQ(korva({"--frames", "2", "--no-render"}), 0) << output();
+  EXPECT_EQ(korva({"--frames", "2", "--no-render", "--stats"}), 0) << output();
+  EXPECT_NE(output().find("render stats over 2 frames, per frame: draw calls 0.0 (max 0)"), std::string::npos)
+      << output();
   EXPECT_EQ(korva({"--frames", "2", "--no-render", "--screenshot", (root / "x.png").string()}), 1);
   EXPECT_NE(output().find("--screenshot needs drawing"), std::string::npos) << output();
   for (const char* size : {"0x10", "48", "9000x10", "axb"}) EXPECT_EQ(korva({"--size", size}), 2) << size;

@@ -50,6 +50,8 @@ bool RunRender::start() {
       std::fprintf(stderr, "korva run: --screenshot needs drawing; drop --no-render\n");
       return false;
     }
+    // Nothing draws, but the UI still counts its rebuilds: close each frame's counters here.
+    if (m_opt.stats) m_hook = Player::addHook(FramePhase::Audio, [] { RenderStats::get().endFrame(); });
     return true;
   }
   std::string error;
