@@ -117,12 +117,14 @@ struct GLRenderer::ListBuffers {
 };
 
 GLRenderer::GLRenderer() {
-  glGenTextures(1, &m_white);
-  glBindTexture(GL_TEXTURE_2D, m_white);
-  const uint8_t white[4] = {255, 255, 255, 255};
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const uint8_t white[4] = {255, 255, 255, 255}, clear[4] = {0, 0, 0, 0};
+  for (auto [name, pixel] : {std::pair{&m_white, white}, std::pair{&m_transparent, clear}}) {
+    glGenTextures(1, name);
+    glBindTexture(GL_TEXTURE_2D, *name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -134,6 +136,7 @@ GLRenderer::GLRenderer() {
 GLRenderer::~GLRenderer() {
   m_lists.clear();
   glDeleteTextures(1, &m_white);
+  glDeleteTextures(1, &m_transparent);
 }
 
 void GLRenderer::bindTarget(unsigned framebuffer, int width, int height) {
@@ -181,7 +184,10 @@ unsigned GLRenderer::textureName(const Texture2D* texture) {
   }
   if (auto* rt = objectCast<RenderTexture>(const_cast<Texture2D*>(texture))) {
     auto* target = dynamic_cast<GpuRenderTarget*>(rt->gpu.get());
-    if (!target || !target->alive()) return textureName(nullptr);  // never drawn into: nothing to show yet
+    if (!target || !target->alive()) {  // never drawn into: transparent, like a fresh render texture
+      glBindTexture(GL_TEXTURE_2D, m_transparent);
+      return m_transparent;
+    }
     glBindTexture(GL_TEXTURE_2D, target->name);
     if (target->filter != rt->filterMode || target->wrap != rt->wrapMode)
       applySampling(*target, rt->filterMode, rt->wrapMode);

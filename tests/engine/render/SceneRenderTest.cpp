@@ -98,6 +98,7 @@ TEST_F(SceneRenderTest, ACameraDrawsIntoARenderTextureThatAnotherShows) {
   sprite(solid(8, 8, {1, 0, 0, 1}), {100.5f, 100.5f});
   camera({0, 0, 0, 1}, 0);
   sprite(rt, {0, 0});  // 16 pixels at 8 per unit: a 2 x 2 unit square in the middle of the screen
+  sprite(RenderTexture::Create(8, 8), {-3, -3});  // no camera draws into it: transparent
 
   frames(1);
   ImageData img = renderer().captureScreen();
@@ -105,6 +106,7 @@ TEST_F(SceneRenderTest, ACameraDrawsIntoARenderTextureThatAnotherShows) {
   EXPECT_TRUE(near(pixelAt(img, 33, 33), kRed, 4));   // the red sprite seen by the offscreen camera
   EXPECT_TRUE(near(pixelAt(img, 25, 25), kBlue, 4));  // its background
   EXPECT_TRUE(near(pixelAt(img, 4, 4), Color32{0, 0, 0, 255}));
+  EXPECT_TRUE(near(pixelAt(img, 8, 8), Color32{0, 0, 0, 255}));
   EXPECT_FLOAT_EQ(offscreen->pixelRect().width, 16);  // the target's size, not the screen's
 }
 
