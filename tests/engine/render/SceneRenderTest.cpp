@@ -183,6 +183,31 @@ TEST_F(SceneRenderTest, APerspectiveCameraShowsFartherSpritesSmaller) {
   EXPECT_NEAR(width(kGreen), 5, 1);  // 5 units at distance 30: a third
 }
 
+// A camera's canvases and sprites share one order: sorting layer value, then order inside it. The
+// overlay canvas goes over everything.
+TEST_F(SceneRenderTest, CameraCanvasesInterleaveWithSpritesAndTheOverlayComesLast) {
+  Camera* cam = camera({0, 0, 0, 1});
+  sprite(solid(32, 32, {1, 0, 0, 1}), {0, 0}, 0);                          // red, Default 0: at the bottom
+  sprite(solid(16, 16, {0, 0, 1, 1}), {0, 0}, -5, "uiLayer");              // blue, uiLayer: over the canvas
+  DrawList canvas, overlay;
+  canvas.transform = cam->projectionMatrix() * cam->worldToCameraMatrix();  // world units
+  addQuad(canvas, {-3, -3, 6, 6}, Color32{0, 255, 0, 255});                 // green, Default 5
+  addCommand(canvas, 1);
+  overlay.transform = screenOrtho();
+  addQuad(overlay, {0, 0, 8, 8}, Color32{255, 255, 255, 255});
+  addCommand(overlay, 1);
+  RenderSystem::setUiLayerSource([&](std::vector<UiLayer>& out) {
+    out.push_back({nullptr, 0, -100, &overlay});
+    out.push_back({cam, 0, 5, &canvas});
+  });
+  frames(1);
+  ImageData img = renderer().captureScreen();
+  expectGolden(img, "scene_canvas_order");
+  EXPECT_TRUE(near(pixelAt(img, 32, 32), kBlue));                          // uiLayer sprite on top
+  EXPECT_TRUE(near(pixelAt(img, 20, 32), kGreen));                         // canvas over the red sprite
+  EXPECT_TRUE(near(pixelAt(img, 4, 4), Color32{255, 255, 255, 255}));     // overlay over all
+}
+
 TEST_F(SceneRenderTest, CamerasAndSpriteRenderersReadTheirDrawingFieldsFromPrefabs) {
   auto prefab = Prefab::FromText(R"({"name": "View", "components": [
       {"type": "Camera", "fields": {"clearFlags": "Depth", "depth": 3, "orthographic": true}},
