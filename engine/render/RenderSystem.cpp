@@ -218,15 +218,26 @@ void RenderSystem::drawCamera(Camera& camera, const std::vector<UiLayer>& layers
   drawItems(items, camera.projectionMatrix() * camera.worldToCameraMatrix());
 }
 
+std::vector<SpriteRenderer*> RenderSystem::visibleSprites() const {
+  std::vector<SpriteRenderer*> sprites;
+  for (SpriteRenderer* s : SpriteRenderer::all())
+    if (s->enabled() && s->gameObject() && s->gameObject()->activeInHierarchy() && s->sprite()) sprites.push_back(s);
+  return sprites;
+}
+
+void RenderSystem::renderCamera(Camera& camera) {
+  m_surface->makeCurrent();
+  drawCamera(camera, m_layers, visibleSprites());
+  bindScreen();
+}
+
 void RenderSystem::renderFrame() {
   m_surface->makeCurrent();
   m_surface->resize(Screen::width(), Screen::height());
   m_layers.clear();
   if (auto& source = globals().uiSource) source(m_layers);
 
-  std::vector<SpriteRenderer*> sprites;
-  for (SpriteRenderer* s : SpriteRenderer::all())
-    if (s->enabled() && s->gameObject() && s->gameObject()->activeInHierarchy() && s->sprite()) sprites.push_back(s);
+  std::vector<SpriteRenderer*> sprites = visibleSprites();
 
   std::vector<Camera*> cameras = Camera::allCameras();
   std::stable_sort(cameras.begin(), cameras.end(),

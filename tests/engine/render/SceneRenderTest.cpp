@@ -108,6 +108,13 @@ TEST_F(SceneRenderTest, ACameraDrawsIntoARenderTextureThatAnotherShows) {
   EXPECT_TRUE(near(pixelAt(img, 4, 4), Color32{0, 0, 0, 255}));
   EXPECT_TRUE(near(pixelAt(img, 8, 8), Color32{0, 0, 0, 255}));
   EXPECT_FLOAT_EQ(offscreen->pixelRect().width, 16);  // the target's size, not the screen's
+
+  // Drawn again on demand, between frames: a disabled camera draws only when asked.
+  offscreen->setEnabled(false);
+  offscreen->setBackgroundColor({0, 1, 0, 1});
+  offscreen->Render();
+  frames(1);
+  EXPECT_TRUE(near(pixelAt(renderer().captureScreen(), 25, 25), kGreen, 4));
 }
 
 TEST_F(SceneRenderTest, AnUnchangedTextureIsUploadedOnceAndAChangedOneAgain) {
