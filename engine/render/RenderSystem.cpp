@@ -214,7 +214,6 @@ void RenderSystem::drawCamera(Camera& camera, const std::vector<UiLayer>& layers
   }
   for (const UiLayer& l : layers)
     if (l.camera == &camera && l.list) items.push_back({l.sortingLayerValue, l.sortingOrder, seq++, nullptr, l.list});
-  m_gl->setViewport(camera.pixelRect());
   drawItems(items, camera.projectionMatrix() * camera.worldToCameraMatrix());
 }
 
