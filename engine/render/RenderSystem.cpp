@@ -129,7 +129,8 @@ bool RenderSystem::bindRenderTexture(RenderTexture& rt) {
       glGenRenderbuffers(1, &t->depthStencil);
       glBindRenderbuffer(GL_RENDERBUFFER, t->depthStencil);
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t->width, t->height);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depthStencil);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                t->depthStencil);
     }
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     target = t.get();
@@ -210,17 +211,20 @@ void RenderSystem::drawCamera(Camera& camera, const std::vector<UiLayer>& layers
   for (SpriteRenderer* s : sprites) {
     int layer = s->gameObject()->layer();
     if (layer < 0 || layer > 31 || !(mask & (1 << layer))) continue;
-    items.push_back({SortingLayer::GetLayerValueFromName(s->sortingLayerName()), s->sortingOrder(), seq++, s});
+    items.push_back(
+        {SortingLayer::GetLayerValueFromName(s->sortingLayerName()), s->sortingOrder(), seq++, s});
   }
   for (const UiLayer& l : layers)
-    if (l.camera == &camera && l.list) items.push_back({l.sortingLayerValue, l.sortingOrder, seq++, nullptr, l.list});
+    if (l.camera == &camera && l.list)
+      items.push_back({l.sortingLayerValue, l.sortingOrder, seq++, nullptr, l.list});
   drawItems(items, camera.projectionMatrix() * camera.worldToCameraMatrix());
 }
 
 std::vector<SpriteRenderer*> RenderSystem::visibleSprites() const {
   std::vector<SpriteRenderer*> sprites;
   for (SpriteRenderer* s : SpriteRenderer::all())
-    if (s->enabled() && s->gameObject() && s->gameObject()->activeInHierarchy() && s->sprite()) sprites.push_back(s);
+    if (s->enabled() && s->gameObject() && s->gameObject()->activeInHierarchy() && s->sprite())
+      sprites.push_back(s);
   return sprites;
 }
 

@@ -50,7 +50,8 @@ class RenderSystem {
 
  private:
   struct Item;
-  void drawCamera(Camera& camera, const std::vector<UiLayer>& layers, const std::vector<SpriteRenderer*>& sprites);
+  void drawCamera(Camera& camera, const std::vector<UiLayer>& layers,
+                  const std::vector<SpriteRenderer*>& sprites);
   void drawItems(std::vector<Item>& items, const Matrix4x4& viewProjection);
   void bindScreen();
   std::vector<SpriteRenderer*> visibleSprites() const;

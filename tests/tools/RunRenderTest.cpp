@@ -45,8 +45,9 @@ class RunRenderTest : public GameTest {
 
 TEST_F(RunRenderTest, WritesTheScreenAtTheSizeAndFrameAsked) {
   std::string shot = (root / "shot.png").string();
-  ASSERT_EQ(korva({"--frames", "4", "--size", "48x32", "--screenshot", shot, "--screenshot-frame", "2", "--stats"}),
-            0)
+  ASSERT_EQ(
+      korva({"--frames", "4", "--size", "48x32", "--screenshot", shot, "--screenshot-frame", "2", "--stats"}),
+      0)
       << output();
   std::ifstream in(shot, std::ios::binary);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -60,7 +61,8 @@ TEST_F(RunRenderTest, WritesTheScreenAtTheSizeAndFrameAsked) {
   EXPECT_NEAR(c.g, 128, 1);
   EXPECT_EQ(c.b, 0);
   EXPECT_NE(output().find("screenshot of frame 2 written to " + shot), std::string::npos) << output();
-  EXPECT_NE(output().find("render stats over 4 frames, per frame: draw calls"), std::string::npos) << output();
+  EXPECT_NE(output().find("render stats over 4 frames, per frame: draw calls"), std::string::npos)
+      << output();
 }
 
 TEST_F(RunRenderTest, RunsWithoutDrawingAndRejectsBadRequests) {
@@ -70,7 +72,8 @@ TEST_F(RunRenderTest, RunsWithoutDrawingAndRejectsBadRequests) {
   EXPECT_EQ(korva({"--frames", "2", "--no-render", "--screenshot", (root / "x.png").string()}), 1);
   EXPECT_NE(output().find("--screenshot needs drawing"), std::string::npos) << output();
   for (const char* size : {"0x10", "48", "9000x10", "axb"}) EXPECT_EQ(korva({"--size", size}), 2) << size;
-  EXPECT_EQ(korva({"--frames", "2", "--screenshot", (root / "late.png").string(), "--screenshot-frame", "5"}), 1);
+  EXPECT_EQ(korva({"--frames", "2", "--screenshot", (root / "late.png").string(), "--screenshot-frame", "5"}),
+            1);
   EXPECT_NE(output().find("the run ended before frame 5"), std::string::npos) << output();
   EXPECT_EQ(korva({"--frames", "1", "--screenshot", (root / "no-such-folder" / "x.png").string()}), 1);
   EXPECT_NE(output().find("Failed to write screenshot"), std::string::npos) << output();

@@ -30,7 +30,9 @@ class DrawListTest : public RenderTest {
  public:
   // Draws the list as one overlay canvas.
   ImageData drawOverlay(const DrawList& list) {
-    RenderSystem::setUiLayerSource([&list](std::vector<UiLayer>& out) { out.push_back({nullptr, 0, 0, &list}); });
+    RenderSystem::setUiLayerSource([&list](std::vector<UiLayer>& out) {
+      out.push_back({nullptr, 0, 0, &list});
+    });
     return drawFrame();
   }
 };
@@ -42,7 +44,7 @@ TEST_F(DrawListTest, BatchesDrawInOrderWithTextureTimesVertexColour) {
   addQuad(list, {4, 4, 24, 24}, kWhite);  // untextured: the white pixel times the colour
   addQuad(list, {36, 4, 24, 24}, kGreen);
   addCommand(list, 2);
-  addQuad(list, {4, 36, 24, 24}, kWhite);  // the checker as it is
+  addQuad(list, {4, 36, 24, 24}, kWhite);                        // the checker as it is
   addQuad(list, {36, 36, 24, 24}, Color32{255, 255, 255, 128});  // the checker at half alpha
   addCommand(list, 2).texture = tex.get();
   addQuad(list, {20, 20, 24, 24}, Color32{0, 0, 255, 255});  // over the others: drawn last

@@ -4,13 +4,13 @@
 #include "engine/assets/Sprite.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Transform.h"
-#include "engine/render/RenderTexture.h"
-#include "engine/render/SpriteRenderer.h"
-#include "engine/render/RenderStats.h"
 #include "engine/core/ObjectStore.h"
 #include "engine/core/Player.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Transform.h"
+#include "engine/render/RenderStats.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Instantiate.h"
 #include "engine/scene/Prefab.h"
 #include "tests/engine/render/RenderFixture.h"
@@ -74,7 +74,7 @@ TEST_F(SceneRenderTest, SpritesSortByLayerThenOrderAndHonourTheCullingMask) {
   sprite(blue, {1, 0}, 10)->gameObject()->setLayer(3);
   Camera::main()->setCullingMask(~(1 << 3));  // the blue one is on a layer the camera does not see
   SpriteRenderer* flipped = sprite(solid(16, 8, {1, 1, 0, 1}), {2, 3});
-  flipped->setColor({0, 1, 1, 1});  // tint: yellow times cyan is green
+  flipped->setColor({0, 1, 1, 1});                                 // tint: yellow times cyan is green
   Object::DestroyImmediate(sprite(blue, {-3, -3})->gameObject());  // gone: never drawn
   sprite(blue, {3, -3})->setEnabled(false);
 
@@ -144,7 +144,7 @@ TEST_F(SceneRenderTest, ReadPixelsCopiesTheFrameIntoATexture) {
   Texture2D offset(4, 4);
   ASSERT_TRUE(offset.ReadPixels({-2, 0, 4, 4}, 1, 1));  // starts left of the screen: that part is cut
   EXPECT_EQ(offset.GetPixel(3, 1).g, 1.f);
-  EXPECT_EQ(offset.GetPixel(1, 1).a, 0.f);  // left untouched
+  EXPECT_EQ(offset.GetPixel(1, 1).a, 0.f);             // left untouched
   EXPECT_TRUE(offset.ReadPixels({0, 0, 0, 0}, 0, 0));  // a zero-size rect reads nothing
 }
 
@@ -174,8 +174,8 @@ TEST_F(SceneRenderTest, APerspectiveCameraShowsFartherSpritesSmaller) {
   Camera* cam = camera({0, 0, 0, 1});
   cam->setOrthographic(false);
   cam->setFieldOfView(90);  // at distance 10 the view is 20 units high: 3.2 pixels a unit
-  SpriteRenderer* near10 = sprite(solid(40, 40, {1, 0, 0, 1}), {-4, 0});     // 5 units wide at z = 0
-  SpriteRenderer* far30 = sprite(solid(40, 40, {0, 1, 0, 1}), {8, 0});       // the same at z = 20
+  SpriteRenderer* near10 = sprite(solid(40, 40, {1, 0, 0, 1}), {-4, 0});  // 5 units wide at z = 0
+  SpriteRenderer* far30 = sprite(solid(40, 40, {0, 1, 0, 1}), {8, 0});    // the same at z = 20
   near10->transform()->setPosition({-4, 0, 0});
   far30->transform()->setPosition({8, 0, 20});
   frames(1);
@@ -194,8 +194,8 @@ TEST_F(SceneRenderTest, APerspectiveCameraShowsFartherSpritesSmaller) {
 // overlay canvas goes over everything.
 TEST_F(SceneRenderTest, CameraCanvasesInterleaveWithSpritesAndTheOverlayComesLast) {
   Camera* cam = camera({0, 0, 0, 1});
-  sprite(solid(32, 32, {1, 0, 0, 1}), {0, 0}, 0);                          // red, Default 0: at the bottom
-  sprite(solid(16, 16, {0, 0, 1, 1}), {0, 0}, -5, "uiLayer");              // blue, uiLayer: over the canvas
+  sprite(solid(32, 32, {1, 0, 0, 1}), {0, 0}, 0);              // red, Default 0: at the bottom
+  sprite(solid(16, 16, {0, 0, 1, 1}), {0, 0}, -5, "uiLayer");  // blue, uiLayer: over the canvas
   DrawList canvas, overlay;
   canvas.transform = cam->projectionMatrix() * cam->worldToCameraMatrix();  // world units
   addQuad(canvas, {-3, -3, 6, 6}, Color32{0, 255, 0, 255});                 // green, Default 5
@@ -210,9 +210,9 @@ TEST_F(SceneRenderTest, CameraCanvasesInterleaveWithSpritesAndTheOverlayComesLas
   frames(1);
   ImageData img = renderer().captureScreen();
   expectGolden(img, "scene_canvas_order");
-  EXPECT_TRUE(near(pixelAt(img, 32, 32), kBlue));                          // uiLayer sprite on top
-  EXPECT_TRUE(near(pixelAt(img, 20, 32), kGreen));                         // canvas over the red sprite
-  EXPECT_TRUE(near(pixelAt(img, 4, 4), Color32{255, 255, 255, 255}));     // overlay over all
+  EXPECT_TRUE(near(pixelAt(img, 32, 32), kBlue));                      // uiLayer sprite on top
+  EXPECT_TRUE(near(pixelAt(img, 20, 32), kGreen));                     // canvas over the red sprite
+  EXPECT_TRUE(near(pixelAt(img, 4, 4), Color32{255, 255, 255, 255}));  // overlay over all
 }
 
 TEST_F(SceneRenderTest, CamerasAndSpriteRenderersReadTheirDrawingFieldsFromPrefabs) {
