@@ -215,7 +215,7 @@ void RenderSystem::drawCamera(Camera& camera, const std::vector<UiLayer>& layers
         {SortingLayer::GetLayerValueFromName(s->sortingLayerName()), s->sortingOrder(), seq++, s});
   }
   for (const UiLayer& l : layers)
-    if (l.camera == &camera && l.list)
+    if (l.camera == &camera && l.list && (l.layer < 0 || l.layer > 31 || (mask & (1 << l.layer))))
       items.push_back({l.sortingLayerValue, l.sortingOrder, seq++, nullptr, l.list});
   drawItems(items, camera.projectionMatrix() * camera.worldToCameraMatrix());
 }

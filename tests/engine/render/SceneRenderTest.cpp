@@ -203,9 +203,15 @@ TEST_F(SceneRenderTest, CameraCanvasesInterleaveWithSpritesAndTheOverlayComesLas
   overlay.transform = screenOrtho();
   addQuad(overlay, {0, 0, 8, 8}, Color32{255, 255, 255, 255});
   addCommand(overlay, 1);
+  DrawList culled;
+  culled.transform = screenOrtho();
+  addQuad(culled, {0, 0, 64, 64}, Color32{255, 0, 255, 255});
+  addCommand(culled, 1);
+  cam->setCullingMask(~(1 << 5));
   RenderSystem::setUiLayerSource([&](std::vector<UiLayer>& out) {
     out.push_back({nullptr, 0, -100, &overlay});
     out.push_back({cam, 0, 5, &canvas});
+    out.push_back({cam, 0, 9, &culled, 5});  // on a layer the camera does not see
   });
   frames(1);
   ImageData img = renderer().captureScreen();
