@@ -516,6 +516,7 @@ struct Stack<Value> {
   template <>                                                \
   struct Stack<Type> {                                       \
     static constexpr const char* kScriptName = #Type;        \
+    static bool tryGet(lua_State* L, int i, Type& out);      \
     static int match(lua_State* L, int i);                   \
     static Type get(State& s, lua_State* L, int i);          \
     static void push(State& s, lua_State* L, const Type& v); \
@@ -527,6 +528,30 @@ KORVA_VALUE_TYPE(Color)
 KORVA_VALUE_TYPE(Quaternion)
 KORVA_VALUE_TYPE(Rect)
 #undef KORVA_VALUE_TYPE
+
+// Value types and booleans convert in one pass too: the fields are read once, not once to match and
+// again to convert.
+namespace detail {
+template <class P>
+requires requires(lua_State* L, std::remove_cvref_t<P>& out) {
+  Stack<std::remove_cvref_t<P>>::tryGet(L, 1, out);
+}
+struct Fused<P> {
+  static constexpr bool ok = true;
+  using T = std::remove_cvref_t<P>;
+  static bool get(lua_State* L, int i, T& out, bool) { return Stack<T>::tryGet(L, i, out); }
+};
+template <class P>
+requires std::is_same_v<std::remove_cvref_t<P>, bool>
+struct Fused<P> {
+  static constexpr bool ok = true;
+  static bool get(lua_State* L, int i, bool& out, bool) {
+    const int t = lua_type(L, i);
+    out = t == LUA_TBOOLEAN && lua_toboolean(L, i);
+    return t == LUA_TBOOLEAN || t == LUA_TNIL;
+  }
+};
+}  // namespace detail
 template <class T>
 struct Stack<std::shared_ptr<std::vector<T>>> {
   using V = std::vector<T>;
