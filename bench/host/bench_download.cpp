@@ -4,6 +4,7 @@
 // own_vs_curl is the downloader's throughput divided by libcurl's.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstring>
@@ -73,8 +74,11 @@ bool curlDownload(const std::string& url, const fs::path& output) {
   std::FILE* out = std::fopen(output.c_str(), "wb");
   if (!out) return false;
   // The same buffering as the downloader: a write buffer of its size and libcurl reads of 512 KiB.
-  std::vector<char> buffer(HttpDownLoad::kBufferSize);
-  std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+  // Mapped and unmapped here, so the baseline leaves nothing in the resident memory the downloader is
+  // measured by.
+  void* buffer = ::mmap(nullptr, HttpDownLoad::kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (buffer == MAP_FAILED) return false;
+  std::setvbuf(out, static_cast<char*>(buffer), _IOFBF, HttpDownLoad::kBufferSize);
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToFile);
@@ -83,17 +87,19 @@ bool curlDownload(const std::string& url, const fs::path& output) {
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   CURLcode rc = curl_easy_perform(curl);
   curl_easy_cleanup(curl);
-  return std::fclose(out) == 0 && rc == CURLE_OK;
+  bool closed = std::fclose(out) == 0;
+  ::munmap(buffer, HttpDownLoad::kBufferSize);
+  return closed && rc == CURLE_OK;
 }
 
 // True when the two files hold the same bytes.
 bool sameBytes(const fs::path& a, const fs::path& b) {
   std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-  std::vector<char> bx(1 << 20), by(1 << 20);
+  static char bx[1 << 16], by[1 << 16];
   while (x && y) {
-    x.read(bx.data(), std::streamsize(bx.size()));
-    y.read(by.data(), std::streamsize(by.size()));
-    if (x.gcount() != y.gcount() || std::memcmp(bx.data(), by.data(), size_t(x.gcount())) != 0) return false;
+    x.read(bx, sizeof bx);
+    y.read(by, sizeof by);
+    if (x.gcount() != y.gcount() || std::memcmp(bx, by, size_t(x.gcount())) != 0) return false;
   }
   return x.eof() && y.eof();
 }
