@@ -32,6 +32,7 @@ void wrap_Camera(State& s) {
       .property<&Camera::pixelHeight>("pixelHeight")
       .property<&Camera::aspect, &Camera::setAspect>("aspect")
       .method<&Camera::ResetAspect>("ResetAspect")
+      .method<&Camera::Render>("Render")
       .method<&Camera::WorldToScreenPoint>("WorldToScreenPoint")
       .method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint");
 }

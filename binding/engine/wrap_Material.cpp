@@ -30,7 +30,9 @@ void wrap_Material(State& s) {
 }
 
 void wrap_Shader(State& s) {
-  beginClass<Shader, Object>(s, "Shader").function("Find", [](std::string_view name) { return Shader::Find(name); });
+  beginClass<Shader, Object>(s, "Shader").function("Find", [](std::string_view name) {
+    return Shader::Find(name);
+  });
 }
 
 }  // namespace korva::binding

@@ -8,14 +8,12 @@ namespace korva::binding {
 void wrap_Sprite(State& s) {
   beginClass<Sprite, Object>(s, "Sprite")
       .function("Create", [](Texture2D* t, Rect r, Vector2 pivot) { return Sprite::Create(t, r, pivot); })
-      .function("Create",
-                [](Texture2D* t, Rect r, Vector2 pivot, float ppu) { return Sprite::Create(t, r, pivot, ppu); })
+      .function("Create", [](Texture2D* t, Rect r, Vector2 pivot,
+                             float ppu) { return Sprite::Create(t, r, pivot, ppu); })
       // Sprite.Create(texture, rect, pivot, pixelsPerUnit, extrude, meshType, border): extrude and mesh
       // type only shape meshes this renderer does not make.
-      .function("Create",
-                [](Texture2D* t, Rect r, Vector2 pivot, float ppu, Value, Value, Vector4 border) {
-                  return Sprite::Create(t, r, pivot, ppu, border);
-                })
+      .function("Create", [](Texture2D* t, Rect r, Vector2 pivot, float ppu, Value, Value,
+                             Vector4 border) { return Sprite::Create(t, r, pivot, ppu, border); })
       .property<&Sprite::texture>("texture")
       .property<&Sprite::rect>("rect")
       .property<&Sprite::textureRect>("textureRect")

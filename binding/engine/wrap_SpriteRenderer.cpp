@@ -21,7 +21,8 @@ void wrap_SpriteRenderer(State& s) {
       .property<&Renderer::sortingOrder, &Renderer::setSortingOrder>("sortingOrder");
   using SR = SpriteRenderer;
   beginClass<SR, Renderer>(s, "SpriteRenderer")
-      .property("sprite", [](SR* r) { return r->sprite().get(); }, [](SR* r, Sprite* sp) { r->setSprite(sp); })
+      .property(
+          "sprite", [](SR* r) { return r->sprite().get(); }, [](SR* r, Sprite* sp) { r->setSprite(sp); })
       .property<&SR::color, &SR::setColor>("color")
       .property<&SR::flipX, &SR::setFlipX>("flipX")
       .property<&SR::flipY, &SR::setFlipY>("flipY");

@@ -79,6 +79,8 @@ class Camera : public Behaviour {
   void setAspect(float aspect) { m_aspect = aspect; }
   // Goes back to the pixel rect's aspect.
   void ResetAspect() { m_aspect = 0; }
+  // Draws the camera now, into its target texture or the screen (nothing when rendering is off).
+  void Render();
 
   // World to camera space (right-handed, looking down -z); the camera's scale is ignored.
   Matrix4x4 worldToCameraMatrix() const;

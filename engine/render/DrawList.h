@@ -70,6 +70,7 @@ struct UiLayer {
   int sortingLayerValue = 0;       // order of the sorting layer, then
   int sortingOrder = 0;            // order inside it; equal keys keep submission order
   const DrawList* list = nullptr;
+  int layer = -1;  // the canvas object's layer: a camera whose culling mask lacks it skips it (-1: never)
 };
 
 // The UI toolkit's hook: fills the layers to draw this frame (called once per frame by the renderer).

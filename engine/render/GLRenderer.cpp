@@ -18,20 +18,23 @@ enum Attribute : GLuint { kPosition = 0, kColor = 1, kUv0 = 2, kUv1 = 3 };
 
 GLenum glWrap(TextureWrapMode mode) {
   switch (mode) {
-    case TextureWrapMode::Clamp: return GL_CLAMP_TO_EDGE;
+    case TextureWrapMode::Clamp:
+      return GL_CLAMP_TO_EDGE;
     case TextureWrapMode::Mirror:
-    case TextureWrapMode::MirrorOnce: return GL_MIRRORED_REPEAT;  // ES has no mirror-once
-    case TextureWrapMode::Repeat: break;
+    case TextureWrapMode::MirrorOnce:
+      return GL_MIRRORED_REPEAT;  // ES has no mirror-once
+    case TextureWrapMode::Repeat:
+      break;
   }
   return GL_REPEAT;
 }
 
 void applySampling(GpuTexture& t, FilterMode filter, TextureWrapMode wrap) {
   GLenum mag = filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-  GLenum min = filter == FilterMode::Point       ? GL_NEAREST
-               : filter == FilterMode::Bilinear  ? GL_LINEAR
-               : t.hasMips                       ? GL_LINEAR_MIPMAP_LINEAR
-                                                 : GL_LINEAR;
+  GLenum min = filter == FilterMode::Point      ? GL_NEAREST
+               : filter == FilterMode::Bilinear ? GL_LINEAR
+               : t.hasMips                      ? GL_LINEAR_MIPMAP_LINEAR
+                                                : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(mag));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(min));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(glWrap(wrap)));
@@ -42,7 +45,8 @@ void applySampling(GpuTexture& t, FilterMode filter, TextureWrapMode wrap) {
 
 std::string infoLog(GLuint object, bool program) {
   GLint len = 0;
-  program ? glGetProgramiv(object, GL_INFO_LOG_LENGTH, &len) : glGetShaderiv(object, GL_INFO_LOG_LENGTH, &len);
+  program ? glGetProgramiv(object, GL_INFO_LOG_LENGTH, &len)
+          : glGetShaderiv(object, GL_INFO_LOG_LENGTH, &len);
   std::string log(size_t(std::max(len, 1)), '\0');
   program ? glGetProgramInfoLog(object, len, nullptr, log.data())
           : glGetShaderInfoLog(object, len, nullptr, log.data());
@@ -117,12 +121,14 @@ struct GLRenderer::ListBuffers {
 };
 
 GLRenderer::GLRenderer() {
-  glGenTextures(1, &m_white);
-  glBindTexture(GL_TEXTURE_2D, m_white);
-  const uint8_t white[4] = {255, 255, 255, 255};
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const uint8_t white[4] = {255, 255, 255, 255}, clear[4] = {0, 0, 0, 0};
+  for (auto [name, pixel] : {std::pair{&m_white, white}, std::pair{&m_transparent, clear}}) {
+    glGenTextures(1, name);
+    glBindTexture(GL_TEXTURE_2D, *name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -134,6 +140,7 @@ GLRenderer::GLRenderer() {
 GLRenderer::~GLRenderer() {
   m_lists.clear();
   glDeleteTextures(1, &m_white);
+  glDeleteTextures(1, &m_transparent);
 }
 
 void GLRenderer::bindTarget(unsigned framebuffer, int width, int height) {
@@ -181,7 +188,10 @@ unsigned GLRenderer::textureName(const Texture2D* texture) {
   }
   if (auto* rt = objectCast<RenderTexture>(const_cast<Texture2D*>(texture))) {
     auto* target = dynamic_cast<GpuRenderTarget*>(rt->gpu.get());
-    if (!target || !target->alive()) return textureName(nullptr);  // never drawn into: nothing to show yet
+    if (!target || !target->alive()) {  // never drawn into: transparent, like a fresh render texture
+      glBindTexture(GL_TEXTURE_2D, m_transparent);
+      return m_transparent;
+    }
     glBindTexture(GL_TEXTURE_2D, target->name);
     if (target->filter != rt->filterMode || target->wrap != rt->wrapMode)
       applySampling(*target, rt->filterMode, rt->wrapMode);
@@ -266,9 +276,11 @@ GLRenderer::ListBuffers& GLRenderer::buffersFor(const DrawList& list) {
     glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offsetof(UIVertex, color)));
     glEnableVertexAttribArray(kUv0);
-    glVertexAttribPointer(kUv0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, uv0)));
+    glVertexAttribPointer(kUv0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UIVertex, uv0)));
     glEnableVertexAttribArray(kUv1);
-    glVertexAttribPointer(kUv1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, uv1)));
+    glVertexAttribPointer(kUv1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UIVertex, uv1)));
   }
   auto& b = *slot;
   glBindVertexArray(b.vao);
@@ -405,8 +417,9 @@ void GLRenderer::applyCommand(const DrawList& list, const DrawCommand& cmd, cons
 namespace {
 bool sameState(const DrawCommand& a, const DrawCommand& b) {
   return a.material == b.material && a.texture == b.texture && a.clipEnabled == b.clipEnabled &&
-         (!a.clipEnabled || a.clipRect == b.clipRect) && a.stencil == b.stencil && a.stencilRef == b.stencilRef &&
-         a.colorWrite == b.colorWrite && a.stencil != StencilMode::Write && a.stencil != StencilMode::Erase;
+         (!a.clipEnabled || a.clipRect == b.clipRect) && a.stencil == b.stencil &&
+         a.stencilRef == b.stencilRef && a.colorWrite == b.colorWrite && a.stencil != StencilMode::Write &&
+         a.stencil != StencilMode::Erase;
 }
 }  // namespace
 

@@ -61,6 +61,7 @@ class GLRenderer {
 
   Target m_target;
   unsigned m_white = 0;
+  unsigned m_transparent = 0;
   std::unordered_map<const DrawList*, std::unique_ptr<ListBuffers>> m_lists;
   std::unordered_map<std::string, int> m_reportedShaders;
   uint64_t m_frame = 0;

@@ -6,7 +6,6 @@
 #include "engine/assets/Material.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/ObjectStore.h"
 #include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
@@ -23,9 +22,11 @@ struct Globals {
   std::unique_ptr<RenderSystem> current;
   UiLayerSource uiSource;
 };
+// Never freed: a renderer still running at process exit is left to the driver, rather than torn down
+// after the frame hooks and the GL libraries it needs.
 Globals& globals() {
-  static Globals g;
-  return g;
+  static auto* g = new Globals();
+  return *g;
 }
 
 // Appends a sprite's quad in world space.
@@ -128,7 +129,8 @@ bool RenderSystem::bindRenderTexture(RenderTexture& rt) {
       glGenRenderbuffers(1, &t->depthStencil);
       glBindRenderbuffer(GL_RENDERBUFFER, t->depthStencil);
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t->width, t->height);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depthStencil);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                t->depthStencil);
     }
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     target = t.get();
@@ -209,12 +211,27 @@ void RenderSystem::drawCamera(Camera& camera, const std::vector<UiLayer>& layers
   for (SpriteRenderer* s : sprites) {
     int layer = s->gameObject()->layer();
     if (layer < 0 || layer > 31 || !(mask & (1 << layer))) continue;
-    items.push_back({SortingLayer::GetLayerValueFromName(s->sortingLayerName()), s->sortingOrder(), seq++, s});
+    items.push_back(
+        {SortingLayer::GetLayerValueFromName(s->sortingLayerName()), s->sortingOrder(), seq++, s});
   }
   for (const UiLayer& l : layers)
-    if (l.camera == &camera && l.list) items.push_back({l.sortingLayerValue, l.sortingOrder, seq++, nullptr, l.list});
-  m_gl->setViewport(camera.pixelRect());
+    if (l.camera == &camera && l.list && (l.layer < 0 || l.layer > 31 || (mask & (1 << l.layer))))
+      items.push_back({l.sortingLayerValue, l.sortingOrder, seq++, nullptr, l.list});
   drawItems(items, camera.projectionMatrix() * camera.worldToCameraMatrix());
+}
+
+std::vector<SpriteRenderer*> RenderSystem::visibleSprites() const {
+  std::vector<SpriteRenderer*> sprites;
+  for (SpriteRenderer* s : SpriteRenderer::all())
+    if (s->enabled() && s->gameObject() && s->gameObject()->activeInHierarchy() && s->sprite())
+      sprites.push_back(s);
+  return sprites;
+}
+
+void RenderSystem::renderCamera(Camera& camera) {
+  m_surface->makeCurrent();
+  drawCamera(camera, m_layers, visibleSprites());
+  bindScreen();
 }
 
 void RenderSystem::renderFrame() {
@@ -223,13 +240,7 @@ void RenderSystem::renderFrame() {
   m_layers.clear();
   if (auto& source = globals().uiSource) source(m_layers);
 
-  std::vector<SpriteRenderer*> sprites;
-  for (Object* o : ObjectStore::findOfType(SpriteRenderer::staticType())) {
-    auto* s = static_cast<SpriteRenderer*>(o);
-    if (s->enabled() && s->gameObject() && s->gameObject()->activeInHierarchy() && s->sprite()) sprites.push_back(s);
-  }
-  std::sort(sprites.begin(), sprites.end(),
-            [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+  std::vector<SpriteRenderer*> sprites = visibleSprites();
 
   std::vector<Camera*> cameras = Camera::allCameras();
   std::stable_sort(cameras.begin(), cameras.end(),

@@ -36,6 +36,8 @@ class RenderSystem {
 
   // Draws one frame now (the render step calls this).
   void renderFrame();
+  // Draws one camera now, into its target, with the canvases of the last frame.
+  void renderCamera(Camera& camera);
   // The screen as last drawn (rows bottom-up).
   ImageData captureScreen();
   // Writes the screen as last drawn to a PNG file; false with `error`.
@@ -48,9 +50,11 @@ class RenderSystem {
 
  private:
   struct Item;
-  void drawCamera(Camera& camera, const std::vector<UiLayer>& layers, const std::vector<SpriteRenderer*>& sprites);
+  void drawCamera(Camera& camera, const std::vector<UiLayer>& layers,
+                  const std::vector<SpriteRenderer*>& sprites);
   void drawItems(std::vector<Item>& items, const Matrix4x4& viewProjection);
   void bindScreen();
+  std::vector<SpriteRenderer*> visibleSprites() const;
   bool bindRenderTexture(class RenderTexture& texture);
   DrawList& spriteList(size_t index);
 

@@ -31,10 +31,11 @@ class RunRenderTest : public GameTest {
           "@fragment\nprecision highp float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
     pack();
   }
-  // Runs korva with the packed game and arguments; the output lands in run.log.
-  int korva(std::vector<std::string> args) {
+  // Runs korva with the packed game and arguments (and extra environment); the output lands in run.log.
+  int korva(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), {kKorva, "run", packed.string(), "--data", data.string(), "--dt", "0.02"});
-    return runProgram(args, (root / "run.log").string());
+    ChildProcess child(args, (root / "run.log").string(), env);
+    return child.wait(std::chrono::seconds(60));
   }
   std::string output() {
     std::ifstream in(root / "run.log");
@@ -44,8 +45,9 @@ class RunRenderTest : public GameTest {
 
 TEST_F(RunRenderTest, WritesTheScreenAtTheSizeAndFrameAsked) {
   std::string shot = (root / "shot.png").string();
-  ASSERT_EQ(korva({"--frames", "4", "--size", "48x32", "--screenshot", shot, "--screenshot-frame", "2", "--stats"}),
-            0)
+  ASSERT_EQ(
+      korva({"--frames", "4", "--size", "48x32", "--screenshot", shot, "--screenshot-frame", "2", "--stats"}),
+      0)
       << output();
   std::ifstream in(shot, std::ios::binary);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -59,18 +61,33 @@ TEST_F(RunRenderTest, WritesTheScreenAtTheSizeAndFrameAsked) {
   EXPECT_NEAR(c.g, 128, 1);
   EXPECT_EQ(c.b, 0);
   EXPECT_NE(output().find("screenshot of frame 2 written to " + shot), std::string::npos) << output();
-  EXPECT_NE(output().find("render stats over 4 frames, per frame: draw calls"), std::string::npos) << output();
+  EXPECT_NE(output().find("render stats over 4 frames, per frame: draw calls"), std::string::npos)
+      << output();
 }
 
 TEST_F(RunRenderTest, RunsWithoutDrawingAndRejectsBadRequests) {
-  EXPECT_EQ(korva({"--frames", "2", "--no-render"}), 0) << output();
+  EXPECT_EQ(korva({"--frames", "2", "--no-render", "--stats"}), 0) << output();
+  EXPECT_NE(output().find("render stats over 2 frames, per frame: draw calls 0.0 (max 0)"), std::string::npos)
+      << output();
   EXPECT_EQ(korva({"--frames", "2", "--no-render", "--screenshot", (root / "x.png").string()}), 1);
   EXPECT_NE(output().find("--screenshot needs drawing"), std::string::npos) << output();
   for (const char* size : {"0x10", "48", "9000x10", "axb"}) EXPECT_EQ(korva({"--size", size}), 2) << size;
-  EXPECT_EQ(korva({"--frames", "2", "--screenshot", (root / "late.png").string(), "--screenshot-frame", "5"}), 1);
+  EXPECT_EQ(korva({"--frames", "2", "--screenshot", (root / "late.png").string(), "--screenshot-frame", "5"}),
+            1);
   EXPECT_NE(output().find("the run ended before frame 5"), std::string::npos) << output();
   EXPECT_EQ(korva({"--frames", "1", "--screenshot", (root / "no-such-folder" / "x.png").string()}), 1);
   EXPECT_NE(output().find("Failed to write screenshot"), std::string::npos) << output();
+}
+
+// Without a usable EGL driver the run stops at once with one line naming what is missing.
+TEST_F(RunRenderTest, AMissingDriverIsOneClearErrorAndNoRenderStillPlays) {
+  const std::vector<std::string> noVendor = {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"};
+  EXPECT_EQ(korva({"--frames", "2"}, noVendor), 1);
+  EXPECT_NE(output().find("korva run: Failed to start the renderer: EGL has no surfaceless platform"),
+            std::string::npos)
+      << output();
+  EXPECT_NE(output().find("run with --no-render to play without drawing"), std::string::npos);
+  EXPECT_EQ(korva({"--frames", "2", "--no-render"}, noVendor), 0) << output();
 }
 
 }  // namespace

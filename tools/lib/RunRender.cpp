@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/assets/TextAsset.h"
 #include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/render/RenderStats.h"
-#include "engine/assets/TextAsset.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Shader.h"
 #include "host/assets/CAssetManager.h"
@@ -50,12 +50,15 @@ bool RunRender::start() {
       std::fprintf(stderr, "korva run: --screenshot needs drawing; drop --no-render\n");
       return false;
     }
+    // Nothing draws, but the UI still counts its rebuilds: close each frame's counters here.
+    if (m_opt.stats) m_hook = Player::addHook(FramePhase::Audio, [] { RenderStats::get().endFrame(); });
     return true;
   }
   std::string error;
   if (!RenderSystem::startHeadless(error)) {
-    std::fprintf(stderr, "korva run: Failed to start the renderer: %s; run with --no-render to play without drawing\n",
-                 error.c_str());
+    std::fprintf(
+        stderr, "korva run: Failed to start the renderer: %s; run with --no-render to play without drawing\n",
+        error.c_str());
     return false;
   }
   if (!m_opt.screenshot.empty() && m_opt.screenshotFrame > 0) {
@@ -94,12 +97,13 @@ bool RunRender::finish() {
   }
   if (m_opt.stats) {
     const RenderStats& s = RenderStats::get();
-    std::printf("render stats over %lld frames, per frame: draw calls %s, batches %s, rebuilt graphics %s, "
-                "uploaded bytes %s\n",
-                static_cast<long long>(s.frames), perFrame(s.total.drawCalls, s.frames, s.most.drawCalls).c_str(),
-                perFrame(s.total.batches, s.frames, s.most.batches).c_str(),
-                perFrame(s.total.rebuiltGraphics, s.frames, s.most.rebuiltGraphics).c_str(),
-                perFrame(s.total.uploadedBytes, s.frames, s.most.uploadedBytes).c_str());
+    std::printf(
+        "render stats over %lld frames, per frame: draw calls %s, batches %s, rebuilt graphics %s, "
+        "uploaded bytes %s\n",
+        static_cast<long long>(s.frames), perFrame(s.total.drawCalls, s.frames, s.most.drawCalls).c_str(),
+        perFrame(s.total.batches, s.frames, s.most.batches).c_str(),
+        perFrame(s.total.rebuiltGraphics, s.frames, s.most.rebuiltGraphics).c_str(),
+        perFrame(s.total.uploadedBytes, s.frames, s.most.uploadedBytes).c_str());
   }
   if (m_hook) Player::removeHook(m_hook);
   m_hook = 0;

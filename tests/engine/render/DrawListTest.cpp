@@ -30,7 +30,9 @@ class DrawListTest : public RenderTest {
  public:
   // Draws the list as one overlay canvas.
   ImageData drawOverlay(const DrawList& list) {
-    RenderSystem::setUiLayerSource([&list](std::vector<UiLayer>& out) { out.push_back({nullptr, 0, 0, &list}); });
+    RenderSystem::setUiLayerSource([&list](std::vector<UiLayer>& out) {
+      out.push_back({nullptr, 0, 0, &list});
+    });
     return drawFrame();
   }
 };
@@ -42,7 +44,7 @@ TEST_F(DrawListTest, BatchesDrawInOrderWithTextureTimesVertexColour) {
   addQuad(list, {4, 4, 24, 24}, kWhite);  // untextured: the white pixel times the colour
   addQuad(list, {36, 4, 24, 24}, kGreen);
   addCommand(list, 2);
-  addQuad(list, {4, 36, 24, 24}, kWhite);  // the checker as it is
+  addQuad(list, {4, 36, 24, 24}, kWhite);                        // the checker as it is
   addQuad(list, {36, 36, 24, 24}, Color32{255, 255, 255, 128});  // the checker at half alpha
   addCommand(list, 2).texture = tex.get();
   addQuad(list, {20, 20, 24, 24}, Color32{0, 0, 255, 255});  // over the others: drawn last
@@ -158,6 +160,41 @@ TEST_F(DrawListTest, AnUnchangedListIsNotUploadedAgain) {
   // Version 0 means "unknown": uploaded every frame.
   list.version = 0;
   EXPECT_GT(uploadedBy([] {}), 0);
+}
+
+}  // namespace
+}  // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+// A 2x2 checker stretched over uv 0..2: the wrap mode decides the second copy, the filter the edges.
+TEST_F(DrawListTest, SamplingFollowsTheTexturesModesAndTheirChanges) {
+  auto tex = checker();
+  DrawList list;
+  list.transform = screenOrtho();
+  addQuad(list, {0, 0, 64, 64}, kWhite, {0, 0, 2, 2});
+  addCommand(list, 1).texture = tex.get();
+  struct Case {
+    FilterMode filter;
+    TextureWrapMode wrap;
+    const char* golden;
+    Color32 at;  // pixel (56, 4): u = 1.77, v = 0.14, inside texel (1, 0) of the second copy
+  };
+  const Case cases[] = {
+      {FilterMode::Point, TextureWrapMode::Repeat, "sampling_point_repeat", kBlue},
+      {FilterMode::Point, TextureWrapMode::Clamp, "sampling_point_clamp", kBlue},
+      {FilterMode::Point, TextureWrapMode::Mirror, "sampling_point_mirror", kRed},  // mirrored: texel (0, 0)
+      {FilterMode::Bilinear, TextureWrapMode::Clamp, "sampling_bilinear_clamp", kBlue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    tex->filterMode = c.filter;  // changed without Apply: the modes are not pixel data
+    tex->wrapMode = c.wrap;
+    ImageData img = drawOverlay(list);
+    expectGolden(img, c.golden);
+    EXPECT_TRUE(near(pixelAt(img, 56, 4), c.at));
+  }
 }
 
 }  // namespace

@@ -106,14 +106,15 @@ void expectGolden(const ImageData& image, const std::string& name, int tolerance
   ImageData ref;
   std::string error;
   std::vector<uint8_t> bytes = readFile(golden);
-  ASSERT_TRUE(decodeImage(bytes, ref, error)) << golden << ": " << error << " (scripts/update-golden makes it)";
+  ASSERT_TRUE(decodeImage(bytes, ref, error))
+      << golden << ": " << error << " (scripts/update-golden makes it)";
   ASSERT_EQ(ref.width, image.width) << name;
   ASSERT_EQ(ref.height, image.height) << name;
   size_t bad = 0, first = 0;
   for (size_t i = 0; i < ref.pixels.size(); ++i)
     if (!near(ref.pixels[i], image.pixels[i], tolerance) && bad++ == 0) first = i;
-  EXPECT_EQ(bad, 0u) << name << ": " << bad << " pixels differ; first at (" << first % size_t(image.width) << ", "
-                     << first / size_t(image.width) << ")";
+  EXPECT_EQ(bad, 0u) << name << ": " << bad << " pixels differ; first at (" << first % size_t(image.width)
+                     << ", " << first / size_t(image.width) << ")";
 }
 
 }  // namespace korva::test

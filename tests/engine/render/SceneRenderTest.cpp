@@ -4,13 +4,15 @@
 #include "engine/assets/Sprite.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Transform.h"
-#include "engine/render/RenderTexture.h"
-#include "engine/render/SpriteRenderer.h"
-#include "engine/render/RenderStats.h"
 #include "engine/core/ObjectStore.h"
 #include "engine/core/Player.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Transform.h"
+#include "engine/render/RenderStats.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/Instantiate.h"
+#include "engine/scene/Prefab.h"
 #include "tests/engine/render/RenderFixture.h"
 
 namespace korva::test {
@@ -72,7 +74,9 @@ TEST_F(SceneRenderTest, SpritesSortByLayerThenOrderAndHonourTheCullingMask) {
   sprite(blue, {1, 0}, 10)->gameObject()->setLayer(3);
   Camera::main()->setCullingMask(~(1 << 3));  // the blue one is on a layer the camera does not see
   SpriteRenderer* flipped = sprite(solid(16, 8, {1, 1, 0, 1}), {2, 3});
-  flipped->setColor({0, 1, 1, 1});  // tint: yellow times cyan is green
+  flipped->setColor({0, 1, 1, 1});                                 // tint: yellow times cyan is green
+  Object::DestroyImmediate(sprite(blue, {-3, -3})->gameObject());  // gone: never drawn
+  sprite(blue, {3, -3})->setEnabled(false);
 
   frames(1);
   ImageData img = renderer().captureScreen();
@@ -81,6 +85,8 @@ TEST_F(SceneRenderTest, SpritesSortByLayerThenOrderAndHonourTheCullingMask) {
   EXPECT_TRUE(near(pixelAt(img, 38, 32), kGreen));  // green; blue is culled
   EXPECT_TRUE(near(pixelAt(img, 48, 32), Color32{0, 0, 0, 255}));
   EXPECT_TRUE(near(pixelAt(img, 48, 56), kGreen));
+  EXPECT_TRUE(near(pixelAt(img, 8, 8), Color32{0, 0, 0, 255}));
+  EXPECT_TRUE(near(pixelAt(img, 56, 8), Color32{0, 0, 0, 255}));
   // Three visible sprites of three textures: three batches.
   EXPECT_EQ(RenderStats::get().total.batches, 3);
 }
@@ -92,6 +98,7 @@ TEST_F(SceneRenderTest, ACameraDrawsIntoARenderTextureThatAnotherShows) {
   sprite(solid(8, 8, {1, 0, 0, 1}), {100.5f, 100.5f});
   camera({0, 0, 0, 1}, 0);
   sprite(rt, {0, 0});  // 16 pixels at 8 per unit: a 2 x 2 unit square in the middle of the screen
+  sprite(RenderTexture::Create(8, 8), {-3, -3});  // no camera draws into it: transparent
 
   frames(1);
   ImageData img = renderer().captureScreen();
@@ -99,7 +106,15 @@ TEST_F(SceneRenderTest, ACameraDrawsIntoARenderTextureThatAnotherShows) {
   EXPECT_TRUE(near(pixelAt(img, 33, 33), kRed, 4));   // the red sprite seen by the offscreen camera
   EXPECT_TRUE(near(pixelAt(img, 25, 25), kBlue, 4));  // its background
   EXPECT_TRUE(near(pixelAt(img, 4, 4), Color32{0, 0, 0, 255}));
+  EXPECT_TRUE(near(pixelAt(img, 8, 8), Color32{0, 0, 0, 255}));
   EXPECT_FLOAT_EQ(offscreen->pixelRect().width, 16);  // the target's size, not the screen's
+
+  // Drawn again on demand, between frames: a disabled camera draws only when asked.
+  offscreen->setEnabled(false);
+  offscreen->setBackgroundColor({0, 1, 0, 1});
+  offscreen->Render();
+  frames(1);
+  EXPECT_TRUE(near(pixelAt(renderer().captureScreen(), 25, 25), kGreen, 4));
 }
 
 TEST_F(SceneRenderTest, AnUnchangedTextureIsUploadedOnceAndAChangedOneAgain) {
@@ -129,7 +144,7 @@ TEST_F(SceneRenderTest, ReadPixelsCopiesTheFrameIntoATexture) {
   Texture2D offset(4, 4);
   ASSERT_TRUE(offset.ReadPixels({-2, 0, 4, 4}, 1, 1));  // starts left of the screen: that part is cut
   EXPECT_EQ(offset.GetPixel(3, 1).g, 1.f);
-  EXPECT_EQ(offset.GetPixel(1, 1).a, 0.f);  // left untouched
+  EXPECT_EQ(offset.GetPixel(1, 1).a, 0.f);             // left untouched
   EXPECT_TRUE(offset.ReadPixels({0, 0, 0, 0}, 0, 0));  // a zero-size rect reads nothing
 }
 
@@ -159,8 +174,8 @@ TEST_F(SceneRenderTest, APerspectiveCameraShowsFartherSpritesSmaller) {
   Camera* cam = camera({0, 0, 0, 1});
   cam->setOrthographic(false);
   cam->setFieldOfView(90);  // at distance 10 the view is 20 units high: 3.2 pixels a unit
-  SpriteRenderer* near10 = sprite(solid(40, 40, {1, 0, 0, 1}), {-4, 0});     // 5 units wide at z = 0
-  SpriteRenderer* far30 = sprite(solid(40, 40, {0, 1, 0, 1}), {8, 0});       // the same at z = 20
+  SpriteRenderer* near10 = sprite(solid(40, 40, {1, 0, 0, 1}), {-4, 0});  // 5 units wide at z = 0
+  SpriteRenderer* far30 = sprite(solid(40, 40, {0, 1, 0, 1}), {8, 0});    // the same at z = 20
   near10->transform()->setPosition({-4, 0, 0});
   far30->transform()->setPosition({8, 0, 20});
   frames(1);
@@ -173,6 +188,54 @@ TEST_F(SceneRenderTest, APerspectiveCameraShowsFartherSpritesSmaller) {
   };
   EXPECT_NEAR(width(kRed), 16, 1);   // 5 units at distance 10
   EXPECT_NEAR(width(kGreen), 5, 1);  // 5 units at distance 30: a third
+}
+
+// A camera's canvases and sprites share one order: sorting layer value, then order inside it. The
+// overlay canvas goes over everything.
+TEST_F(SceneRenderTest, CameraCanvasesInterleaveWithSpritesAndTheOverlayComesLast) {
+  Camera* cam = camera({0, 0, 0, 1});
+  sprite(solid(32, 32, {1, 0, 0, 1}), {0, 0}, 0);              // red, Default 0: at the bottom
+  sprite(solid(16, 16, {0, 0, 1, 1}), {0, 0}, -5, "uiLayer");  // blue, uiLayer: over the canvas
+  DrawList canvas, overlay;
+  canvas.transform = cam->projectionMatrix() * cam->worldToCameraMatrix();  // world units
+  addQuad(canvas, {-3, -3, 6, 6}, Color32{0, 255, 0, 255});                 // green, Default 5
+  addCommand(canvas, 1);
+  overlay.transform = screenOrtho();
+  addQuad(overlay, {0, 0, 8, 8}, Color32{255, 255, 255, 255});
+  addCommand(overlay, 1);
+  DrawList culled;
+  culled.transform = screenOrtho();
+  addQuad(culled, {0, 0, 64, 64}, Color32{255, 0, 255, 255});
+  addCommand(culled, 1);
+  cam->setCullingMask(~(1 << 5));
+  RenderSystem::setUiLayerSource([&](std::vector<UiLayer>& out) {
+    out.push_back({nullptr, 0, -100, &overlay});
+    out.push_back({cam, 0, 5, &canvas});
+    out.push_back({cam, 0, 9, &culled, 5});  // on a layer the camera does not see
+  });
+  frames(1);
+  ImageData img = renderer().captureScreen();
+  expectGolden(img, "scene_canvas_order");
+  EXPECT_TRUE(near(pixelAt(img, 32, 32), kBlue));                      // uiLayer sprite on top
+  EXPECT_TRUE(near(pixelAt(img, 20, 32), kGreen));                     // canvas over the red sprite
+  EXPECT_TRUE(near(pixelAt(img, 4, 4), Color32{255, 255, 255, 255}));  // overlay over all
+}
+
+TEST_F(SceneRenderTest, CamerasAndSpriteRenderersReadTheirDrawingFieldsFromPrefabs) {
+  auto prefab = Prefab::FromText(R"({"name": "View", "components": [
+      {"type": "Camera", "fields": {"clearFlags": "Depth", "depth": 3, "orthographic": true}},
+      {"type": "SpriteRenderer", "fields": {"sortingLayerName": "uiLayer", "sortingOrder": 7, "enabled": false}}]})",
+                                 "view.prefab");
+  ASSERT_TRUE(prefab);
+  GameObject* go = Instantiate(*prefab);
+  auto* cam = go->GetComponent<Camera>();
+  auto* r = go->GetComponent<SpriteRenderer>();
+  ASSERT_TRUE(cam && r);
+  EXPECT_EQ(cam->clearFlags(), CameraClearFlags::Depth);
+  EXPECT_EQ(cam->depth(), 3);
+  EXPECT_EQ(r->sortingLayerName(), "uiLayer");
+  EXPECT_EQ(r->sortingOrder(), 7);
+  EXPECT_FALSE(r->enabled());
 }
 
 }  // namespace

@@ -14,14 +14,15 @@ namespace {
 TEST(ShaderFileTest, ReadsPropertiesAndBothStages) {
   ShaderSource src;
   std::string error;
-  ASSERT_TRUE(parseShaderFile("// a tint\n"
-                              "@property _Tint color 1 0 0 1\n"
-                              "@property _Amount float 0.5\n"
-                              "@property _Offset vector 1 2\n"
-                              "@property _Mask texture\n"
-                              "@vertex\nvoid main() { gl_Position = vec4(0.0); }\n"
-                              "@fragment\n#version 300 es\nvoid main() {}\n",
-                              src, error))
+  ASSERT_TRUE(
+      parseShaderFile("// a tint\n"
+                      "@property _Tint color 1 0 0 1\n"
+                      "@property _Amount float 0.5\n"
+                      "@property _Offset vector 1 2\n"
+                      "@property _Mask texture\n"
+                      "@vertex\nvoid main() { gl_Position = vec4(0.0); }\n"
+                      "@fragment\n#version 300 es\nvoid main() {}\n",
+                      src, error))
       << error;
   ASSERT_EQ(src.properties.size(), 4u);
   EXPECT_EQ(src.properties[0].type, ShaderPropertyType::Color);
@@ -29,7 +30,7 @@ TEST(ShaderFileTest, ReadsPropertiesAndBothStages) {
   EXPECT_EQ(src.properties[1].value.x, 0.5f);
   EXPECT_EQ(src.properties[2].value, (Vector4{1, 2, 0, 0}));  // values left out stay 0
   EXPECT_EQ(src.properties[3].type, ShaderPropertyType::Texture);
-  EXPECT_EQ(src.vertex.rfind("#version 300 es\n", 0), 0u);  // added where missing
+  EXPECT_EQ(src.vertex.rfind("#version 300 es\n", 0), 0u);                   // added where missing
   EXPECT_EQ(src.fragment.find("#version"), src.fragment.rfind("#version"));  // kept, not doubled
 }
 
@@ -66,7 +67,9 @@ class MaterialRenderTest : public RenderTest {
     list.transform = screenOrtho();
     addQuad(list, {0, 0, 64, 64}, Color32{0, 0, 255, 255});
     addCommand(list, 1);
-    RenderSystem::setUiLayerSource([this](std::vector<UiLayer>& out) { out.push_back({nullptr, 0, 0, &list}); });
+    RenderSystem::setUiLayerSource([this](std::vector<UiLayer>& out) {
+      out.push_back({nullptr, 0, 0, &list});
+    });
     // The game's shader assets, as the host would find them.
     Shader::setResolver([this](std::string_view name) -> Shader* {
       auto it = assets.find(std::string(name));
@@ -75,7 +78,8 @@ class MaterialRenderTest : public RenderTest {
       std::string error;
       if (!parseShaderFile(it->second, src, error)) return nullptr;
       ++resolved;
-      return ObjectStore::create<Shader>(std::string(name), std::move(src), "assets/shaders/" + it->first + ".shader");
+      return ObjectStore::create<Shader>(std::string(name), std::move(src),
+                                         "assets/shaders/" + it->first + ".shader");
     });
   }
   Color32 centre() { return pixelAt(renderer().captureScreen(), 32, 32); }
@@ -111,8 +115,9 @@ TEST_F(MaterialRenderTest, ABrokenOrMissingShaderIsReportedOnceAndDrawsWithTheDe
     EXPECT_TRUE(near(centre(), Color32{0, 0, 255, 255}));  // texture (white) times vertex colour
   }
   ASSERT_EQ(errors().size(), 2u);
-  EXPECT_EQ(errors()[0].rfind("Failed to compile shader 'assets/shaders/Game/Broken.shader': fragment shader: ", 0),
-            0u)
+  EXPECT_EQ(
+      errors()[0].rfind("Failed to compile shader 'assets/shaders/Game/Broken.shader': fragment shader: ", 0),
+      0u)
       << errors()[0];
   EXPECT_NE(errors()[0].find("syntax error"), std::string::npos) << errors()[0];  // the GL info log
   EXPECT_EQ(errors()[1].rfind("Failed to find shader 'Game/Missing'", 0), 0u) << errors()[1];
@@ -123,7 +128,8 @@ TEST_F(MaterialRenderTest, ADamagedPictureLeavesTheTextureAsItWas) {
   tex->SetPixel(0, 0, {0, 1, 0, 1});
   tex->Apply();
   list.commands[0].texture = tex;
-  list.vertices[0].color = list.vertices[1].color = list.vertices[2].color = list.vertices[3].color = {255, 255, 255, 255};
+  list.vertices[0].color = list.vertices[1].color = list.vertices[2].color =
+      list.vertices[3].color = {255, 255, 255, 255};
   const uint8_t damaged[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1};
   EXPECT_FALSE(tex->LoadImage(damaged));
   frames(1);
