@@ -4,6 +4,7 @@
 #include "engine/assets/Sprite.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/Log.h"
+#include "host/Messages.h"
 #include "host/assets/CAssetManager.h"
 #include "host/assets/CAssetManagerState.h"
 
@@ -37,7 +38,7 @@ void CAssetManager::LoadResAsync(std::string url, AssetCallback callback, bool b
     return;
   }
   if (!s_state.m_assetManager) {
-    Log::error("Failed to load '" + url + "' asynchronously: no CAssetManager component exists to run it");
+    Log::error(msg::format(msg::kAsyncNoManager, {url}));
     if (callback) callback(nullptr);
     return;
   }

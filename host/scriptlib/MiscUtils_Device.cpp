@@ -6,6 +6,7 @@
 #include "engine/core/Application.h"
 #include "engine/platform/Device.h"
 #include "engine/render/ParticleSystem.h"
+#include "host/Messages.h"
 #include "host/scriptlib/Hex.h"
 
 namespace korva::host {
@@ -50,8 +51,7 @@ std::string MiscUtils::GetDeviceIMEI_IDFA() {
 
 std::optional<std::string> MiscUtils::GetIP(int addressType) {
   if (addressType != 1 && addressType != 2)
-    throw std::invalid_argument("Failed to read IP address of type '" + std::to_string(addressType) +
-                                "': the type is 1 (IPv4) or 2 (IPv6)");
+    throw std::invalid_argument(msg::format(msg::kIpAddressType, {std::to_string(addressType)}));
   AddressFamily family = addressType == 1 ? AddressFamily::IPv4 : AddressFamily::IPv6;
   if (family == AddressFamily::IPv6 && !Device::supportsIPv6()) return std::nullopt;
   std::string last;

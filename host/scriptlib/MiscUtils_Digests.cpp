@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "host/Messages.h"
 #include "host/scriptlib/FileDescriptor.h"
 #include "host/scriptlib/Hex.h"
 #include "host/scriptlib/LogUtils.h"
@@ -32,24 +33,24 @@ std::string digestHex(const EVP_MD* md, std::string_view data) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (!EVP_Digest(data.data(), data.size(), out, &size, md, nullptr))
-    throw std::runtime_error("Failed to compute digest: " + openSslError());
+    throw std::runtime_error(msg::format(msg::kDigest, {openSslError()}));
   return toHex(out, size);
 }
 
 // MD5 of a file; throws std::runtime_error with the system's reason on a read error.
 std::string md5OfFile(const std::string& path) {
   FileDescriptor f(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!f) throw std::runtime_error("Failed to open file '" + path + "': " + std::strerror(errno));
+  if (!f) throw std::runtime_error(msg::format(msg::kOpenFile, {path, std::strerror(errno)}));
   posix_fadvise(f.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || !EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr))
-    throw std::runtime_error("Failed to compute MD5 of '" + path + "': " + openSslError());
+    throw std::runtime_error(msg::format(msg::kDigestOfFile, {path, openSslError()}));
   constexpr size_t kChunk = 1 << 20;
   auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kChunk);
   for (;;) {
     ssize_t n = read(f.get(), buffer.get(), kChunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::runtime_error("Failed to read file '" + path + "': " + std::strerror(errno));
+    if (n < 0) throw std::runtime_error(msg::format(msg::kReadFile, {path, std::strerror(errno)}));
     if (n == 0) break;
     EVP_DigestUpdate(ctx.get(), buffer.get(), size_t(n));
   }
@@ -117,7 +118,7 @@ std::vector<uint8_t> MiscUtils::DecodeBase64ToBytes(std::string_view result) {
   for (char c : result)
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') clean.push_back(c);
   auto fail = [&](const std::string& reason) {
-    throw std::invalid_argument("Failed to decode Base64 '" + abbreviated(result) + "': " + reason);
+    throw std::invalid_argument(msg::format(msg::kDecodeBase64, {abbreviated(result), reason}));
   };
   if (clean.size() % 4 != 0) fail("the length is not a multiple of 4");
   size_t padding = 0;
@@ -142,8 +143,7 @@ std::optional<std::string> MiscUtils::AesEncrypt(std::string_view str, std::stri
                              : key.size() == 32 ? EVP_aes_256_ecb()
                                                 : nullptr;
   if (!cipher)
-    throw std::invalid_argument("Failed to encrypt with AES: the key is " + std::to_string(key.size()) +
-                                " bytes, it must be 16, 24 or 32");
+    throw std::invalid_argument(msg::format(msg::kAesKeySize, {std::to_string(key.size())}));
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                       EVP_CIPHER_CTX_free);
   std::vector<unsigned char> out(str.size() + 16);
@@ -155,7 +155,7 @@ std::optional<std::string> MiscUtils::AesEncrypt(std::string_view str, std::stri
       !EVP_EncryptUpdate(ctx.get(), out.data(), &n, reinterpret_cast<const unsigned char*>(str.data()),
                          int(str.size())) ||
       !EVP_EncryptFinal_ex(ctx.get(), out.data() + n, &tail))
-    throw std::runtime_error("Failed to encrypt with AES: " + openSslError());
+    throw std::runtime_error(msg::format(msg::kAesEncrypt, {openSslError()}));
   return base64(out.data(), size_t(n + tail));
 }
 
@@ -165,16 +165,15 @@ std::optional<std::string> MiscUtils::RSAEncrypt(std::string_view content, std::
   try {
     modulus = DecodeBase64ToBytes(rsaKey);
   } catch (const std::invalid_argument& e) {
-    throw std::invalid_argument(std::string("Failed to read RSA key: ") + e.what());
+    throw std::invalid_argument(msg::format(msg::kRsaKey, {e.what()}));
   }
   while (!modulus.empty() && modulus.front() == 0) modulus.erase(modulus.begin());
   if (modulus.empty())
-    throw std::invalid_argument("Failed to read RSA key '" + abbreviated(rsaKey) + "': no modulus");
+    throw std::invalid_argument(msg::format(msg::kRsaNoModulus, {abbreviated(rsaKey)}));
   size_t limit = modulus.size() < 11 ? 0 : modulus.size() - 11;
   if (content.size() > limit)
-    throw std::invalid_argument("Failed to encrypt with RSA: the content is " +
-                                std::to_string(content.size()) + " bytes, the key allows at most " +
-                                std::to_string(limit));
+    throw std::invalid_argument(
+        msg::format(msg::kRsaTooLong, {std::to_string(content.size()), std::to_string(limit)}));
 
   using Bn = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
   Bn n(BN_bin2bn(modulus.data(), int(modulus.size()), nullptr), BN_free);
@@ -184,7 +183,7 @@ std::optional<std::string> MiscUtils::RSAEncrypt(std::string_view content, std::
   if (!n || !e || !build || !BN_set_word(e.get(), RSA_F4) ||
       !OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) ||
       !OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_E, e.get()))
-    throw std::runtime_error("Failed to read RSA key: " + openSslError());
+    throw std::runtime_error(msg::format(msg::kRsaKey, {openSslError()}));
   std::unique_ptr<OSSL_PARAM, decltype(&OSSL_PARAM_free)> params(OSSL_PARAM_BLD_to_param(build.get()),
                                                                  OSSL_PARAM_free);
   using Ctx = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
@@ -192,7 +191,7 @@ std::optional<std::string> MiscUtils::RSAEncrypt(std::string_view content, std::
   EVP_PKEY* rawKey = nullptr;
   if (!params || !fromData || EVP_PKEY_fromdata_init(fromData.get()) <= 0 ||
       EVP_PKEY_fromdata(fromData.get(), &rawKey, EVP_PKEY_PUBLIC_KEY, params.get()) <= 0)
-    throw std::runtime_error("Failed to read RSA key: " + openSslError());
+    throw std::runtime_error(msg::format(msg::kRsaKey, {openSslError()}));
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(rawKey, EVP_PKEY_free);
 
   Ctx enc(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr), EVP_PKEY_CTX_free);
@@ -201,10 +200,10 @@ std::optional<std::string> MiscUtils::RSAEncrypt(std::string_view content, std::
   if (!enc || EVP_PKEY_encrypt_init(enc.get()) <= 0 ||
       EVP_PKEY_CTX_set_rsa_padding(enc.get(), RSA_PKCS1_PADDING) <= 0 ||
       EVP_PKEY_encrypt(enc.get(), nullptr, &size, in, content.size()) <= 0)
-    throw std::runtime_error("Failed to encrypt with RSA: " + openSslError());
+    throw std::runtime_error(msg::format(msg::kRsaEncrypt, {openSslError()}));
   std::vector<unsigned char> out(size);
   if (EVP_PKEY_encrypt(enc.get(), out.data(), &size, in, content.size()) <= 0)
-    throw std::runtime_error("Failed to encrypt with RSA: " + openSslError());
+    throw std::runtime_error(msg::format(msg::kRsaEncrypt, {openSslError()}));
   return base64(out.data(), size);
 }
 

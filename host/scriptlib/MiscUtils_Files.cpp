@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "host/Messages.h"
 #include "host/scriptlib/FileDescriptor.h"
 #include "host/scriptlib/LogUtils.h"
 
@@ -48,16 +49,16 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 // Writes a whole file, creating its folder; throws std::runtime_error with the system's reason.
 void writeWholeFile(const std::string& path, const void* data, size_t size) {
-  if (path.empty()) throw std::runtime_error("Failed to write file '': the path is empty");
+  if (path.empty()) throw std::runtime_error(msg::kWriteFileNoPath);
   fs::path parent = fs::path(path).parent_path();
   std::error_code ec;
   if (!parent.empty() && !fs::is_directory(parent, ec)) {
     fs::create_directories(parent, ec);
-    if (ec) throw std::runtime_error("Failed to create folder '" + parent.string() + "': " + ec.message());
+    if (ec) throw std::runtime_error(msg::format(msg::kCreateFolder, {parent.string(), ec.message()}));
   }
   FileDescriptor f(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!f || !writeFully(f.get(), data, size) || !f.close())
-    throw std::runtime_error("Failed to write file '" + path + "': " + std::strerror(errno));
+    throw std::runtime_error(msg::format(msg::kWriteFile, {path, std::strerror(errno)}));
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ void MiscUtils::CopyDirectory(const std::string& sourceDirectoryPath, const std:
   try {
     if (isReplace && fs::exists(target)) fs::remove_all(target);
     if (!fs::is_directory(source))
-      throw std::runtime_error("Failed to copy folder '" + source + "': the folder does not exist");
+      throw std::runtime_error(msg::format(msg::kCopyFolderMissing, {source}));
     // List everything first, so that a target inside the source is not walked while it fills.
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(source))
@@ -89,7 +90,7 @@ void MiscUtils::CopyDirectory(const std::string& sourceDirectoryPath, const std:
       fs::copy_file(path, destination);
     }
   } catch (const fs::filesystem_error& e) {
-    throw std::runtime_error("Failed to copy folder '" + source + "' to '" + target + "': " + e.what());
+    throw std::runtime_error(msg::format(msg::kCopyFolder, {source, target, e.what()}));
   }
 }
 
@@ -98,7 +99,7 @@ bool MiscUtils::CreateTextFile(const std::string& filePath, std::string_view con
     writeWholeFile(filePath, contents.data(), contents.size());
     return true;
   } catch (const std::exception& e) {
-    LogUtils::LogError(std::string("创建文件失败：") + e.what());
+    LogUtils::LogError(msg::format(msg::kCreateFileFailed, {e.what()}));
     return false;
   }
 }
@@ -108,7 +109,7 @@ bool MiscUtils::CreateBytesFile(const std::string& filePath, const std::vector<u
     writeWholeFile(filePath, bytes.data(), bytes.size());
     return true;
   } catch (const std::exception& e) {
-    LogUtils::LogError(std::string("创建文件失败：") + e.what());
+    LogUtils::LogError(msg::format(msg::kCreateFileFailed, {e.what()}));
     return false;
   }
 }

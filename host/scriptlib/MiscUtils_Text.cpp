@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "host/Messages.h"
 #include "host/scriptlib/LogUtils.h"
 #include "host/scriptlib/Utf8.h"
 
@@ -33,8 +34,7 @@ TextEncoding textEncodingByName(std::string_view name) {
   if (key == "ascii" || key == "usascii") return TextEncoding::Ascii;
   if (key == "utf16" || key == "utf16le" || key == "unicode") return TextEncoding::Utf16LE;
   if (key == "utf16be" || key == "bigendianunicode") return TextEncoding::Utf16BE;
-  throw std::invalid_argument("Failed to find text encoding '" + std::string(name) +
-                              "': known encodings are UTF-8, ASCII, UTF-16LE (Unicode) and UTF-16BE");
+  throw std::invalid_argument(msg::format(msg::kUnknownEncoding, {name}));
 }
 
 std::string encodeText(std::string_view utf8, TextEncoding encoding) {
@@ -83,8 +83,7 @@ std::string decodeText(std::string_view bytes, TextEncoding encoding) {
 
 std::string MiscUtils::NumToString(int num) {
   if (num < 0 || num > 99999)
-    throw std::out_of_range("Failed to convert number '" + std::to_string(num) +
-                            "' to a numeral: it must be 0 to 99999");
+    throw std::out_of_range(msg::format(msg::kNumeralRange, {std::to_string(num)}));
   static constexpr const char* kDigits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
   static constexpr const char* kUnits[] = {"", "十", "百", "千", "万"};
   std::string digits = std::to_string(num);
@@ -129,8 +128,7 @@ std::string MiscUtils::ReduceStringToLength(std::string_view str, int length, st
   // Two units stay free for a two-unit ellipsis; replaceTxt itself is not measured.
   while (displayWidth(units) > int64_t(length) - 2) {
     if (units.empty()) {
-      LogUtils::Log("Failed to shorten text '" + std::string(str) + "' to width " + std::to_string(length) +
-                    ": the text ran out before it was narrow enough");
+      LogUtils::Log(msg::format(msg::kShortenText, {str, std::to_string(length)}));
       return {};
     }
     units.pop_back();

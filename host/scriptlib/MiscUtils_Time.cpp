@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "host/Messages.h"
 #include "host/scriptlib/WaitForUtils.h"
 
 namespace korva::host {
@@ -65,8 +66,7 @@ int64_t divRoundHalfEven(int64_t n, int64_t d) {
 }
 
 [[noreturn]] void outOfRange(const std::string& what) {
-  throw std::out_of_range("Failed to convert '" + what +
-                          "': outside the date-time range 0001-01-01 to 9999-12-31");
+  throw std::out_of_range(msg::format(msg::kDateTimeRange, {what}));
 }
 
 DateTime epochPlus(int64_t amount, int64_t ticksPerUnit) {
@@ -94,10 +94,10 @@ DateTime DateTime::fromCivil(int year, int month, int day, int hour, int minute,
                hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 && millisecond >= 0 &&
                millisecond < 1000;
   if (!valid)
-    throw std::out_of_range("Failed to make date-time '" + std::to_string(year) + "-" +
-                            std::to_string(month) + "-" + std::to_string(day) + " " + std::to_string(hour) +
-                            ":" + std::to_string(minute) + ":" + std::to_string(second) + "." +
-                            std::to_string(millisecond) + "': not a valid calendar date and time");
+    throw std::out_of_range(msg::format(
+        msg::kDateTimeInvalid, {std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day) +
+                                " " + std::to_string(hour) + ":" + std::to_string(minute) + ":" +
+                                std::to_string(second) + "." + std::to_string(millisecond)}));
   int64_t seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
   return DateTime{seconds * kTicksPerSecond + millisecond * kTicksPerMillisecond};
 }
@@ -192,7 +192,7 @@ Routine delayedCall(std::function<void()> ua, float delayTime, bool realTime) {
 RoutineHandle startDelayedCall(Behaviour* component, std::function<void()> ua, float delayTime,
                                bool realTime) {
   if (!component || component->isDestroyed())
-    throw std::invalid_argument("Failed to start delayed call: the component is missing");
+    throw std::invalid_argument(msg::kDelayedCallNoComponent);
   return component->StartCoroutine(delayedCall(std::move(ua), delayTime, realTime));
 }
 
