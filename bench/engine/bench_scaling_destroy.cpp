@@ -1,6 +1,7 @@
 // How DestroyImmediate scales with the children of the object destroyed: a parent with n children
-// (each with one behaviour), destroyed at once, at n = 1k, 4k, 16k, 64k and 256k. scripts/bench prints the
-// growth exponent between the sizes (1.0 is linear).
+// (each with one behaviour), destroyed at once, at n = 1k, 4k, 16k, 64k and 256k; and with every
+// behaviour running a routine, at n = 1k to 64k (each destroyed behaviour stops its own routines).
+// scripts/bench prints the growth exponent between the sizes (1.0 is linear).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
 #include "engine/core/Player.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Transform.h"
 
 namespace {
@@ -19,12 +21,13 @@ class Leaf : public korva::Behaviour {
   void OnDestroy() override { benchmark::ClobberMemory(); }
 };
 
-korva::GameObject* makeTree(int n) {
+korva::GameObject* makeTree(int n, bool routines = false) {
   korva::GameObject* parent = korva::GameObject::Create("parent");
   for (int i = 0; i < n; ++i) {
     korva::GameObject* child = korva::GameObject::Create("child");
     child->transform()->SetParent(parent->transform(), false);
-    child->AddComponent<Leaf>();
+    Leaf* leaf = child->AddComponent<Leaf>();
+    if (routines) leaf->StartCoroutine(korva::routineFromSteps([](korva::Wait&) { return true; }));
   }
   return parent;
 }
@@ -44,7 +47,10 @@ void BM_DestroyImmediateOfParent_Baseline(benchmark::State& state) {
   korva::resetEngine();
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_DestroyImmediateOfParent_Baseline)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyImmediateOfParent_Baseline)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 18)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DestroyImmediateOfParent(benchmark::State& state) {
   korva::resetEngine();
@@ -62,6 +68,31 @@ void BM_DestroyImmediateOfParent(benchmark::State& state) {
   korva::resetEngine();
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_DestroyImmediateOfParent)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyImmediateOfParent)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 18)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DestroyImmediateOfParentWithRoutines(benchmark::State& state) {
+  korva::resetEngine();
+  korva::Log::setEcho(false);
+  const int n = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    korva::GameObject* parent = makeTree(n, true);
+    state.ResumeTiming();
+    korva::Object::DestroyImmediate(parent);
+    state.PauseTiming();
+    korva::ObjectStore::flush();
+    korva::RoutineScheduler::clear();
+    state.ResumeTiming();
+  }
+  korva::resetEngine();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DestroyImmediateOfParentWithRoutines)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,9 +30,9 @@ class CAssetManager : public Behaviour {
  public:
   // One record per bundle opened at least once.
   struct AssetBundleData {
-    Ref<AssetBundle> assetBundle;                // absent before the first open and after an unload
-    std::string strAssetPath;                    // full file path, fixed when the record is made
-    UserList listUseBundleName;                  // distinct asset paths holding the bundle open
+    Ref<AssetBundle> assetBundle;  // absent before the first open and after an unload
+    std::string strAssetPath;      // full file path, fixed when the record is made
+    UserList listUseBundleName;    // distinct asset paths holding the bundle open
     // The asynchronous open of the file while one runs: nothing else may open the file meanwhile.
     std::shared_ptr<AssetBundleCreateRequest> opening;
   };

@@ -17,7 +17,7 @@ void CAssetManager::Awake() {
   s_state.strPersistentDataPath = Application::persistentDataPath();
   s_state.m_assetManager = this;
   s_state.strRawPath = Application::platform() == "IPhonePlayer" ? Application::dataPath() + "/Raw"
-                                                         : Application::streamingAssetsPath();
+                                                                 : Application::streamingAssetsPath();
 }
 
 std::string CAssetManager::chooseBase(std::string_view relative) {

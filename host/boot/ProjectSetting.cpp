@@ -104,8 +104,7 @@ std::span<const SettingFieldInfo> ProjectSetting::fieldInfos() {
 
 void ProjectSetting::applySettings(std::string_view settingsJson) {
   nlohmann::json doc = nlohmann::json::parse(settingsJson, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object())
-    throw std::runtime_error(msg::kSettingsNotObject);
+  if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error(msg::kSettingsNotObject);
   // Check every field before changing any, so bad settings leave the component as it was.
   std::vector<Setter> setters;
   for (const auto& [field, value] : doc.items())

@@ -142,8 +142,7 @@ std::optional<std::string> MiscUtils::AesEncrypt(std::string_view str, std::stri
                              : key.size() == 24 ? EVP_aes_192_ecb()
                              : key.size() == 32 ? EVP_aes_256_ecb()
                                                 : nullptr;
-  if (!cipher)
-    throw std::invalid_argument(msg::format(msg::kAesKeySize, {std::to_string(key.size())}));
+  if (!cipher) throw std::invalid_argument(msg::format(msg::kAesKeySize, {std::to_string(key.size())}));
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                       EVP_CIPHER_CTX_free);
   std::vector<unsigned char> out(str.size() + 16);
@@ -168,8 +167,7 @@ std::optional<std::string> MiscUtils::RSAEncrypt(std::string_view content, std::
     throw std::invalid_argument(msg::format(msg::kRsaKey, {e.what()}));
   }
   while (!modulus.empty() && modulus.front() == 0) modulus.erase(modulus.begin());
-  if (modulus.empty())
-    throw std::invalid_argument(msg::format(msg::kRsaNoModulus, {abbreviated(rsaKey)}));
+  if (modulus.empty()) throw std::invalid_argument(msg::format(msg::kRsaNoModulus, {abbreviated(rsaKey)}));
   size_t limit = modulus.size() < 11 ? 0 : modulus.size() - 11;
   if (content.size() > limit)
     throw std::invalid_argument(

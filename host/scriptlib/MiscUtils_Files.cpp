@@ -69,8 +69,7 @@ void MiscUtils::CopyDirectory(const std::string& sourceDirectoryPath, const std:
   const std::string& target = targetDirectoryPath;
   try {
     if (isReplace && fs::exists(target)) fs::remove_all(target);
-    if (!fs::is_directory(source))
-      throw std::runtime_error(msg::format(msg::kCopyFolderMissing, {source}));
+    if (!fs::is_directory(source)) throw std::runtime_error(msg::format(msg::kCopyFolderMissing, {source}));
     // List everything first, so that a target inside the source is not walked while it fills.
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(source))

@@ -82,8 +82,7 @@ std::string decodeText(std::string_view bytes, TextEncoding encoding) {
 }
 
 std::string MiscUtils::NumToString(int num) {
-  if (num < 0 || num > 99999)
-    throw std::out_of_range(msg::format(msg::kNumeralRange, {std::to_string(num)}));
+  if (num < 0 || num > 99999) throw std::out_of_range(msg::format(msg::kNumeralRange, {std::to_string(num)}));
   static constexpr const char* kDigits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
   static constexpr const char* kUnits[] = {"", "十", "百", "千", "万"};
   std::string digits = std::to_string(num);

@@ -1,8 +1,8 @@
 // MiscUtils: calendar date-times, Unix time stamps and delayed calls.
 #include "host/scriptlib/MiscUtils.h"
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -94,10 +94,11 @@ DateTime DateTime::fromCivil(int year, int month, int day, int hour, int minute,
                hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 && millisecond >= 0 &&
                millisecond < 1000;
   if (!valid)
-    throw std::out_of_range(msg::format(
-        msg::kDateTimeInvalid, {std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day) +
-                                " " + std::to_string(hour) + ":" + std::to_string(minute) + ":" +
-                                std::to_string(second) + "." + std::to_string(millisecond)}));
+    throw std::out_of_range(
+        msg::format(msg::kDateTimeInvalid,
+                    {std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day) + " " +
+                     std::to_string(hour) + ":" + std::to_string(minute) + ":" + std::to_string(second) +
+                     "." + std::to_string(millisecond)}));
   int64_t seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
   return DateTime{seconds * kTicksPerSecond + millisecond * kTicksPerMillisecond};
 }
@@ -140,7 +141,6 @@ std::string DateTime::toString() const {
                 minute(), second());
   return buf;
 }
-
 
 int64_t MiscUtils::epochZoneOffsetSeconds() {
   tzset();
@@ -191,8 +191,7 @@ Routine delayedCall(std::function<void()> ua, float delayTime, bool realTime) {
 
 RoutineHandle startDelayedCall(Behaviour* component, std::function<void()> ua, float delayTime,
                                bool realTime) {
-  if (!component || component->isDestroyed())
-    throw std::invalid_argument(msg::kDelayedCallNoComponent);
+  if (!component || component->isDestroyed()) throw std::invalid_argument(msg::kDelayedCallNoComponent);
   return component->StartCoroutine(delayedCall(std::move(ua), delayTime, realTime));
 }
 

@@ -119,7 +119,8 @@ TEST_F(AssetGame, SpritesWithAndWithoutAnAtlas) {
   CAssetManager::UnloadAsset("ui/atlas/extra.png");
   EXPECT_FALSE(open("ui/atlas"));
   EXPECT_FALSE(held);
-  EXPECT_FALSE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas)) << "the bundle's atlas maps go with it";
+  EXPECT_FALSE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas))
+      << "the bundle's atlas maps go with it";
   Sprite* again = CAssetManager::GetAssetSprite("icon_gem", "ui/atlas/common.png");
   ASSERT_NE(again, nullptr) << "reopened and mapped anew";
   EXPECT_TRUE(open("ui/atlas"));

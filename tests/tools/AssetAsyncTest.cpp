@@ -194,7 +194,8 @@ TEST_F(AssetAsync, SpriteRequestsDeliverTheNamedSpriteOfAnAtlasOrThePicturesOwn)
   )");
   until(4);
   EXPECT_EQ(seen(), "gem=icon_gem case=nil own=loginview empty=nil");
-  EXPECT_TRUE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas)) << "the same cache as the synchronous form";
+  EXPECT_TRUE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas))
+      << "the same cache as the synchronous form";
   EXPECT_EQ(luaText("return CAssetManager.GetAssetSprite('icon_gem', 'ui/atlas/common.png').name"),
             "icon_gem");
 }

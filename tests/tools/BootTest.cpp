@@ -78,7 +78,8 @@ TEST_F(GameTest, PersistentFilesShadowPackagedOnes) {
     boot(platform);
     frames(3);
     EXPECT_TRUE(logged(R"(started {"v":"updated"})")) << platform << "\n" << allLogs();
-    EXPECT_EQ(CAssetManager::state().m_dicAssetBundle.at("scripts").strAssetPath, (data / "scripts").string());
+    EXPECT_EQ(CAssetManager::state().m_dicAssetBundle.at("scripts").strAssetPath,
+              (data / "scripts").string());
   }
 }
 

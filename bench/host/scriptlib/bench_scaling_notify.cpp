@@ -21,7 +21,8 @@ std::vector<Listener> listeners(int n, int& calls) {
   std::vector<Listener> out;
   out.reserve(n);
   for (int i = 0; i < n; ++i)
-    out.emplace_back([&calls](const korva::host::NotifyValue&) { ++calls; }, Listener::Identity{nullptr, &tags[i]});
+    out.emplace_back([&calls](const korva::host::NotifyValue&) { ++calls; },
+                     Listener::Identity{nullptr, &tags[i]});
   return out;
 }
 
@@ -34,7 +35,10 @@ void BM_ListeningThenRemoveEach(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ListeningThenRemoveEach)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListeningThenRemoveEach)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ListeningSendThenRemoveEach(benchmark::State& state) {
   int calls = 0;
@@ -47,6 +51,9 @@ void BM_ListeningSendThenRemoveEach(benchmark::State& state) {
   benchmark::DoNotOptimize(calls);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ListeningSendThenRemoveEach)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListeningSendThenRemoveEach)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -211,8 +211,8 @@ TEST_F(LifecycleTest, DestroyImmediateTakesTheTreeDownInOrder) {
   };
   g_events.clear();
   Object::DestroyImmediate(p);
-  EXPECT_EQ(only({"OnDestroy"}), (Events{"c0.OnDestroy", "g.OnDestroy", "c1.OnDestroy", "c2.OnDestroy",
-                                         "p.OnDestroy"}));
+  EXPECT_EQ(only({"OnDestroy"}),
+            (Events{"c0.OnDestroy", "g.OnDestroy", "c1.OnDestroy", "c2.OnDestroy", "p.OnDestroy"}));
   EXPECT_EQ(elsewhere->transform()->childCount(), 0);
   EXPECT_EQ(SceneManager::activeScene().roots(), (std::vector<GameObject*>{elsewhere}));
   frames(1);

@@ -88,9 +88,9 @@ TEST(NotifyCenter, ARunningSendStillCallsWhatItsCallbacksRemove) {
   std::vector<std::string> log;
   Callback second([&](const int&) { log.push_back("second"); });
   center.Register(1, Callback([&](const int&) {
-    log.push_back("first");
-    center.RemoveNotify(1, second);
-  }));
+                    log.push_back("first");
+                    center.RemoveNotify(1, second);
+                  }));
   center.Register(1, second);
   center.Send(1, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));

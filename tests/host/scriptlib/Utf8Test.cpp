@@ -41,7 +41,10 @@ TEST(Utf8Test, Utf16BytesDecodeInBothOrdersWithLoneSurrogatesAndOddBytesReplaced
   EXPECT_EQ(utf16BytesToUtf8("A\0\x2D\x4E"s, false), "A\xE4\xB8\xAD");
   EXPECT_EQ(utf16BytesToUtf8("\0A\x4E\x2D"s, true), "A\xE4\xB8\xAD");
   EXPECT_EQ(utf16BytesToUtf8("\x3D\xD8\x00\xDE"s, false), "\xF0\x9F\x98\x80");
-  EXPECT_EQ(utf16BytesToUtf8("\x3D\xD8" "A\0"s, false), kBad + "A");
+  EXPECT_EQ(utf16BytesToUtf8("\x3D\xD8"
+                             "A\0"s,
+                             false),
+            kBad + "A");
   EXPECT_EQ(utf16BytesToUtf8("A\0B"s, false), "A" + kBad);
 }
 
