@@ -1,6 +1,6 @@
 // How DestroyImmediate scales with the children of the object destroyed: a parent with n children
-// (each with one behaviour), destroyed at once, at n = 1k, 4k, 16k, 64k and 256k; and with every
-// behaviour running a routine, at n = 1k to 64k (each destroyed behaviour stops its own routines).
+// (each with one behaviour), destroyed at once, at n = 1k, 4k, 16k and 64k; and with every
+// behaviour running a routine (each destroyed behaviour stops its own routines).
 // scripts/bench prints the growth exponent between the sizes (1.0 is linear).
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ void BM_DestroyImmediateOfParent_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_DestroyImmediateOfParent_Baseline)
     ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 18)
+    ->Range(1 << 10, 1 << 16)
     ->Unit(benchmark::kMillisecond);
 
 void BM_DestroyImmediateOfParent(benchmark::State& state) {
@@ -70,7 +70,7 @@ void BM_DestroyImmediateOfParent(benchmark::State& state) {
 }
 BENCHMARK(BM_DestroyImmediateOfParent)
     ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 18)
+    ->Range(1 << 10, 1 << 16)
     ->Unit(benchmark::kMillisecond);
 
 void BM_DestroyImmediateOfParentWithRoutines(benchmark::State& state) {
