@@ -1,6 +1,8 @@
 // The downloader against a server that misbehaves on purpose: broken bodies, wrong answers to a
 // range, error statuses, stalls, wrong lengths and slow bodies.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include "host/download/DownloadWorker.h"
 #include "tests/host/download/DownloadFixture.h"
@@ -373,6 +375,28 @@ TEST_F(HttpDownLoadFaults, EveryFailureReachesTheErrorCallbackOnce) {
       EXPECT_FALSE(std::filesystem::exists(c.path));
     }
   }
+}
+
+// A file size limit makes writes past 100,000 bytes fail with EFBIG, as a full disk would.
+TEST_F(HttpDownLoadFaults, AWriteErrorReachesTheErrorCallbackAndKeepsWhatWasWritten) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < 100000) GTEST_SKIP() << "file size limit too low";
+  auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = before;
+  limited.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Outcome out = download("/f?trickle=40000&every=1", "full.bin", total());
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(out.reported.errors, 1);
+  EXPECT_EQ(logLines("Failed to write file '").size(), 1u);
+  EXPECT_EQ(logLines("下载失败"), std::vector<std::string>{"下载失败File"});
+  EXPECT_FALSE(out.done);
+  EXPECT_TRUE(out.stop);
+  EXPECT_LE(out.file.size(), 100000u);
+  EXPECT_TRUE(sameBytes(out.file, source.substr(0, out.file.size())));
 }
 
 }  // namespace
