@@ -207,6 +207,45 @@ struct Function final : FunctionEntry {
 
   int match(lua_State* L) const override { return matchAll(L, true); }
 
+  bool isMethod() const override { return Self; }
+
+  std::string returns(lua_State* L) const override {
+    if constexpr (std::is_void_v<R>)
+      return {};
+    else
+      return scriptTypeName<std::remove_cvref_t<R>>(L);
+  }
+
+  std::string signature(lua_State* L) const override {
+    std::string out = "(";
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+      ((Self && I == 0 ? (void)0
+                       : (void)(out += std::string(I == int(Self) ? "" : ", ") +
+                                       scriptTypeName<typename Arg<P<I>>::Conv>(L) + (I >= N - D ? "?" : ""))),
+       ...);
+    }
+    (std::make_integer_sequence<int, N>());
+    return out + ")";
+  }
+
+  std::string mismatch(lua_State* L) const override {
+    const int top = lua_gettop(L);
+    std::string why;
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+      ((why.empty() && matchOne<I>(L, top) == 0
+            ? (void)(why = (Self && I == 0 ? std::string("the object")
+                                           : "argument " + std::to_string(Self ? I : I + 1)) +
+                           ": " + scriptTypeName<typename Arg<P<I>>::Conv>(L) + " expected, got " +
+                           (I + 1 > top ? std::string("nothing") : givenTypeName(L, I + 1)))
+            : (void)0),
+       ...);
+    }
+    (std::make_integer_sequence<int, N>());
+    if (why.empty() && top > N)
+      why = std::to_string(top - Self) + " arguments given, at most " + std::to_string(N - Self) + " taken";
+    return why;
+  }
+
   // Calls fn with the converted arguments and pushes its results; s may be null when the results need no
   // state (numbers, booleans, strings).
   template <class Args, int... I>

@@ -515,6 +515,7 @@ struct Stack<Value> {
 #define KORVA_VALUE_TYPE(Type)                               \
   template <>                                                \
   struct Stack<Type> {                                       \
+    static constexpr const char* kScriptName = #Type;        \
     static int match(lua_State* L, int i);                   \
     static Type get(State& s, lua_State* L, int i);          \
     static void push(State& s, lua_State* L, const Type& v); \
@@ -547,5 +548,62 @@ struct Stack<std::shared_ptr<std::vector<T>>> {
     s.registry().pushHandle(L, cls, p.get(), {}, p, false);
   }
 };
+
+// ---------------------------------------------------------------------------------------------------------
+// The names scripts know parameter types by, for the messages of calls that do not fit (built only then).
+
+namespace detail {
+// The script name of a registered class or enumeration, or the fallback when it is not registered.
+std::string registeredNameOf(lua_State* L, const void* key, bool isEnum, const char* fallback);
+// What a script passed: its Lua type, or the class of a handle.
+std::string givenTypeName(lua_State* L, int idx);
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsSharedVector : std::false_type {};
+template <class T>
+struct IsSharedVector<std::shared_ptr<std::vector<T>>> : std::true_type {};
+template <class T>
+struct IsSmartPointer : std::false_type {};
+template <class T>
+struct IsSmartPointer<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsSmartPointer<std::unique_ptr<T>> : std::true_type {};
+
+template <class A>
+std::string scriptTypeName(lua_State* L) {
+  using T = std::remove_cvref_t<A>;
+  if constexpr (requires { Stack<T>::kScriptName; })
+    return Stack<T>::kScriptName;
+  else if constexpr (std::is_same_v<T, bool>)
+    return "boolean";
+  else if constexpr (std::is_arithmetic_v<T>)
+    return "number";
+  else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
+                     std::is_same_v<T, const char*> || std::is_same_v<T, std::vector<uint8_t>>)
+    return "string";
+  else if constexpr (IsOptional<T>::value)
+    return scriptTypeName<typename T::value_type>(L) + " or nil";
+  else if constexpr (IsStdFunction<T>::value)
+    return "function";
+  else if constexpr (IsVector<T>::value)
+    return "table of " + scriptTypeName<typename T::value_type>(L);
+  else if constexpr (IsSharedVector<T>::value)
+    return "list of " + scriptTypeName<typename T::element_type::value_type>(L);
+  else if constexpr (IsSmartPointer<T>::value)
+    return registeredNameOf(L, typeKey<std::remove_cv_t<typename T::element_type>>(), false, "object");
+  else if constexpr (std::is_pointer_v<T>)
+    return registeredNameOf(L, typeKey<std::remove_cv_t<std::remove_pointer_t<T>>>(), false, "object");
+  else if constexpr (std::is_enum_v<T>)
+    return registeredNameOf(L, typeKey<T>(), true, "enumeration");
+  else if constexpr (std::is_class_v<T> && requires { Stack<T>::isHandleClass; })
+    return registeredNameOf(L, typeKey<T>(), false, "object");
+  else
+    return "value";
+}
+}  // namespace detail
 
 }  // namespace korva::binding

@@ -12,6 +12,7 @@ struct ComponentType {
 
 template <>
 struct Stack<ComponentType> {
+  static constexpr const char* kScriptName = "component class or name";
   static int match(lua_State* L, int i) {
     if (lua_type(L, i) == LUA_TSTRING) return 2;
     return engineTypeOfClassTable(L, i) ? 2 : 0;

@@ -57,6 +57,7 @@ const TypeInfo* assetTypeOf(lua_State* L, int i) {
 namespace korva::binding {
 template <>
 struct Stack<host::AssetType> {
+  static constexpr const char* kScriptName = "asset type (class or name)";
   static int match(lua_State* L, int i) { return host::assetTypeOf(L, i) ? 2 : 0; }
   static host::AssetType get(State&, lua_State* L, int i) { return {host::assetTypeOf(L, i)}; }
 };

@@ -76,6 +76,7 @@ TEST(CliTest, HelpUsageAndMistakesFollowOneLayout) {
       {"keygen a b c", 2, "", "unexpected argument 'c'"},
       {"ls", 2, "", "usage: korva ls <bundle>"},
       {"ls /nonexistent/bundle", 1, "", "Failed to read the bundle '/nonexistent/bundle'"},
+      {"ls '" KORVA_BINARY_DIR "/examples/demo/ui/hero'", 0, "depends on: \n  ui/atlas", ""},
       {"run /nonexistent/game", 2, "", "no game at"},
       {"run --set androidVersoin=2 --frames 1", 2, "", "unknown setting 'androidVersoin' in --set (did you mean androidVersion?)"},
   };
@@ -191,6 +192,19 @@ TEST(CliTest, WatchRestartsTheGameWhenAFileChanges) {
   EXPECT_TRUE(has(readFile(log), "game: LuaGame.Destroy")) << "the old game ends cleanly first";
   ::kill(run.pid(), SIGTERM);
   EXPECT_EQ(run.wait(std::chrono::seconds(20)), 128 + SIGTERM) << readFile(log);
+}
+
+TEST(CliTest, TheApiReferenceListsWhatScriptsSee) {
+  fs::path out = scratch() / "api";
+  Result r = korva("api '" + out.string() + "'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string go = readFile(out / "GameObject.md");
+  EXPECT_TRUE(has(go, "Derives from [Object](Object.md)")) << go;
+  EXPECT_TRUE(has(go, "- `obj:SetActive(boolean)`")) << go;
+  EXPECT_TRUE(has(go, "- `obj.transform`: Transform (read-only)")) << go;
+  EXPECT_TRUE(has(readFile(out / "CAssetManager.md"), "- `CAssetManager.GetAsset(string)` → Object")) << "each overload";
+  EXPECT_TRUE(has(readFile(out / "Enumerations.md"), "## UnpackMode"));
+  EXPECT_TRUE(has(readFile(out / "README.md"), "[TextAsset](TextAsset.md)"));
 }
 
 TEST(CliTest, SignedPackagesVerifyAndABadKeyWritesNothing) {

@@ -20,6 +20,9 @@ CommandUsage keygenUsage();
 // `korva new <folder>`: writes a small working game project.
 int newCommand(int argc, char** argv);
 CommandUsage newUsage();
+// `korva api <folder>`: writes the script API reference from the live registry.
+int apiCommand(int argc, char** argv);
+CommandUsage apiUsage();
 // `korva ls <bundle>`: lists a bundle's assets, kinds, sizes and dependencies.
 int lsCommand(int argc, char** argv);
 CommandUsage lsUsage();

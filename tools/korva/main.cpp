@@ -19,6 +19,7 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {runUsage, runCommand},   {packUsage, packCommand},     {newUsage, newCommand},
       {lsUsage, lsCommand},     {updatePackUsage, updatePackCommand}, {keygenUsage, keygenCommand},
+      {apiUsage, apiCommand},
   };
   return table;
 }
