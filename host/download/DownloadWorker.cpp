@@ -14,6 +14,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
+#include "host/download/DownloadFailure.h"
 
 namespace korva::host {
 
@@ -44,98 +45,6 @@ constexpr auto kDefaultReadTimeOut = std::chrono::seconds(300);
 // Largest single read that libcurl hands over; our own buffer gathers the reads of one wake-up.
 constexpr long kCurlReadSize = 512 * 1024;
 constexpr long kMaxRedirects = 10;
-
-// Why a transfer failed; the line "下载失败<kind>" names it.
-enum class Failure {
-  None,
-  NameResolution,
-  Connect,
-  Certificate,
-  Tls,
-  Timeout,
-  Status,
-  Send,
-  Receive,
-  Range,
-  NoLength,
-  Protocol,
-  Length,  // the body is longer than the total
-  File,    // the folder, the file or a write to it failed
-};
-
-std::string_view failureName(Failure failure) {
-  switch (failure) {
-    case Failure::None:
-      return "None";
-    case Failure::NameResolution:
-      return "NameResolution";
-    case Failure::Connect:
-      return "Connect";
-    case Failure::Certificate:
-      return "Certificate";
-    case Failure::Tls:
-      return "Tls";
-    case Failure::Timeout:
-      return "Timeout";
-    case Failure::Status:
-      return "Status";
-    case Failure::Send:
-      return "Send";
-    case Failure::Receive:
-      return "Receive";
-    case Failure::Range:
-      return "Range";
-    case Failure::NoLength:
-      return "NoLength";
-    case Failure::Protocol:
-      return "Protocol";
-    case Failure::Length:
-      return "Length";
-    case Failure::File:
-      return "File";
-  }
-  return "Protocol";
-}
-
-Failure failureOf(CURLcode code) {
-  switch (code) {
-    case CURLE_OK:
-      return Failure::None;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return Failure::NameResolution;
-    case CURLE_COULDNT_CONNECT:
-      return Failure::Connect;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE:
-      return Failure::Certificate;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_USE_SSL_FAILED:
-      return Failure::Tls;
-    case CURLE_OPERATION_TIMEDOUT:
-      return Failure::Timeout;
-    case CURLE_HTTP_RETURNED_ERROR:
-      return Failure::Status;
-    case CURLE_SEND_ERROR:
-      return Failure::Send;
-    case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING:
-      return Failure::Receive;
-    default:
-      return Failure::Protocol;
-  }
-}
 
 void postLog(LogType type, std::string message) {
   MainThread::post([type, message = std::move(message)] { Log::write(type, message); });
@@ -268,7 +177,8 @@ bool Worker::openFile() {
   m_created = m_fd >= 0;
   if (m_fd < 0 && errno == EEXIST) m_fd = ::open(m_req.path.c_str(), O_RDWR | O_CLOEXEC);
   struct stat st {};
-  if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || ::lseek(m_fd, st.st_size, SEEK_SET) < 0) {
+  if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::lseek(m_fd, st.st_size, SEEK_SET) < 0) {
     const char* reason = m_fd >= 0 && !S_ISREG(st.st_mode) ? "not a regular file" : std::strerror(errno);
     postLog(LogType::Error, "Failed to open file '" + m_req.path + "': " + reason);
     closeFile();

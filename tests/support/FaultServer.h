@@ -43,7 +43,7 @@ class FaultServer {
  public:
   struct Request {
     std::string method, target, range;  // range: the Range header's value, empty when absent
-    std::string ifRange;                 // the If-Range header's value, empty when absent
+    std::string ifRange;                // the If-Range header's value, empty when absent
   };
 
   explicit FaultServer(std::string resource) : m_resource(std::move(resource)) {

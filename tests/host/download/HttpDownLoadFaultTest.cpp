@@ -251,7 +251,7 @@ TEST_F(HttpDownLoadFaults, AResumeFollowsOnlyTheResourceThatStartedTheFile) {
   FaultServer changedServer(changed);
   struct Case {
     const char* name;
-    const char* first;   // the interrupted download
+    const char* first;  // the interrupted download
     FaultServer* resumeFrom;
     const char* resume;  // the next one
     std::string ifRange, expected;
