@@ -1,5 +1,6 @@
-// Many downloads in one process release what they hold when they end: descriptors (sockets, files)
-// and worker threads, while every downloader object stays alive as a script keeping them would.
+// Many downloads in one process release what they hold when they end or are cleared: descriptors
+// (sockets, files) and worker threads, while every downloader object stays alive as a script keeping
+// them would.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,6 +57,17 @@ TEST_F(HttpDownLoadSoak, ThreeHundredDownloadsLeaveNoDescriptorOrThreadBehind) {
     d->DownLoad(url, path.string(), std::int64_t(source.size()));
     ASSERT_TRUE(runUntil([&] { return d->isDone(); })) << "download " << i;
     d->Destroy();
+    kept.push_back(std::move(d));
+  }
+  // Transfers cleared while the body is still arriving release the same.
+  writeFile(nginx().fixtures() / "soak-paced.bin", randomBytes(1 << 20, 32));
+  for (int i = 0; i < 20; ++i) {
+    const auto path = folder() / "paced.bin";
+    std::filesystem::remove(path);
+    auto d = std::make_unique<HttpDownLoad>();
+    d->DownLoad(nginx().url("/paced/soak-paced.bin?rate=256k"), path.string(), 1 << 20);
+    ASSERT_TRUE(runUntil([&] { return d->downLoadBytes() > 0; })) << "cleared download " << i;
+    d->Clear();
     kept.push_back(std::move(d));
   }
   // Workers are joined as they end, on the main thread: wait (bounded) for the last one.
