@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/render/RenderStats.h"
@@ -134,6 +135,7 @@ void UISystem::CollectLayers(std::vector<UiLayer>& out) {
     l.camera = c->drawCamera();
     l.sortingLayerValue = c->sortingLayerValue();
     l.sortingOrder = c->sortingOrder();
+    l.layer = c->gameObject()->layer();
     l.list = &c->drawList();
     out.push_back(l);
   }

@@ -278,6 +278,7 @@ TEST_F(CanvasTest, CameraAndWorldCanvasesProjectThroughTheirCamera) {
     UISystem::CollectLayers(layers);
     ASSERT_EQ(layers.size(), 1u);
     EXPECT_EQ(layers[0].camera, cam);
+    EXPECT_EQ(layers[0].layer, 0);  // the canvas object's layer, for the camera's culling mask
   }
 
   canvas->setRenderMode(RenderMode::WorldSpace);
