@@ -246,3 +246,23 @@ TEST_F(UiRenderTest, CameraCanvasesSortAmongSprites) {
 
 }  // namespace
 }  // namespace korva
+
+namespace korva {
+namespace {
+
+// Characters the game's font lacks come from the fallback font, in the same atlas and draw.
+TEST_F(UiRenderTest, ChineseTextDrawsThroughTheFallbackFont) {
+  Font* f = font();
+  if (!f || Font::systemFallbacks().empty()) GTEST_SKIP() << "the test fonts are not installed";
+  Canvas* c = screen(160, 40);
+  auto* t = at<Text>(c, 4, 4, 152, 32);
+  t->setFont(f);
+  t->setFontSize(20);
+  t->setAlignment(TextAnchor::MiddleCenter);
+  t->setText("Hi \xE4\xBD\xA0\xE5\xA5\xBD <color=#ffcc00>\xE4\xB8\x96\xE7\x95\x8C</color>!");
+  test::expectGolden(draw(), "ui_text_fallback", 8);
+  EXPECT_EQ(c->drawList().commands.size(), 2u);  // the background, then all the text
+}
+
+}  // namespace
+}  // namespace korva
