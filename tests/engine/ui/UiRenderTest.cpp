@@ -84,7 +84,8 @@ class UiRenderTest : public test::RenderTest {
 TEST_F(UiRenderTest, SimpleSlicedAndTiledImages) {
   Canvas* c = screen(128, 64);
   Sprite* frame = frameSprite();
-  at(c, 2, 34, 28, 28)->setSprite(quarterSprite());
+  Sprite* quarters = quarterSprite();
+  at(c, 2, 34, 28, 28)->setSprite(quarters);
   for (auto [x, size] : {std::pair{34.f, 28.f}, {66.f, 12.f}, {82.f, 6.f}}) {
     auto* img = at(c, x, 34, size, size);
     img->setSprite(frame);
@@ -94,10 +95,10 @@ TEST_F(UiRenderTest, SimpleSlicedAndTiledImages) {
   wide->setSprite(frame);
   wide->setImageType(Image::Type::Sliced);
   auto* tiled = at(c, 66, 2, 60, 28);
-  tiled->setSprite(quarterSprite());
+  tiled->setSprite(quarters);
   tiled->setImageType(Image::Type::Tiled);
   auto* aspect = at(c, 96, 34, 30, 20);
-  aspect->setSprite(quarterSprite());
+  aspect->setSprite(quarters);
   aspect->setPreserveAspect(true);
   test::expectGolden(draw(), "ui_images");
   EXPECT_TRUE(errors().empty());
