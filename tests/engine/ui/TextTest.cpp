@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "engine/assets/Font.h"
+#include "engine/assets/AssetDecoders.h"
 #include "engine/assets/FontAtlas.h"
+#include "engine/bundle/AssetBundle.h"
+#include "engine/bundle/BundleWriter.h"
+#include "engine/core/Log.h"
 #include "engine/core/EngineFixture.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
@@ -270,6 +275,23 @@ TEST_F(TextTest, DamagedFontsAreRefusedAndTextWithoutAFontDrawsNothing) {
   for (size_t i = 200; i < scrambled.size(); i += 7) scrambled[i] ^= 0x5A;
   EXPECT_FALSE(Font::validate(scrambled, error));
   EXPECT_FALSE(error.empty());
+  // A damaged font in a bundle: loading it fails with the asset named, and nothing else breaks.
+  std::string path = std::string(KORVA_BINARY_DIR) + "/test-output/damaged_font.bundle";
+  std::filesystem::create_directories(std::string(KORVA_BINARY_DIR) + "/test-output");
+  BundleWriter w("fonts");
+  w.addAsset("assets/fonts/broken.ttf", AssetKind::Font, cut);
+  ASSERT_TRUE(w.writeFile(path));
+  std::vector<std::string> logged;
+  int id = Log::subscribe([&](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
+  AssetBundle* bundle = AssetBundle::LoadFromFile(path);
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->LoadAsset<Font>("broken"), nullptr);
+  Log::unsubscribe(id);
+  bool named = false;
+  for (auto& m : logged) named = named || m.find("assets/fonts/broken.ttf") != std::string::npos;
+  EXPECT_TRUE(named) << (logged.empty() ? "nothing logged" : logged.back());
+  bundle->Unload(true);
+
   // A font object made of bad bytes anyway (the validator is the gate) lays nothing out.
   Font* broken = ObjectStore::create<Font>(std::vector<uint8_t>(64, 0));
   Text* t = text("abc");
