@@ -145,7 +145,8 @@ Font* Font::defaultFont() {
   std::string error;
   if (bytes.empty() || !validate(bytes, error)) {
     missing = true;
-    Log::error("Failed to load font '" + std::string(kDefaultFont) + "': " + (bytes.empty() ? "no such file" : error));
+    Log::error("Failed to load font '" + std::string(kDefaultFont) +
+               "': " + (bytes.empty() ? "no such file" : error));
     return nullptr;
   }
   Font* f = ObjectStore::create<Font>(std::move(bytes));
