@@ -8,6 +8,7 @@
 #include "engine/core/RectTransform.h"
 #include "engine/core/RectTransformUtility.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/UISystem.h"
 

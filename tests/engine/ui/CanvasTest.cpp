@@ -5,6 +5,7 @@
 #include "engine/core/Camera.h"
 #include "engine/core/EngineFixture.h"
 #include "engine/render/SortingLayer.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
