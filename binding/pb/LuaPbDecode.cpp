@@ -136,6 +136,18 @@ void newMessage(Decoder& d, const Type* t, int existing) {
     pushDefaults(L, d.S, d.env, t);
     lua_pushnil(L);
     while (lua_next(L, -2)) {
+      if (existing != 0) {
+        // A table that already holds values (a message seen before, or one given to decode into)
+        // keeps them.
+        lua_pushvalue(L, -2);
+        lua_rawget(L, -5);
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (present) {
+          lua_pop(L, 1);
+          continue;
+        }
+      }
       lua_pushvalue(L, -2);
       lua_insert(L, -2);
       lua_rawset(L, -5);

@@ -314,4 +314,135 @@ TEST_F(LuaPb, DefaultValuesFollowTheOptions) {
             "");
 }
 
+
+TEST_F(LuaPb, EnumsOneofsAndMaps) {
+  EXPECT_EQ(run(R"(
+    assert(pb.load(SCHEMA)) assert(pb.load(LEGACY))
+    -- Names and numbers both encode; undeclared numbers come back as numbers.
+    local p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {colors = {"RED", 2, 9},
+        flags = {[true] = 3}}))
+    assert(p.colors[1] == "RED" and p.colors[2] == "GREEN" and p.colors[3] == 9)
+    assert(p.flags[true] == "BLUE")
+    pb.option "enum_as_value"
+    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {colors = {"BLUE"}})).colors[1] == 3)
+    pb.option "enum_as_name"
+
+    -- The oneof's name holds the name of the member set; the last member on the wire wins.
+    local both = pb.encode("korva.test.Player", {title = "x"}) .. pb.encode("korva.test.Player", {gold = 5})
+    local o = pb.decode("korva.test.Player", both)
+    assert(o.gold == 5 and o.reward == "gold" and o.title == "x")
+
+    -- A repeated map key keeps the last value; an entry without a value gets the value's default.
+    local entries = pb.encode("korva.test.Player", {stats = {hp = 1}}) .. pb.encode("korva.test.Player", {stats = {hp = 2}})
+    assert(pb.decode("korva.test.Player", entries).stats.hp == 2)
+    local bare = pb.decode("korva.test.Player", "\66\2\8\4")  -- slots entry with key 4 only
+    assert(bare.slots[4].name == "" and bare.slots[4].count == 0)
+
+    -- A message seen twice on the wire merges; nested and recursive messages round-trip.
+    local twice = pb.encode("korva.test.Player", {pos = {x = 1}}) .. pb.encode("korva.test.Player", {pos = {y = 2}})
+    local m = pb.decode("korva.test.Player", twice)
+    assert(m.pos.x == 1 and m.pos.y == 2)
+    local deep = {name = "a", friend = {name = "b", friend = {name = "c", items = {{name = "i"}}}}}
+    contains(deep, pb.decode("korva.test.Player", pb.encode("korva.test.Player", deep)))
+
+    -- Type names may start with a dot; decode can fill a given table.
+    assert(pb.encode(".korva.test.Player", {name = "n"}) == pb.encode("korva.test.Player", {name = "n"}))
+    local into = {mine = true}
+    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {name = "n"}), into) == into)
+    assert(into.mine and into.name == "n")
+  )"),
+            "");
+}
+
+// Values are taken as leniently as scripts written for this API expect.
+TEST_F(LuaPb, LenientValues) {
+  EXPECT_EQ(run(R"(
+    assert(pb.load(SCHEMA))
+    local b = pb.encode("korva.test.Player", {name = "n", nmae = "typo", [1] = 2, scores = {}})
+    assert(b == pb.encode("korva.test.Player", {name = "n"}))
+    local s = pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars",
+        {i32 = "12", db = "1.5", str = 42, ok = 1, i64 = "#45645674567"}))
+    assert(s.i32 == 12 and s.db == 1.5 and s.str == "42" and s.ok == true and s.i64 == 45645674567)
+    -- Packed and unpacked repeated numbers both decode, whatever the schema says.
+    local unpacked = "\32\1\32\2"  -- scores = 1, 2 as separate varints
+    local packed = "\34\2\1\2"
+    assert(table.concat(pb.decode("korva.test.Player", unpacked).scores, ",") == "1,2")
+    assert(table.concat(pb.decode("korva.test.Player", packed).scores, ",") == "1,2")
+    -- Unknown fields on the wire are skipped, groups included.
+    local unknown = "\200\6\5" .. "\211\6\8\1\212\6" .. "\10\1n"
+    assert(pb.decode("korva.test.Player", unknown).name == "n")
+  )"),
+            "");
+}
+
+TEST_F(LuaPb, ErrorsNameTheField) {
+  ASSERT_EQ(run(R"(
+    assert(pb.load(SCHEMA))
+    cycle = {} cycle.friend = cycle
+  )"),
+            "");
+  struct Case {
+    const char* call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"pb.encode('korva.test.Player', {name = {}})", "string expected for field 'name', got table"},
+      {"pb.encode('korva.test.Player', {pos = 5})", "table expected for type 'korva.common.Point', got number"},
+      {"pb.encode('korva.test.Player', {scores = 5})", "table expected for field 'scores', got number"},
+      {"pb.encode('korva.test.Player', {scores = {1, 'x'}})", "integer format error: 'x' for field 'scores'"},
+      {"pb.encode('korva.test.Player', {stats = {hp = {}}})", "number expected for field 'value', got table"},
+      {"pb.encode('korva.test.Scalars', {ok = 'yes'})", "boolean expected for field 'ok', got string"},
+      {"pb.encode('korva.test.Scalars', {db = {}})", "number expected for field 'db', got table"},
+      {"pb.encode('korva.test.Scalars', {color = 'PINK'})", "can not encode unknown enum 'PINK' at field 'color'"},
+      {"pb.encode('korva.test.Scalars', {i32 = 1/0})", "no integer representation for field 'i32'"},
+      {"pb.encode('korva.test.Player', cycle)", "message nesting too deep"},
+      {"pb.encode('no.Such', {})", "type 'no.Such' does not exists"},
+      {"pb.decode('no.Such', '')", "type 'no.Such' does not exists"},
+      {"pb.decode('korva.test.Player', '\\255')", "invalid varint value at offset 1"},
+      {"pb.decode('korva.test.Player', '\\10\\5ab')", "invalid bytes length at offset 1"},
+      {"pb.decode('korva.test.Player', '\\10\\1')", "invalid bytes length at offset 1"},
+      {"pb.decode('korva.test.Player', '\\8\\1')",
+       "type mismatch for field 'name' at offset 1, bytes expected for type string, got varint"},
+      {"pb.decode('korva.test.Player', '\\0')", "invalid tag at offset 1"},
+      {"pb.decode('korva.test.Player', '\\159\\6')", "invalid value of an unknown field at offset 1"},
+      {"pb.decode('korva.test.Scalars', '\\65\\1\\2')", "invalid fixed64 value at offset 2"},
+      {"pb.decode('korva.test.Player', {})", "string/buffer/slice expected, got table"},
+      {"pb.option('no_such_option')", "invalid option 'no_such_option'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(run(std::string("raises('', [[") + c.error + "]], function() " + c.call + " end)"), "");
+  }
+}
+
+// Damaged bytes raise a Lua error or decode to something, never crash: every truncation and every
+// single-byte change of a valid message is tried.
+TEST_F(LuaPb, DamagedBytesNeverCrash) {
+  EXPECT_EQ(run(R"(
+    assert(pb.load(SCHEMA))
+    local good = pb.encode("korva.test.Player", {name = "bob", pos = {x = 1, y = -2},
+        items = {{name = "a", count = 3}}, scores = {5, -1, 300}, stats = {hp = 10}, slots = {[4] = {name = "s"}},
+        names = {[-5] = "m"}, title = "king", friend = {name = "f", friend = {gold = 1}}, blobs = {"\0"}})
+    local failures = 0
+    for n = 0, #good - 1 do
+      if not pcall(pb.decode, "korva.test.Player", good:sub(1, n)) then failures = failures + 1 end
+    end
+    assert(failures > 0)
+    for i = 1, #good do
+      for _, byte in ipairs({0, 1, 0x7f, 0x80, 0xff, 0x0a, 0x12, 0x3a}) do
+        local bad = good:sub(1, i - 1) .. string.char(byte) .. good:sub(i + 1)
+        pcall(pb.decode, "korva.test.Player", bad)
+      end
+    end
+    -- Nesting beyond 100 messages is refused, not a stack overflow.
+    local wire = ""
+    for _ = 1, 120 do
+      local b = pb.buffer.new():pack("v", 114):pack("s", wire)
+      wire = b:result()
+    end
+    raises("", "nesting too deep", pb.decode, "korva.test.Player", wire)
+  )"),
+            "");
+}
+
 }  // namespace
