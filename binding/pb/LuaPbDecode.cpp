@@ -117,7 +117,8 @@ void pushScalar(Decoder& d, const Field* f, Reader& r) {
 
 const Type* messageType(Decoder& d, const Field* f) {
   if (f->type == nullptr || !f->type->defined || f->type->isEnum)
-    luaL_error(d.L, "type '%s' does not exists", f->typeName.c_str());
+    luaL_error(d.L, "type '%s' does not exists",
+               (f->relativeName.empty() ? f->typeName : f->relativeName).c_str());
   return f->type;
 }
 
@@ -254,7 +255,8 @@ void pushValue(Decoder& d, const Field* f, Reader& r, uint32_t wt, const uint8_t
     lua_pushlstring(d.L, s.data(), s.size());
     return;
   }
-  if (f->kind == Kind::None) luaL_error(d.L, "type '%s' does not exists", f->typeName.c_str());
+  if (f->kind == Kind::None) luaL_error(d.L, "type '%s' does not exists",
+               (f->relativeName.empty() ? f->typeName : f->relativeName).c_str());
   if (wt != wireOf(f->kind)) mismatch(d, f, wt, at);
   pushScalar(d, f, r);
 }

@@ -187,7 +187,8 @@ WireType wireOf(Kind kind) {
 
 const Type* messageType(lua_State* L, const Field* f) {
   if (f->type == nullptr || !f->type->defined || f->type->isEnum)
-    luaL_error(L, "type '%s' does not exists", f->typeName.c_str());
+    luaL_error(L, "type '%s' does not exists",
+               (f->relativeName.empty() ? f->typeName : f->relativeName).c_str());
   return f->type;
 }
 
@@ -220,7 +221,8 @@ void encodeValue(Encoder& e, const Field* f, int idx) {
       out.tag(static_cast<uint32_t>(f->number), kGroupEnd);
       break;
     }
-    case Kind::None: luaL_error(e.L, "type '%s' does not exists", f->typeName.c_str()); break;
+    case Kind::None: luaL_error(e.L, "type '%s' does not exists",
+               (f->relativeName.empty() ? f->typeName : f->relativeName).c_str()); break;
     default:
       out.tag(static_cast<uint32_t>(f->number), wireOf(f->kind));
       writeScalar(e, f, idx);

@@ -400,10 +400,27 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
   }
 
   for (Pending& p : pending) {
+    const bool relative = p.field->typeName[0] != '.';
     Type* t = get(resolve(p.field->typeName, p.scope));
+    if (relative && !t->defined) {
+      p.field->relativeName = p.field->typeName;
+      p.field->scope = p.scope;
+    }
     p.field->typeName = t->name;
     p.field->type = t;
   }
+  // Relative names that named nothing before may name a type this load defined.
+  for (size_t i = 0; i < m_order.size(); ++i)
+    for (auto& f : m_order[i]->fields)
+      if (!f->relativeName.empty() && f->type != nullptr && !f->type->defined) {
+        Type* t = get(resolve(f->relativeName, f->scope));
+        f->typeName = t->name;
+        f->type = t;
+        if (t->defined) {
+          f->relativeName.clear();
+          f->scope.clear();
+        }
+      }
   // Kinds left out by a lenient compiler follow from the type named; maps are never packed.
   for (Type* t : m_order)
     for (auto& f : t->fields) {

@@ -64,6 +64,10 @@ struct Field {
   std::string defaultText;
   std::string typeName;  // full name of the message or enum type, with a leading "."
   Type* type = nullptr;  // resolved typeName (it may still be undefined)
+  // A relative type name as written and the scope it was written in, kept while it names no loaded
+  // type: a later load may define it.
+  std::string relativeName;
+  std::string scope;
 };
 
 struct EnumValue {

@@ -106,6 +106,8 @@ class LuaPb : public ::testing::Test {
     setGlobal("TEST_ONLY", readFile(s_dir / "test_only.pb"));
     setGlobal("COMMON", readFile(s_dir / "common.pb"));
     setGlobal("LEGACY", readFile(s_dir / "legacy.pb"));
+    setGlobal("FIXTURES", kFixtures.string());
+    ASSERT_EQ(run("package.path = FIXTURES .. '/?.lua;' .. package.path package.loaded.pb = pb"), "");
     ASSERT_EQ(run(kPrelude), "");
   }
 
@@ -441,6 +443,179 @@ TEST_F(LuaPb, DamagedBytesNeverCrash) {
       wire = b:result()
     end
     raises("", "nesting too deep", pb.decode, "korva.test.Player", wire)
+  )"),
+            "");
+}
+
+
+// .proto text compiled at run time by a Lua compiler of the tests' own loads leniently: without file
+// names, again and again, with relative and forward type references, inline options, proto2 and proto3
+// side by side and extensions; and it encodes what protoc encodes.
+TEST_F(LuaPb, LoadsWhatALuaCompilerWrites) {
+  ASSERT_EQ(run(R"(
+    protoc = require "miniprotoc"
+    local function read(name)
+      local f = assert(io.open(FIXTURES .. "/" .. name, "rb"))
+      local text = f:read("*a")
+      f:close()
+      return text
+    end
+    GAME, SAVE = read("game.proto"), read("save.proto")
+    for _ = 1, 3 do
+      local ok, offset = protoc.load(GAME)
+      assert(ok == true and offset == #protoc.compile(GAME) + 1, tostring(offset))
+      assert(protoc.load(SAVE))
+    end
+  )"),
+            "");
+  const char* table = R"({hero = {name = "ann", power = -3, kind = "MAGE", stats = {1.5}},
+      party = {{name = "b"}, {kind = 1}}, counters = {hp = "#9007199254740993"}, reward = {gold = 7},
+      status = "BANNED", levels = {1, 2}, old = 4, maybe = 0, blob = "\0"})";
+  std::string ours;
+  ASSERT_EQ(run(std::string("return pb.encode('game.Login', ") + table + ")", &ours), "");
+  EXPECT_EQ(protoc("decode", "game.Login", "game.proto", ours),
+            "hero {\n  name: \"ann\"\n  power: -3\n  kind: MAGE\n  stats: 1.5\n}\nparty {\n  name: \"b\"\n}\n"
+            "party {\n  kind: MAGE\n}\ncounters {\n  key: \"hp\"\n  value: 9007199254740993\n}\nreward {\n  gold: 7\n}\n"
+            "status: BANNED\nlevels: 1\nlevels: 2\nold: 4\nmaybe: 0\nblob: \"\\000\"\n");
+  // levels is unpacked as declared: two varints under tag 7.
+  EXPECT_NE(ours.find("\x38\x01\x38\x02"), std::string::npos);
+
+  EXPECT_EQ(run(R"(
+    local login = pb.decode("game.Login", pb.encode("game.Login", {error = "no", hero = {}}))
+    assert(login.reply == "error" and login.error == "no" and login.hero.kind == "WARRIOR")
+    assert(login.status == "OK" and login.maybe == nil)
+
+    -- Proto2 beside proto3: declared defaults, packed on request, an extension field.
+    local wire = pb.encode("game.old.Save", {slot = "a", marks = {1, 2, 3}, note = "hi"})
+    assert(wire:find("\26\3\1\2\3", 1, true), pb.tohex(wire))
+    local save = pb.decode("game.old.Save", wire)
+    assert(save.note == "hi" and save.level == nil and #save.marks == 3)
+    assert(pb.defaults("game.old.Save").level == 5 and pb.defaults("game.old.Save").key == "\1\255")
+
+    -- Reloading an edited schema replaces the type; the extension from elsewhere stays.
+    assert(protoc.load("syntax = 'proto2'; package game.old; message Save { optional string slot = 1; optional int32 extra = 9; }"))
+    save = pb.decode("game.old.Save", pb.encode("game.old.Save", {extra = 2, note = "n", level = 3}))
+    assert(save.extra == 2 and save.note == "n" and save.level == nil)
+
+    -- A type named before it is loaded: unknown until its own schema arrives in a later load.
+    assert(protoc.load("syntax = 'proto3'; package later; message A { B b = 1; }"))
+    raises("", "type 'B' does not exists", pb.encode, "later.A", {b = {}})
+    assert(protoc.load("syntax = 'proto3'; package later; message B { int32 x = 1; }"))
+    assert(pb.decode("later.A", pb.encode("later.A", {b = {x = 5}})).b.x == 5)
+  )"),
+            "");
+}
+
+TEST_F(LuaPb, LoadResultsAndClearing) {
+  EXPECT_EQ(run(R"(
+    -- Loading a file whose imports are missing still works; their types stay unknown until loaded.
+    assert(pb.load(TEST_ONLY))
+    raises("", "type '.korva.common.Point' does not exists", pb.encode, "korva.test.Player", {pos = {x = 1}})
+    assert(pb.encode("korva.test.Player", {name = "x"}) == "\10\1x")
+    assert(pb.load(COMMON))
+    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {x = 1}})).pos.x == 1)
+
+    -- A damaged set: false and the offset where reading stopped; nothing of it is added.
+    local ok, offset, why = pb.load(SCHEMA:sub(1, 40))
+    assert(ok == false and type(offset) == "number" and why:find("Failed to load types"), why)
+    for n = 0, #SCHEMA - 1, 7 do pb.load(SCHEMA:sub(1, n)) end
+    for i = 1, #SCHEMA, 5 do pb.load(SCHEMA:sub(1, i - 1) .. "\255" .. SCHEMA:sub(i + 1)) end
+
+    assert(pb.load(SCHEMA) and pb.load(LEGACY))
+    -- Clearing one type leaves the others.
+    pb.clear("korva.common.Point")
+    assert(pb.type("korva.common.Point") == nil and pb.type("korva.test.Player"))
+    raises("", "does not exists", pb.encode, "korva.test.Player", {pos = {}})
+    pb.clear()
+    assert(pb.type("korva.test.Player") == nil)
+    raises("", "type 'korva.test.Player' does not exists", pb.encode, "korva.test.Player", {})
+    assert(pb.load(SCHEMA))
+    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {x = 3}})).pos.x == 3)
+  )"),
+            "");
+}
+
+TEST_F(LuaPb, TypeInformation) {
+  EXPECT_EQ(run(R"(
+    assert(pb.load(SCHEMA)) assert(pb.load(LEGACY))
+    assert(select("#", pb.type("korva.test.Player")) == 3)
+    local name, base, kind = pb.type("korva.test.Player")
+    assert(name == ".korva.test.Player" and base == "Player" and kind == "message")
+    assert(select(3, pb.type(".korva.common.Color")) == "enum")
+    assert(select(3, pb.type(".korva.test.Player.StatsEntry")) == "map")
+    assert(pb.type("nope") == nil)
+
+    local seen = {}
+    for n, b, k in pb.types() do seen[n] = k end
+    assert(seen[".korva.test.Scalars"] == "message" and seen[".korva.legacy.Mode"] == "enum")
+
+    local n, number, t, default, label = pb.field("korva.test.Player", "items")
+    assert(n == "items" and number == 3 and t == ".korva.test.Item" and default == nil and label == "repeated")
+    assert(select(5, pb.field("korva.test.Player", "scores")) == "packed")
+    local _, _, t2, _, _, oneof, index = pb.field("korva.test.Player", "title")
+    assert(t2 == "string" and oneof == "reward" and index == 0)
+    assert(select(4, pb.field("korva.legacy.Config", "level")) == 7)
+    assert(pb.field("korva.test.Player", "nope") == nil)
+
+    local order = {}
+    for fname, fnumber in pb.fields "korva.legacy.Config" do order[#order + 1] = fname .. fnumber end
+    assert(table.concat(order, " ") == "id1 level2 mode3 values4")
+
+    assert(pb.enum("korva.common.Color", "BLUE") == 3 and pb.enum("korva.common.Color", 2) == "GREEN")
+    assert(pb.enum("korva.common.Color", "PINK") == nil)
+
+    assert(pb.typefmt("sint64") == "J" and pb.typefmt("J") == "sint64" and pb.typefmt("string") == "s")
+    assert(pb.typefmt(".korva.common.Color") == "v" and pb.typefmt("message") == "s")
+
+    -- pack and unpack: fields flattened in number order.
+    local packed = pb.pack("korva.common.Point", 3, -4)
+    assert(packed == pb.encode("korva.common.Point", {x = 3, y = -4}))
+    local x, y = pb.unpack(packed, "korva.common.Point")
+    assert(x == 3 and y == -4)
+
+    assert(pb.tohex("\1\171") == "01 AB" and pb.fromhex("01 ab") == "\1\171")
+    assert(pb.result("abcdef", 2, -2) == "bcde")
+  )"),
+            "");
+}
+
+TEST_F(LuaPb, HooksAndStates) {
+  EXPECT_EQ(run(R"(
+    assert(pb.load(SCHEMA))
+    local calls = {}
+    assert(pb.hook("korva.common.Point", function(t) calls[#calls + 1] = t.x; t.sum = t.x + t.y end) == nil)
+    -- Off by default.
+    local p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {x = 1, y = 2}}))
+    assert(#calls == 0 and p.pos.sum == nil)
+    pb.option "enable_hooks"
+    p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {x = 1, y = 2}}))
+    assert(#calls == 1 and p.pos.sum == 3)
+    -- A hook's result, when not nil, replaces the table.
+    pb.hook("korva.test.Item", function(t) return t.name end)
+    p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {items = {{name = "a"}, {name = "b"}}}))
+    assert(p.items[1] == "a" and p.items[2] == "b")
+    assert(type(pb.hook("korva.test.Item", nil)) == "function" and pb.hook("korva.test.Item") == nil)
+    pb.option "disable_hooks"
+
+    -- Encode hooks run before a message or enum value is encoded.
+    pb.encode_hook("korva.common.Point", function(v) if type(v) == "string" then return {x = tonumber(v)} end end)
+    pb.encode_hook("korva.common.Color", function(v) if v == "CRIMSON" then return "RED" end end)
+    pb.option "enable_enchooks"
+    local wire = pb.encode("korva.test.Player", {pos = "9", colors = {"CRIMSON", "BLUE"}})
+    pb.option "disable_enchooks"
+    assert(wire == pb.encode("korva.test.Player", {pos = {x = 9}, colors = {"RED", "BLUE"}}))
+
+    -- States: a fresh state knows no types; switching back restores them and their options.
+    pb.option "enum_as_value"
+    local old = pb.state(nil)
+    assert(tostring(old):find("pb.State"))
+    assert(pb.type("korva.test.Player") == nil)
+    assert(pb.load(COMMON))
+    local mine = pb.state(old)
+    assert(pb.type("korva.test.Player") and pb.decode("korva.test.Player", "\48\2").colors[1] == 2)
+    pb.state(mine)
+    assert(pb.type("korva.test.Player") == nil and pb.type("korva.common.Point"))
+    pb.state(old)
   )"),
             "");
 }
