@@ -245,7 +245,8 @@ TEST_F(LuaPb, SixtyFourBitFormsAndOptions) {
     got = pb.decode("korva.test.Scalars", WIRE)
     assert(got.i64 == "#9007199254740993" and got.u64 == 3, tostring(got.i64))
     assert(got.s64 == "-#5000000000" and got.f64 == "#18446744073709551615", tostring(got.s64))
-    -- Those strings encode back exactly.
+    -- Those strings encode back exactly (compared in field order).
+    pb.option "encode_order"
     assert(pb.encode("korva.test.Scalars", got) == pb.encode("korva.test.Scalars", pb.decode("korva.test.Scalars", WIRE)))
 
     pb.option "int64_as_hexstring"
@@ -565,11 +566,14 @@ TEST_F(LuaPb, TypeInformation) {
     assert(pb.enum("korva.common.Color", "PINK") == nil)
 
     assert(pb.typefmt("sint64") == "J" and pb.typefmt("J") == "sint64" and pb.typefmt("string") == "s")
-    assert(pb.typefmt(".korva.common.Color") == "v" and pb.typefmt("message") == "s")
+    assert(pb.typefmt(".korva.common.Color") == "v", pb.typefmt(".korva.common.Color"))
+    assert(pb.typefmt("message") == "s", pb.typefmt("message"))
 
     -- pack and unpack: fields flattened in number order.
     local packed = pb.pack("korva.common.Point", 3, -4)
-    assert(packed == pb.encode("korva.common.Point", {x = 3, y = -4}))
+    pb.option "encode_order"
+    assert(packed == pb.encode("korva.common.Point", {y = -4, x = 3}) and packed == "\8\3\16\252\255\255\255\255\255\255\255\255\1")
+    pb.option "no_encode_order"
     local x, y = pb.unpack(packed, "korva.common.Point")
     assert(x == 3 and y == -4)
 
@@ -601,6 +605,7 @@ TEST_F(LuaPb, HooksAndStates) {
     pb.encode_hook("korva.common.Point", function(v) if type(v) == "string" then return {x = tonumber(v)} end end)
     pb.encode_hook("korva.common.Color", function(v) if v == "CRIMSON" then return "RED" end end)
     pb.option "enable_enchooks"
+    pb.option "encode_order"
     local wire = pb.encode("korva.test.Player", {pos = "9", colors = {"CRIMSON", "BLUE"}})
     pb.option "disable_enchooks"
     assert(wire == pb.encode("korva.test.Player", {pos = {x = 9}, colors = {"RED", "BLUE"}}))
