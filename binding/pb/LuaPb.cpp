@@ -583,6 +583,7 @@ bool toInteger(lua_State* L, int idx, uint64_t& out) {
   if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
   const bool hashed = s < end && *s == '#';
   if (hashed) ++s;
+  if (hashed && !negative && s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
   int base = 10;
   if (end - s > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
     base = 16;

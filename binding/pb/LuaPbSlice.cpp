@@ -45,6 +45,7 @@ void setData(lua_State* L, int self, int idx) {
 }
 
 int sliceNew(lua_State* L) {
+  lua_settop(L, 3);
   void* memory = lua_newuserdata(L, sizeof(SliceBox));
   new (memory) SliceBox();
   luaL_getmetatable(L, kSliceMeta);
@@ -61,6 +62,7 @@ int sliceGc(lua_State* L) {
 }
 
 int sliceReset(lua_State* L) {
+  lua_settop(L, 4);
   setData(L, 1, 2);
   lua_settop(L, 1);
   return 1;

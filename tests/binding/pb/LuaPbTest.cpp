@@ -625,4 +625,116 @@ TEST_F(LuaPb, HooksAndStates) {
             "");
 }
 
+
+TEST_F(LuaPb, BufferWritesWireValues) {
+  EXPECT_EQ(run(R"lua(
+    local buffer = require "pb.buffer"
+    assert(buffer == pb.buffer)
+    local b = buffer.new("ab", "c")
+    assert(#b == 3 and b:result() == "abc" and tostring(b):find("pb.Buffer"))
+    b:reset()
+    b:pack("vdqsbfFijuxyIJUXY", 300, 1, 2, "hi", true, 0.5, 0.25, -1, -1, 7, 9, -9, "#-2", -3, "#18446744073709551615", 5, -6)
+    local s = pb.slice.new(b)
+    local got = {s:unpack("vdqsbfFijuxyIJUXY")}
+    local want = {300, 1, 2, "hi", true, 0.5, 0.25, -1, -1, 7, 9, -9, -2, -3, 2^64, 5, -6}
+    for i = 1, #want do assert(got[i] == want[i], i .. ": " .. tostring(got[i])) end
+    assert(#s == 0)
+
+    -- "()" nests a length-delimited value; "#" inserts the length of what follows an offset.
+    b = buffer.new():pack("v(vv(v))", 10, 1, 2, 3)
+    assert(b:result() == "\10\4\1\2\1\3", b:tohex())
+    b = buffer.new("\8"):pack("vvv", 1, 2, 3):pack("#", 2)
+    assert(b:result() == "\8\3\1\2\3" and b:tohex(1, 2) == "08 03" and b:result(-2) == "\2\3")
+    b:delete()
+    assert(#b == 0)
+    raises("", "invalid formater: 'z'", b.pack, b, "z", 1)
+    raises("", "unbalanced", b.pack, b, "(v", 1)
+    -- pb.encode can append to a buffer.
+    assert(pb.load(SCHEMA))
+    b = buffer.new("x")
+    assert(pb.encode("korva.common.Point", {x = 1}, b) == b and b:result() == "x\8\1")
+  )lua"),
+            "");
+}
+
+TEST_F(LuaPb, SliceReadsNestedViewsAndSurvivesBadInput) {
+  EXPECT_EQ(run(R"lua(
+    local slice = require "pb.slice"
+    local wire = pb.buffer.new():pack("v(vv)v", 10, 1, 2, 99):result()
+    local s = slice.new(wire)
+    assert(s:unpack("v") == 10)
+    assert(s:enter() == s and s:level() == 2 and #s == 2)
+    local p, i, j = s:level(2)
+    assert(p == 3 and i == 3 and j == 4)
+    assert(s:unpack("v@v") == 1 and select(2, s:unpack("*v@", 2)) == 3)
+    local _, level = s:leave()
+    assert(level == 1 and s:unpack("v") == 99 and #s == 0)
+    -- "*" rewinds inside the view; "+" skips; "c" reads raw bytes.
+    assert(select(2, s:unpack("*vv", 1)) == 2)
+    assert(s:unpack("*+c", 1, 1, 2) == "\2\1")
+    assert(s:reset("abc"):result(2) == "bc" and slice.new("abcdef", 2, 4):result() == "bcd")
+    s:enter(2, 3)
+    assert(s:result() == "bc")
+    -- Decoding from a slice uses its current view.
+    assert(pb.load(SCHEMA))
+    local point = pb.encode("korva.common.Point", {x = 5})
+    local outer = slice.new(pb.buffer.new():pack("s", point):result())
+    outer:enter()
+    assert(pb.decode("korva.common.Point", outer).x == 5)
+
+    -- Truncated and hostile bytes give nil or a clean error, never a crash or an over-read.
+    local cases = {"", "\128", "\255\255\255\255\255\255\255\255\255\255\1", "\5ab", "\255\255\255\255\15", "\1\2\3"}
+    for _, bytes in ipairs(cases) do
+      local t = slice.new(bytes)
+      for f in ("vdqsbfFijuxyIJUXY"):gmatch(".") do
+        t:reset(bytes)
+        local ok, v = pcall(t.unpack, t, f)
+        assert(ok, v)
+      end
+      t:reset(bytes)
+      pcall(t.enter, t)
+      assert(#t <= #bytes)
+      t:reset(bytes)
+      assert(select("#", t:unpack("c", 100)) == 1 and t:unpack("c", 100) == nil)
+    end
+    raises("", "bytes wireformat expected", function() slice.new("\5ab"):enter() end)
+    assert(slice.new("ab"):unpack("v@", 5) == 97)
+    local t = slice.new("\1\2")
+    assert(t:leave(5) == t and t:level() == 1)
+    t:delete()
+    assert(#t == 0 and t:unpack("v") == nil)
+  )lua"),
+            "");
+}
+
+TEST_F(LuaPb, ConvIoAndUnsafe) {
+  const fs::path file = s_dir / "io.bin";
+  setGlobal("FILE", file.string());
+  EXPECT_EQ(run(R"lua(
+    local conv = require "pb.conv"
+    assert(conv.encode_uint32(-1) == 4294967295 and conv.decode_int32(4294967295) == -1)
+    assert(conv.encode_sint32(-1) == 1 and conv.decode_sint32(3) == -2)
+    pb.option "int64_as_string"
+    assert(conv.encode_sint64("#-4611686018427387904") == "#9223372036854775807")
+    pb.option "int64_as_number"
+    assert(conv.decode_sint64(1) == -1)
+    assert(conv.encode_float(1) == 0x3f800000 and conv.decode_float(0x3f800000) == 1)
+    assert(conv.decode_double(conv.encode_double(-2.5)) == -2.5)
+
+    local io = require "pb.io"
+    assert(io.dump(FILE, "a\0", pb.buffer.new("b")) == true)
+    assert(io.read(FILE) == "a\0b")
+    local none, why = io.read(FILE .. ".missing")
+    assert(none == nil and why:find("Failed to open"), why)
+
+    assert(pb.load(SCHEMA))
+    local unsafe = require "pb.unsafe"
+    local bytes = pb.encode("korva.common.Point", {y = 6})
+    local p = unsafe.touserdata(bytes)
+    assert(unsafe.decode("korva.common.Point", p, #bytes).y == 6)
+    assert(unsafe.slice(p, #bytes):unpack("vv") == 16)
+  )lua"),
+            "");
+}
+
 }  // namespace
