@@ -571,6 +571,10 @@ bool toInteger(lua_State* L, int idx, uint64_t& out) {
       out = static_cast<uint64_t>(d);
       return true;
     }
+    if (d == 18446744073709551616.0) {
+      out = UINT64_MAX;
+      return true;
+    }
     return false;
   }
   if (lua_type(L, idx) != LUA_TSTRING) return false;

@@ -33,6 +33,8 @@ uint64_t integerOf(lua_State* L, const Field* f, int idx) {
     const double d = lua_tonumber(L, idx);
     if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) return static_cast<uint64_t>(static_cast<int64_t>(d));
     if (d >= 0 && d < 18446744073709551616.0) return static_cast<uint64_t>(d);
+    // The largest 64-bit values decode as the double 2^64; they encode back as the largest value.
+    if (d == 18446744073709551616.0) return UINT64_MAX;
     luaL_error(L, "number '%s' has no integer representation for field '%s'", lua_tostring(L, idx), f->name.c_str());
   }
   if (!toInteger(L, idx, v)) {

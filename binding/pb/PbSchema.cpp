@@ -188,12 +188,6 @@ class ProtoReader {
   int m_depth = 0;
 };
 
-// A field waiting for its type name to be resolved, with the scope its name was written in.
-struct Pending {
-  Field* field;
-  std::string scope;
-};
-
 }  // namespace
 
 const char* kindName(Kind kind) {
@@ -312,7 +306,6 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
   }
   offset = bytes.size();
 
-  std::vector<Pending> pending;
   std::vector<Type*> touched;
 
   auto makeField = [&](const FieldProto& p, const std::string& scope, bool proto3, Type* owner) -> Field* {
@@ -334,7 +327,10 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
       f->packed = proto3 && f->repeated;
     f->typeName = p.typeName;
     Field* raw = f.get();
-    if (!p.typeName.empty()) pending.push_back({raw, scope});
+    if (!p.typeName.empty()) {
+      raw->scope = scope;
+      raw->unresolved = true;
+    }
     owner->fields.push_back(std::move(f));
     return raw;
   };
@@ -391,7 +387,9 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
     return "." + name;
   };
 
-  for (auto& [proto, where] : extensions) {
+  for (auto& entry : extensions) {
+    const FieldProto& proto = entry.first;
+    const auto& where = entry.second;
     Type* target = get(resolve(proto.extendee, where.first));
     std::erase_if(target->fields, [&](const std::unique_ptr<Field>& f) { return f->name == proto.name; });
     // Extensions are always fields with presence, as in proto2.
@@ -399,16 +397,21 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
     touched.push_back(target);
   }
 
-  for (Pending& p : pending) {
-    const bool relative = p.field->typeName[0] != '.';
-    Type* t = get(resolve(p.field->typeName, p.scope));
-    if (relative && !t->defined) {
-      p.field->relativeName = p.field->typeName;
-      p.field->scope = p.scope;
+  // Fields are resolved once every definition of this load is in place (a later definition of the same
+  // type may have replaced earlier fields).
+  for (Type* owner : touched)
+    for (auto& f : owner->fields) {
+      if (!f->unresolved) continue;
+      f->unresolved = false;
+      const bool relative = f->typeName[0] != '.';
+      Type* t = get(resolve(f->typeName, f->scope));
+      if (relative && !t->defined)
+        f->relativeName = f->typeName;
+      else
+        f->scope.clear();
+      f->typeName = t->name;
+      f->type = t;
     }
-    p.field->typeName = t->name;
-    p.field->type = t;
-  }
   // Relative names that named nothing before may name a type this load defined.
   for (size_t i = 0; i < m_order.size(); ++i)
     for (auto& f : m_order[i]->fields)

@@ -68,6 +68,7 @@ struct Field {
   // type: a later load may define it.
   std::string relativeName;
   std::string scope;
+  bool unresolved = false;  // typeName still as written, during a load
 };
 
 struct EnumValue {

@@ -503,6 +503,12 @@ TEST_F(LuaPb, LoadsWhatALuaCompilerWrites) {
     raises("", "type 'B' does not exists", pb.encode, "later.A", {b = {}})
     assert(protoc.load("syntax = 'proto3'; package later; message B { int32 x = 1; }"))
     assert(pb.decode("later.A", pb.encode("later.A", {b = {x = 5}})).b.x == 5)
+
+    -- A type defined twice in one set: the second definition wins (found by the fuzz target, where the
+    -- first one's fields were still referenced after being replaced).
+    assert(protoc.load("package twice; message A { B b = 1; } message A { optional B c = 2; } message B { optional int32 x = 1; }"))
+    assert(pb.field("twice.A", "b") == nil)
+    assert(pb.decode("twice.A", pb.encode("twice.A", {c = {x = 1}})).c.x == 1)
   )"),
             "");
 }
