@@ -198,18 +198,9 @@ int l_encode(lua_State* L) {
 
 int l_decode(lua_State* L) {
   lua_settop(L, 3);
-  Ctx c = context(L);
-  const Type* t = checkType(L, c.S, 1);
   std::string_view bytes;
   if (!lua_isnoneornil(L, 2)) bytes = dataArg(L, 2);
-  int table = 0;
-  if (!lua_isnoneornil(L, 3)) {
-    luaL_checktype(L, 3, LUA_TTABLE);
-    table = 3;
-  }
-  Busy busy(c.S);
-  decodeMessage(L, c.S, c.env, t, bytes, table);
-  return 1;
+  return decodeCall(L, bytes);
 }
 
 // pb.pack(type, ...): the arguments are the fields' values in field-number order.
@@ -547,6 +538,19 @@ void openInto(lua_State* L, int module, const char* name, const char* field, lua
 }
 
 }  // namespace
+
+int decodeCall(lua_State* L, std::string_view bytes) {
+  Ctx c = context(L);
+  const Type* t = checkType(L, c.S, 1);
+  int table = 0;
+  if (!lua_isnoneornil(L, 3)) {
+    luaL_checktype(L, 3, LUA_TTABLE);
+    table = 3;
+  }
+  Busy busy(c.S);
+  decodeMessage(L, c.S, c.env, t, bytes, table);
+  return 1;
+}
 
 PbState& currentState(lua_State* L) {
   lua_pushlightuserdata(L, const_cast<char*>(&kCurrentKey));

@@ -148,14 +148,8 @@ int unsafeDecode(lua_State* L) {
   const char* data = pointerArg(L, 2);
   const size_t size = lengthArg(L, 3);
   lua_settop(L, 4);
-  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-  lua_getfield(L, -1, "pb");
-  lua_getfield(L, -1, "decode");
-  lua_pushvalue(L, 1);
-  lua_pushlstring(L, data, size);
-  lua_pushvalue(L, 4);
-  lua_call(L, 3, 1);
-  return 1;
+  lua_remove(L, 2);
+  return decodeCall(L, std::string_view(data, size));
 }
 
 int unsafeSlice(lua_State* L) {

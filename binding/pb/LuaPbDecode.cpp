@@ -150,8 +150,9 @@ void newMessage(Decoder& d, const Type* t, int existing) {
         }
       }
       lua_pushvalue(L, -2);
-      lua_insert(L, -2);
-      lua_rawset(L, -5);
+      lua_pushvalue(L, -2);
+      lua_rawset(L, -6);
+      lua_pop(L, 1);
     }
     lua_pop(L, 1);
   } else if (mode == Defaults::Metatable) {
@@ -351,9 +352,8 @@ void decodeField(Decoder& d, const Field* f, Reader& r, uint32_t wt, const uint8
     lua_pop(L, 1);
     return;
   }
-  pushValue(d, f, r, wt, at, table);
   lua_pushlstring(L, f->name.data(), f->name.size());
-  lua_insert(L, -2);
+  pushValue(d, f, r, wt, at, table);
   lua_rawset(L, table);
 }
 

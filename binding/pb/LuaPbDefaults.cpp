@@ -125,14 +125,6 @@ void pushFieldDefault(lua_State* L, PbState& S, const Field* f) {
 }
 
 void pushDefaults(lua_State* L, PbState& S, int env, const Type* t) {
-  lua_rawgeti(L, env, kEnvUserDefaults);
-  lua_pushlightuserdata(L, const_cast<Type*>(t));
-  lua_rawget(L, -2);
-  if (lua_istable(L, -1)) {
-    lua_remove(L, -2);
-    return;
-  }
-  lua_pop(L, 2);
   lua_rawgeti(L, env, kEnvDefaults);
   lua_pushlightuserdata(L, const_cast<Type*>(t));
   lua_rawget(L, -2);
@@ -141,16 +133,23 @@ void pushDefaults(lua_State* L, PbState& S, int env, const Type* t) {
     return;
   }
   lua_pop(L, 1);
-  lua_createtable(L, 0, static_cast<int>(t->fields.size()));
-  for (const auto& f : t->fields) {
-    pushFieldDefault(L, S, f.get());
-    if (lua_isnil(L, -1)) {
-      lua_pop(L, 1);
-      continue;
+  // Not cached yet: a table the script set, else one computed from the type.
+  lua_rawgeti(L, env, kEnvUserDefaults);
+  lua_pushlightuserdata(L, const_cast<Type*>(t));
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_createtable(L, 0, static_cast<int>(t->fields.size()));
+    for (const auto& f : t->fields) {
+      lua_pushlstring(L, f->name.data(), f->name.size());
+      pushFieldDefault(L, S, f.get());
+      if (lua_isnil(L, -1)) {
+        lua_pop(L, 2);
+        continue;
+      }
+      lua_rawset(L, -3);
     }
-    lua_pushlstring(L, f->name.data(), f->name.size());
-    lua_insert(L, -2);
-    lua_rawset(L, -3);
   }
   lua_pushlightuserdata(L, const_cast<Type*>(t));
   lua_pushvalue(L, -2);

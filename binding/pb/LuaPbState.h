@@ -94,6 +94,10 @@ void pushFieldDefault(lua_State* L, PbState& S, const Field* f);
 // Forgets the default tables computed so far (after a load, clear or option change).
 void resetDefaults(lua_State* L, int env);
 
+// pb.decode with the type at 1 and the optional table at 3 (the stack holds exactly three arguments),
+// over bytes given separately; pushes the table.
+int decodeCall(lua_State* L, std::string_view bytes);
+
 // Opens the submodules; each leaves its table on the stack.
 int openSlice(lua_State* L);
 int openBuffer(lua_State* L);

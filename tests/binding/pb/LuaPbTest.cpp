@@ -198,6 +198,9 @@ const WireCase kWireCases[] = {
      "fl: 0.5\nfl: -2\ndb: 1e+300\ndb: 0.125\nok: true\nok: false\nok: true\n"},
     {"korva.legacy.Config", "legacy.proto", R"({id = "x", level = 7, mode = "HARD", values = {1, 2, 3}})",
      "id: \"x\"\nlevel: 7\nmode: HARD\nvalues: 1\nvalues: 2\nvalues: 3\n"},
+    // Groups, singular and repeated.
+    {"korva.legacy.Old", "legacy.proto", R"({bonus = {v = 3}, slot = {{name = "a"}, {}}})",
+     "Bonus {\n  v: 3\n}\nSlot {\n  name: \"a\"\n}\nSlot {\n}\n"},
 };
 
 // Our bytes decode with protoc to the expected text; protoc's bytes decode to the table, and that table
