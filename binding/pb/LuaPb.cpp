@@ -27,9 +27,10 @@ StateBox* toStateBox(lua_State* L, int idx) {
   return static_cast<StateBox*>(luaL_checkudata(L, idx, kStateMeta));
 }
 
+// Frees the state's types but leaves the userdata valid: a finalizer that runs later (while the Lua
+// state closes) may still reach it, and then gets an error instead of freed memory.
 int stateGc(lua_State* L) {
-  StateBox* box = toStateBox(L, 1);
-  box->~StateBox();
+  toStateBox(L, 1)->state.reset();
   return 0;
 }
 
@@ -561,7 +562,9 @@ PbState& currentState(lua_State* L) {
     pushNewState(L);
     setCurrent(L, lua_gettop(L));
   }
-  return *static_cast<StateBox*>(lua_touserdata(L, -1))->state;
+  PbState* state = static_cast<StateBox*>(lua_touserdata(L, -1))->state.get();
+  if (state == nullptr) luaL_error(L, "Failed to use the pb state: it has been freed (the Lua state is closing)");
+  return *state;
 }
 
 bool toInteger(lua_State* L, int idx, uint64_t& out) {

@@ -42,8 +42,9 @@ int bufferNew(lua_State* L) {
   return 1;
 }
 
+// Frees the bytes but leaves a valid empty buffer, for finalizers that run after it.
 int bufferGc(lua_State* L) {
-  checkBuffer(L, 1)->~BufferBox();
+  checkBuffer(L, 1)->buffer.release();
   return 0;
 }
 

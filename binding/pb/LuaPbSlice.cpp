@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace korva::binding::pb {
 
@@ -56,8 +57,13 @@ int sliceNew(lua_State* L) {
   return 1;
 }
 
+// Frees what the slice holds but leaves it a valid empty slice, for finalizers that run after it.
 int sliceGc(lua_State* L) {
-  checkSlice(L, 1)->~SliceBox();
+  SliceBox* s = checkSlice(L, 1);
+  std::vector<SliceView>().swap(s->saved);
+  s->data = nullptr;
+  s->size = 0;
+  s->view = {};
   return 0;
 }
 

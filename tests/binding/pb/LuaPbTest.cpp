@@ -608,6 +608,14 @@ TEST_F(LuaPb, HooksAndStates) {
     p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {items = {{name = "a"}, {name = "b"}}}))
     assert(p.items[1] == "a" and p.items[2] == "b")
     assert(type(pb.hook("korva.test.Item", nil)) == "function" and pb.hook("korva.test.Item") == nil)
+    -- A hook cannot change the types under a running decode.
+    pb.hook("korva.test.Item", function(t)
+      local ok, _, why = pb.load(SCHEMA)
+      assert(not ok and why:find("is running"), why)
+      assert(not pcall(pb.clear))
+    end)
+    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {items = {{name = "a"}}})).items[1].name == "a")
+    pb.hook("korva.test.Item", nil)
     pb.option "disable_hooks"
 
     -- Encode hooks run before a message or enum value is encoded.
@@ -744,6 +752,45 @@ TEST_F(LuaPb, ConvIoAndUnsafe) {
     assert(unsafe.slice(p, #bytes):unpack("vv") == 16)
   )lua"),
             "");
+}
+
+
+std::string s_reports;
+
+// report(text): appends text to s_reports, for Lua code that runs while its state closes.
+int report(lua_State* L) {
+  s_reports += std::string(luaL_optstring(L, 1, "")) + "\n";
+  return 0;
+}
+
+// Finalizers run when the Lua state closes, those of userdata older than the module's state after it;
+// using the module from them then raises an error instead of touching freed types.
+TEST_F(LuaPb, FinalizersMayUseTheModuleWhileTheStateCloses) {
+  lua_State* closing = luaL_newstate();
+  luaL_openlibs(closing);
+  lua_pushcfunction(closing, report);
+  lua_setglobal(closing, "report");
+  const char* finalizer = R"(
+    local use = function()
+      report(tostring(select(2, pcall(function() return pb.decode("korva.common.Point", "\8\5").x end))))
+      report(tostring(pcall(function() return pb.buffer.new("x"):result() .. pb.slice.new("y"):result() end)))
+    end
+    anchors = anchors or {}
+    anchors[#anchors + 1] = newproxy(true)
+    getmetatable(anchors[#anchors]).__gc = use
+  )";
+  ASSERT_EQ(luaL_dostring(closing, finalizer), 0);
+  luaopen_pb(closing);
+  lua_setglobal(closing, "pb");
+  lua_pushlstring(closing, readFile(s_dir / "test.pb").data(), readFile(s_dir / "test.pb").size());
+  lua_setglobal(closing, "SCHEMA");
+  ASSERT_EQ(luaL_dostring(closing, "assert(pb.load(SCHEMA))"), 0);
+  ASSERT_EQ(luaL_dostring(closing, finalizer), 0);
+
+  s_reports.clear();
+  lua_close(closing);
+  EXPECT_EQ(s_reports.substr(0, 7), "5\ntrue\n") << s_reports;
+  EXPECT_NE(s_reports.find("Failed to use the pb state: it has been freed", 2), std::string::npos) << s_reports;
 }
 
 }  // namespace
