@@ -302,6 +302,11 @@ TEST_F(LuaPb, DefaultValuesFollowTheOptions) {
     assert(type(p.items) == "table" and type(p.stats) == "table" and p.name == nil)
     pb.option "no_decode_default_array"
     pb.option "auto_default_values"
+    -- Absent message fields as tables with their defaults (one level: recursive types stay finite).
+    pb.option "decode_default_message"
+    p = pb.decode("korva.test.Player", "")
+    assert(p.pos.x == 0 and p.friend.name == "" and p.friend.friend == nil and p.bonus == nil)
+    pb.option "no_decode_default_message"
 
     -- The default tables: computed, replaced and dropped.
     local d = pb.defaults "korva.legacy.Config"
