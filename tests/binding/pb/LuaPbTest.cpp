@@ -90,6 +90,10 @@ class LuaPb : public ::testing::Test {
     ASSERT_EQ(std::system((include + "-o " + quoted(s_dir / "test_only.pb") + " test.proto").c_str()), 0);
     ASSERT_EQ(std::system((include + "-o " + quoted(s_dir / "common.pb") + " common.proto").c_str()), 0);
     ASSERT_EQ(std::system((include + "-o " + quoted(s_dir / "legacy.pb") + " legacy.proto").c_str()), 0);
+    ASSERT_EQ(std::system(("protoc -I/usr/include -o " + quoted(s_dir / "descriptor.pb") +
+                           " google/protobuf/descriptor.proto")
+                              .c_str()),
+              0);
   }
 
   static void TearDownTestSuite() {
@@ -106,6 +110,7 @@ class LuaPb : public ::testing::Test {
     setGlobal("TEST_ONLY", readFile(s_dir / "test_only.pb"));
     setGlobal("COMMON", readFile(s_dir / "common.pb"));
     setGlobal("LEGACY", readFile(s_dir / "legacy.pb"));
+    setGlobal("DESCRIPTOR", readFile(s_dir / "descriptor.pb"));
     setGlobal("FIXTURES", kFixtures.string());
     ASSERT_EQ(run("package.path = FIXTURES .. '/?.lua;' .. package.path package.loaded.pb = pb"), "");
     ASSERT_EQ(run(kPrelude), "");
@@ -796,6 +801,30 @@ TEST_F(LuaPb, FinalizersMayUseTheModuleWhileTheStateCloses) {
   lua_close(closing);
   EXPECT_EQ(s_reports.substr(0, 7), "5\ntrue\n") << s_reports;
   EXPECT_NE(s_reports.find("Failed to use the pb state: it has been freed", 2), std::string::npos) << s_reports;
+}
+
+
+// A compiler written in Lua builds descriptor tables and encodes them with the module itself, after
+// loading descriptor.proto: the descriptor set protoc wrote decodes to tables that encode back into a
+// set that loads and works the same.
+TEST_F(LuaPb, EncodesDescriptorSetsFromTables) {
+  EXPECT_EQ(run(R"lua(
+    assert(pb.load(DESCRIPTOR) and pb.load(SCHEMA))
+    local set = pb.decode(".google.protobuf.FileDescriptorSet", SCHEMA)
+    local file = set.file[#set.file]
+    assert(file.name == "test.proto" and file.package == "korva.test" and file.syntax == "proto3")
+    local player
+    for _, m in ipairs(file.message_type) do if m.name == "Player" then player = m end end
+    assert(player.field[1].name == "name" and player.field[1].type == "TYPE_STRING")
+    assert(player.field[1].label == "LABEL_OPTIONAL" and player.oneof_decl[1].name == "reward")
+    local bytes = pb.encode(".google.protobuf.FileDescriptorSet", set)
+    local want = pb.encode("korva.test.Player", {name = "a", pos = {x = 1}, stats = {hp = 2}, gold = 3})
+    pb.state(nil)
+    assert(pb.load(bytes))
+    local got = pb.decode("korva.test.Player", want)
+    assert(got.name == "a" and got.pos.x == 1 and got.stats.hp == 2 and got.reward == "gold")
+  )lua"),
+            "");
 }
 
 }  // namespace
