@@ -122,10 +122,47 @@ const Type* messageType(Decoder& d, const Field* f) {
   return f->type;
 }
 
-void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group);
+void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group, bool fillLater, bool existing);
 
-// Pushes a new table for a message of type t, holding its defaults as the options ask.
-void newMessage(Decoder& d, const Type* t, int existing) {
+// Sets the default of every field with one that the message table lacks. seen has a bit for each of the
+// first 64 fields that decoding set; a table that held values before (existing) is checked key by key.
+void fillDefaults(Decoder& d, const Type* t, int table, uint64_t seen, bool existing) {
+  lua_State* L = d.L;
+  for (const auto& f : t->fields) {
+    if (f->repeated || (f->presence && !f->hasDefault)) continue;
+    if (!existing && f->index < 64) {
+      if ((seen >> f->index) & 1) continue;
+    } else {
+      lua_pushlstring(L, f->name.data(), f->name.size());
+      lua_rawget(L, table);
+      const bool present = !lua_isnil(L, -1);
+      lua_pop(L, 1);
+      if (present) continue;
+    }
+    lua_pushlstring(L, f->name.data(), f->name.size());
+    pushFieldDefault(L, d.S, f.get());
+    if (lua_isnil(L, -1))
+      lua_pop(L, 2);
+    else
+      lua_rawset(L, table);
+  }
+}
+
+// True when the script set its own default table for t (pb.defaults(type, table)).
+bool hasUserDefaults(Decoder& d, const Type* t) {
+  lua_State* L = d.L;
+  lua_rawgeti(L, d.env, kEnvUserDefaults);
+  lua_pushlightuserdata(L, const_cast<Type*>(t));
+  lua_rawget(L, -2);
+  const bool found = lua_istable(L, -1);
+  lua_pop(L, 2);
+  return found;
+}
+
+// Pushes a new table for a message of type t, holding its defaults as the options ask. Returns true
+// when the defaults are still to be set once decoding is done (fillDefaults): cheaper than copying
+// them first and overwriting most.
+bool newMessage(Decoder& d, const Type* t, int existing) {
   lua_State* L = d.L;
   if (existing != 0)
     lua_pushvalue(L, existing);
@@ -133,6 +170,7 @@ void newMessage(Decoder& d, const Type* t, int existing) {
     lua_createtable(L, 0, static_cast<int>(t->fields.size()));
   Defaults mode = d.S.options.defaults;
   if (mode == Defaults::Auto) mode = t->proto3 ? Defaults::Use : Defaults::None;
+  if (mode == Defaults::Use && !hasUserDefaults(d, t)) return true;
   if (mode == Defaults::Use) {
     pushDefaults(L, d.S, d.env, t);
     lua_pushnil(L);
@@ -171,6 +209,7 @@ void newMessage(Decoder& d, const Type* t, int existing) {
     lua_setmetatable(L, -3);
     lua_pop(L, 1);
   }
+  return false;
 }
 
 // Pushes a new table for a repeated field or map, with the metatable pb.defaults("*array"/"*map") set.
@@ -230,14 +269,14 @@ void pushMessage(Decoder& d, const Field* f, Reader& r, int table, const uint8_t
       lua_pop(L, 1);
   }
   if (wt == kGroupStart) {
-    newMessage(d, t, existing);
-    decodeBody(d, t, r, lua_gettop(L), static_cast<uint32_t>(f->number));
+    const bool later = newMessage(d, t, existing);
+    decodeBody(d, t, r, lua_gettop(L), static_cast<uint32_t>(f->number), later, existing != 0);
   } else {
     std::string_view bytes;
     if (!r.bytes(bytes)) wireError(d, "invalid bytes length", at);
     Reader sub(bytes.data(), bytes.size());
-    newMessage(d, t, existing);
-    decodeBody(d, t, sub, lua_gettop(L), 0);
+    const bool later = newMessage(d, t, existing);
+    decodeBody(d, t, sub, lua_gettop(L), 0, later, existing != 0);
   }
   if (existing != 0) lua_remove(L, existing);
 }
@@ -264,7 +303,8 @@ void pushValue(Decoder& d, const Field* f, Reader& r, uint32_t wt, const uint8_t
 
 void pushZero(Decoder& d, const Field* f) {
   if (f->kind == Kind::Message) {
-    newMessage(d, messageType(d, f), 0);
+    const Type* t = messageType(d, f);
+    if (newMessage(d, t, 0)) fillDefaults(d, t, lua_gettop(d.L), 0, false);
     return;
   }
   pushFieldDefault(d.L, d.S, f);
@@ -377,17 +417,18 @@ void fillAbsent(Decoder& d, const Type* t, int table) {
         lua_pop(L, 1);
         continue;
       }
-      newMessage(d, f->type, 0);
+      if (newMessage(d, f->type, 0)) fillDefaults(d, f->type, lua_gettop(L), 0, false);
     }
     lua_rawset(L, table);
   }
 }
 
-void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group) {
+void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group, bool fillLater, bool existing) {
   lua_State* L = d.L;
   if (++d.depth > kMaxDepth) wireError(d, "message nesting too deep", r.p);
   luaL_checkstack(L, 12, "message nesting too deep");
   bool ended = group == 0;
+  uint64_t seen = 0;
   while (r.p < r.end) {
     const uint8_t* at = r.p;
     uint64_t tag = 0;
@@ -406,6 +447,7 @@ void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group)
       continue;
     }
     decodeField(d, f, r, wt, at, table);
+    if (!f->repeated && f->index < 64) seen |= uint64_t{1} << f->index;
     if (f->oneof >= 0 && !f->repeated) {
       const std::string& oneof = t->oneofs[static_cast<size_t>(f->oneof)];
       lua_pushlstring(L, oneof.data(), oneof.size());
@@ -414,6 +456,7 @@ void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group)
     }
   }
   if (!ended) wireError(d, "unfinished group", r.p);
+  if (fillLater) fillDefaults(d, t, table, seen, existing);
   if (d.S.options.decodeDefaultArray || d.S.options.decodeDefaultMessage) fillAbsent(d, t, table);
   if (d.S.options.hooks) callHook(d, t);
   --d.depth;
@@ -424,8 +467,8 @@ void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group)
 void decodeMessage(lua_State* L, PbState& S, int env, const Type* t, std::string_view bytes, int tableIdx) {
   Decoder d{L, S, env, reinterpret_cast<const uint8_t*>(bytes.data())};
   Reader r(bytes.data(), bytes.size());
-  newMessage(d, t, tableIdx);
-  decodeBody(d, t, r, lua_gettop(L), 0);
+  const bool later = newMessage(d, t, tableIdx);
+  decodeBody(d, t, r, lua_gettop(L), 0, later, tableIdx != 0);
 }
 
 }  // namespace korva::binding::pb

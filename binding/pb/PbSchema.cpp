@@ -238,6 +238,7 @@ void Type::reindex() {
   m_byName.clear();
   m_valueByNumber.clear();
   for (const auto& f : fields) {
+    f->index = static_cast<int>(ordered.size());
     ordered.push_back(f.get());
     m_byName[f->name] = f.get();
   }

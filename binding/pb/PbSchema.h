@@ -51,6 +51,7 @@ struct Type;
 struct Field {
   std::string name;
   int32_t number = 0;
+  int index = 0;  // position in Type::fields
   Kind kind = Kind::None;
   bool repeated = false;
   bool required = false;
