@@ -219,11 +219,15 @@ int l_pack(lua_State* L) {
     lua_rawset(L, table);
   }
   Busy busy(c.S);
-  const bool order = c.S.options.encodeOrder;
+  // Field-number order for this call only, also when the encode raises an error.
+  struct Ordered {
+    bool& flag;
+    bool before;
+    ~Ordered() { flag = before; }
+  } ordered{c.S.options.encodeOrder, c.S.options.encodeOrder};
   c.S.options.encodeOrder = true;
   Buffer out;
   encodeMessage(L, c.S, c.env, t, table, out);
-  c.S.options.encodeOrder = order;
   lua_pushlstring(L, out.data(), out.size());
   return 1;
 }
