@@ -21,8 +21,7 @@ struct Decoder {
 
 [[noreturn]] void wireError(Decoder& d, const char* what, const uint8_t* at) {
   luaL_error(d.L, "%s at offset %d", what, static_cast<int>(at - d.begin) + 1);
-  for (;;) {
-  }
+  __builtin_unreachable();  // luaL_error does not return
 }
 
 const char* wireName(uint32_t wt) {
@@ -51,8 +50,7 @@ WireType wireOf(Kind kind) {
   luaL_error(d.L, "type mismatch for field '%s' at offset %d, %s expected for type %s, got %s", f->name.c_str(),
              static_cast<int>(at - d.begin) + 1, wireName(wireOf(f->kind)), kind ? kind : f->typeName.c_str(),
              wireName(wt));
-  for (;;) {
-  }
+  __builtin_unreachable();  // luaL_error does not return
 }
 
 void pushEnum(Decoder& d, const Field* f, int32_t v) {

@@ -23,8 +23,7 @@ struct Encoder {
 
 [[noreturn]] void typeError(lua_State* L, const char* expected, const Field* f, int idx) {
   luaL_error(L, "%s expected for field '%s', got %s", expected, f->name.c_str(), luaL_typename(L, idx));
-  for (;;) {
-  }
+  __builtin_unreachable();  // luaL_error does not return
 }
 
 uint64_t integerOf(lua_State* L, const Field* f, int idx) {
