@@ -322,6 +322,14 @@ TEST_F(LuaPb, DefaultValuesFollowTheOptions) {
     pb.defaults("korva.test.Scalars", nil)
     assert(pb.decode("korva.test.Scalars", "").i32 == 0)
 
+    -- Decoded lists and maps can get a metatable of the script's.
+    local list, map = {}, {}
+    pb.defaults("*array", list)
+    pb.defaults("*map", map)
+    p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {scores = {1}, stats = {a = 1}}))
+    assert(getmetatable(p.scores) == list and getmetatable(p.stats) == map)
+    assert(pb.defaults("*array", nil) == list)
+
     -- Defaults are not encoded in proto3 unless asked for.
     assert(pb.encode("korva.test.Scalars", {i32 = 0, str = ""}) == "")
     pb.option "encode_default_values"
