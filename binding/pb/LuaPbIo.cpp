@@ -35,7 +35,15 @@ int ioRead(lua_State* L) {
 int writeArgs(lua_State* L, FILE* f, int from, const char* name) {
   const int top = lua_gettop(L);
   for (int i = from; i <= top; ++i) {
-    const std::string_view part = dataArg(L, i);
+    std::string_view part;
+    if (lua_type(L, i) == LUA_TNUMBER) {
+      // Numbers are written as text, as io.write does.
+      size_t n = 0;
+      const char* text = lua_tolstring(L, i, &n);
+      part = {text, n};
+    } else {
+      part = dataArg(L, i);
+    }
     if (std::fwrite(part.data(), 1, part.size(), f) != part.size()) return ioFailure(L, "write", name);
   }
   lua_pushboolean(L, 1);

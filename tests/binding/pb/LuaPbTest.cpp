@@ -757,8 +757,8 @@ TEST_F(LuaPb, ConvIoAndUnsafe) {
     assert(conv.decode_double(conv.encode_double(-2.5)) == -2.5)
 
     local io = require "pb.io"
-    assert(io.dump(FILE, "a\0", pb.buffer.new("b")) == true)
-    assert(io.read(FILE) == "a\0b")
+    assert(io.dump(FILE, "a\0", pb.buffer.new("b"), 5) == true)
+    assert(io.read(FILE) == "a\0b5")
     local none, why = io.read(FILE .. ".missing")
     assert(none == nil and why:find("Failed to open"), why)
 
