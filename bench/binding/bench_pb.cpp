@@ -30,7 +30,8 @@ gpb::FileDescriptorProto benchFile() {
     f->set_name(name);
     f->set_number(number);
     f->set_type(type);
-    f->set_label(repeated ? gpb::FieldDescriptorProto::LABEL_REPEATED : gpb::FieldDescriptorProto::LABEL_OPTIONAL);
+    f->set_label(repeated ? gpb::FieldDescriptorProto::LABEL_REPEATED
+                          : gpb::FieldDescriptorProto::LABEL_OPTIONAL);
     if (typeName) f->set_type_name(typeName);
   };
   using T = gpb::FieldDescriptorProto;
@@ -106,7 +107,8 @@ struct Fixture {
     luaL_loadstring(L, kMessage);
     lua_call(L, 0, 1);
     lua_setglobal(L, "MESSAGE");
-    luaL_loadstring(L, "local pb, m = pb, MESSAGE return function() return pb.encode('bench.PlayerState', m) end");
+    luaL_loadstring(
+        L, "local pb, m = pb, MESSAGE return function() return pb.encode('bench.PlayerState', m) end");
     lua_call(L, 0, 1);
     encodeRef = luaL_ref(L, LUA_REGISTRYINDEX);
     luaL_loadstring(L, "local pb = pb return function(b) return pb.decode('bench.PlayerState', b) end");
@@ -140,19 +142,33 @@ double walk(const gpb::Message& m) {
     for (int k = 0; k < n; ++k) {
       const bool rep = f->is_repeated();
       switch (f->cpp_type()) {
-        case gpb::FieldDescriptor::CPPTYPE_INT32: sum += rep ? r->GetRepeatedInt32(m, f, k) : r->GetInt32(m, f); break;
-        case gpb::FieldDescriptor::CPPTYPE_INT64: sum += static_cast<double>(rep ? r->GetRepeatedInt64(m, f, k) : r->GetInt64(m, f)); break;
-        case gpb::FieldDescriptor::CPPTYPE_FLOAT: sum += rep ? r->GetRepeatedFloat(m, f, k) : r->GetFloat(m, f); break;
-        case gpb::FieldDescriptor::CPPTYPE_DOUBLE: sum += rep ? r->GetRepeatedDouble(m, f, k) : r->GetDouble(m, f); break;
-        case gpb::FieldDescriptor::CPPTYPE_BOOL: sum += rep ? r->GetRepeatedBool(m, f, k) : r->GetBool(m, f); break;
+        case gpb::FieldDescriptor::CPPTYPE_INT32:
+          sum += rep ? r->GetRepeatedInt32(m, f, k) : r->GetInt32(m, f);
+          break;
+        case gpb::FieldDescriptor::CPPTYPE_INT64:
+          sum += static_cast<double>(rep ? r->GetRepeatedInt64(m, f, k) : r->GetInt64(m, f));
+          break;
+        case gpb::FieldDescriptor::CPPTYPE_FLOAT:
+          sum += rep ? r->GetRepeatedFloat(m, f, k) : r->GetFloat(m, f);
+          break;
+        case gpb::FieldDescriptor::CPPTYPE_DOUBLE:
+          sum += rep ? r->GetRepeatedDouble(m, f, k) : r->GetDouble(m, f);
+          break;
+        case gpb::FieldDescriptor::CPPTYPE_BOOL:
+          sum += rep ? r->GetRepeatedBool(m, f, k) : r->GetBool(m, f);
+          break;
         case gpb::FieldDescriptor::CPPTYPE_STRING: {
           std::string scratch;
           sum += static_cast<double>(
-              (rep ? r->GetRepeatedStringReference(m, f, k, &scratch) : r->GetStringReference(m, f, &scratch)).size());
+              (rep ? r->GetRepeatedStringReference(m, f, k, &scratch) : r->GetStringReference(m, f, &scratch))
+                  .size());
           break;
         }
-        case gpb::FieldDescriptor::CPPTYPE_MESSAGE: sum += walk(rep ? r->GetRepeatedMessage(m, f, k) : r->GetMessage(m, f)); break;
-        default: break;
+        case gpb::FieldDescriptor::CPPTYPE_MESSAGE:
+          sum += walk(rep ? r->GetRepeatedMessage(m, f, k) : r->GetMessage(m, f));
+          break;
+        default:
+          break;
       }
     }
   }

@@ -41,8 +41,7 @@ int stateToString(lua_State* L) {
 
 void pushNewState(lua_State* L) {
   void* memory = lua_newuserdata(L, sizeof(StateBox));
-  auto* box = new (memory) StateBox{std::make_shared<PbState>()};
-  (void)box;
+  new (memory) StateBox{std::make_shared<PbState>()};
   luaL_getmetatable(L, kStateMeta);
   lua_setmetatable(L, -2);
   lua_createtable(L, kEnvCount, 0);
@@ -395,8 +394,12 @@ int hookAccess(lua_State* L, int slot) {
   return 1;
 }
 
-int l_hook(lua_State* L) { return hookAccess(L, kEnvHooks); }
-int l_encode_hook(lua_State* L) { return hookAccess(L, kEnvEncodeHooks); }
+int l_hook(lua_State* L) {
+  return hookAccess(L, kEnvHooks);
+}
+int l_encode_hook(lua_State* L) {
+  return hookAccess(L, kEnvEncodeHooks);
+}
 
 int l_option(lua_State* L) {
   const char* name = luaL_checkstring(L, 1);
@@ -469,9 +472,12 @@ int l_fromhex(lua_State* L) {
   for (size_t i = 0; i < n; ++i) {
     const char ch = s[i];
     int v = -1;
-    if (ch >= '0' && ch <= '9') v = ch - '0';
-    else if (ch >= 'a' && ch <= 'f') v = ch - 'a' + 10;
-    else if (ch >= 'A' && ch <= 'F') v = ch - 'A' + 10;
+    if (ch >= '0' && ch <= '9')
+      v = ch - '0';
+    else if (ch >= 'a' && ch <= 'f')
+      v = ch - 'a' + 10;
+    else if (ch >= 'A' && ch <= 'F')
+      v = ch - 'A' + 10;
     if (v < 0) continue;
     if (high < 0) {
       high = v;
@@ -567,7 +573,8 @@ PbState& currentState(lua_State* L) {
     setCurrent(L, lua_gettop(L));
   }
   PbState* state = static_cast<StateBox*>(lua_touserdata(L, -1))->state.get();
-  if (state == nullptr) luaL_error(L, "Failed to use the pb state: it has been freed (the Lua state is closing)");
+  if (state == nullptr)
+    luaL_error(L, "Failed to use the pb state: it has been freed (the Lua state is closing)");
   return *state;
 }
 
@@ -608,9 +615,12 @@ bool toInteger(lua_State* L, int idx, uint64_t& out) {
   uint64_t v = 0;
   for (const char* p = s; p < end; ++p) {
     int digit;
-    if (*p >= '0' && *p <= '9') digit = *p - '0';
-    else if (base == 16 && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
-    else if (base == 16 && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
+    if (*p >= '0' && *p <= '9')
+      digit = *p - '0';
+    else if (base == 16 && *p >= 'a' && *p <= 'f')
+      digit = *p - 'a' + 10;
+    else if (base == 16 && *p >= 'A' && *p <= 'F')
+      digit = *p - 'A' + 10;
     else {
       // Not an integer: a plain numeric text ("1.5e3") still converts as Lua would.
       if (hashed || !lua_isnumber(L, idx)) return false;
@@ -655,8 +665,9 @@ bool testData(lua_State* L, int idx, std::string_view& out) {
     return true;
   }
   if (auto* slice = static_cast<SliceBox*>(luaL_testudata(L, idx, kSliceMeta))) {
-    out = slice->data == nullptr ? std::string_view()
-                                 : std::string_view(slice->data + slice->view.pos, slice->view.end - slice->view.pos);
+    out = slice->data == nullptr
+              ? std::string_view()
+              : std::string_view(slice->data + slice->view.pos, slice->view.end - slice->view.pos);
     return true;
   }
   if (auto* buffer = static_cast<BufferBox*>(luaL_testudata(L, idx, kBufferMeta))) {
@@ -704,12 +715,12 @@ using namespace korva::binding::pb;
 
 extern "C" int luaopen_pb(lua_State* L) {
   static const luaL_Reg kFunctions[] = {
-      {"load", l_load},       {"loadfile", l_loadfile},   {"clear", l_clear},     {"encode", l_encode},
-      {"decode", l_decode},   {"pack", l_pack},           {"unpack", l_unpack},   {"types", l_types},
-      {"type", l_type},       {"fields", l_fields},       {"field", l_field},     {"typefmt", l_typefmt},
-      {"enum", l_enum},       {"defaults", l_defaults},   {"hook", l_hook},       {"encode_hook", l_encode_hook},
-      {"option", l_option},   {"state", l_state},         {"tohex", l_tohex},     {"fromhex", l_fromhex},
-      {"result", l_result},   {nullptr, nullptr},
+      {"load", l_load},     {"loadfile", l_loadfile}, {"clear", l_clear},   {"encode", l_encode},
+      {"decode", l_decode}, {"pack", l_pack},         {"unpack", l_unpack}, {"types", l_types},
+      {"type", l_type},     {"fields", l_fields},     {"field", l_field},   {"typefmt", l_typefmt},
+      {"enum", l_enum},     {"defaults", l_defaults}, {"hook", l_hook},     {"encode_hook", l_encode_hook},
+      {"option", l_option}, {"state", l_state},       {"tohex", l_tohex},   {"fromhex", l_fromhex},
+      {"result", l_result}, {nullptr, nullptr},
   };
   registerMeta(L);
   lua_newtable(L);
@@ -723,8 +734,18 @@ extern "C" int luaopen_pb(lua_State* L) {
   return 1;
 }
 
-extern "C" int luaopen_pb_slice(lua_State* L) { return openSlice(L); }
-extern "C" int luaopen_pb_buffer(lua_State* L) { return openBuffer(L); }
-extern "C" int luaopen_pb_conv(lua_State* L) { return openConv(L); }
-extern "C" int luaopen_pb_io(lua_State* L) { return openIo(L); }
-extern "C" int luaopen_pb_unsafe(lua_State* L) { return openUnsafe(L); }
+extern "C" int luaopen_pb_slice(lua_State* L) {
+  return openSlice(L);
+}
+extern "C" int luaopen_pb_buffer(lua_State* L) {
+  return openBuffer(L);
+}
+extern "C" int luaopen_pb_conv(lua_State* L) {
+  return openConv(L);
+}
+extern "C" int luaopen_pb_io(lua_State* L) {
+  return openIo(L);
+}
+extern "C" int luaopen_pb_unsafe(lua_State* L) {
+  return openUnsafe(L);
+}

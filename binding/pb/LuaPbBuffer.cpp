@@ -30,7 +30,6 @@ void appendArgs(lua_State* L, BufferBox* b, int idx) {
 }
 
 int bufferNew(lua_State* L) {
-  const int top = lua_gettop(L);
   void* memory = lua_newuserdata(L, sizeof(BufferBox));
   auto* b = new (memory) BufferBox();
   luaL_getmetatable(L, kBufferMeta);
@@ -38,7 +37,6 @@ int bufferNew(lua_State* L) {
   lua_insert(L, 1);
   appendArgs(L, b, 2);
   lua_settop(L, 1);
-  (void)top;
   return 1;
 }
 
@@ -116,8 +114,11 @@ int bufferPack(lua_State* L) {
   for (size_t k = 0; k < n; ++k) {
     const char f = fmt[k];
     switch (f) {
-      case ' ': break;
-      case '(': open.push_back(out.beginLength()); break;
+      case ' ':
+        break;
+      case '(':
+        open.push_back(out.beginLength());
+        break;
       case ')':
         if (open.empty()) return luaL_error(L, "unbalanced ')' in format");
         out.endLength(open.back());
@@ -125,25 +126,42 @@ int bufferPack(lua_State* L) {
         break;
       case '#': {
         const lua_Integer at = luaL_checkinteger(L, arg++);
-        if (at < 1 || static_cast<size_t>(at) > out.size() + 1) return luaL_argerror(L, arg - 1, "offset out of range");
+        if (at < 1 || static_cast<size_t>(at) > out.size() + 1)
+          return luaL_argerror(L, arg - 1, "offset out of range");
         const size_t pos = static_cast<size_t>(at - 1);
         out.insertVarint(pos, out.size() - pos);
         break;
       }
       case 'v':
       case 'I':
-      case 'U': out.varint(integerArg(L, arg++)); break;
-      case 'i': out.varint(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(integerArg(L, arg++))))); break;
-      case 'u': out.varint(static_cast<uint32_t>(integerArg(L, arg++))); break;
-      case 'j': out.varint(zigzag32(static_cast<int32_t>(integerArg(L, arg++)))); break;
-      case 'J': out.varint(zigzag(static_cast<int64_t>(integerArg(L, arg++)))); break;
+      case 'U':
+        out.varint(integerArg(L, arg++));
+        break;
+      case 'i':
+        out.varint(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(integerArg(L, arg++)))));
+        break;
+      case 'u':
+        out.varint(static_cast<uint32_t>(integerArg(L, arg++)));
+        break;
+      case 'j':
+        out.varint(zigzag32(static_cast<int32_t>(integerArg(L, arg++))));
+        break;
+      case 'J':
+        out.varint(zigzag(static_cast<int64_t>(integerArg(L, arg++))));
+        break;
       case 'd':
       case 'x':
-      case 'y': out.fixed32(static_cast<uint32_t>(integerArg(L, arg++))); break;
+      case 'y':
+        out.fixed32(static_cast<uint32_t>(integerArg(L, arg++)));
+        break;
       case 'q':
       case 'X':
-      case 'Y': out.fixed64(integerArg(L, arg++)); break;
-      case 'b': out.byte(lua_toboolean(L, arg++) ? 1 : 0); break;
+      case 'Y':
+        out.fixed64(integerArg(L, arg++));
+        break;
+      case 'b':
+        out.byte(lua_toboolean(L, arg++) ? 1 : 0);
+        break;
       case 'f': {
         const float x = static_cast<float>(numberArg(L, arg++));
         uint32_t bits;
@@ -167,7 +185,8 @@ int bufferPack(lua_State* L) {
         out.append(bytes.data(), bytes.size());
         break;
       }
-      default: return luaL_error(L, "invalid formater: '%c'", f);
+      default:
+        return luaL_error(L, "invalid formater: '%c'", f);
     }
   }
   if (!open.empty()) return luaL_error(L, "unbalanced '(' in format");
@@ -179,8 +198,8 @@ int bufferPack(lua_State* L) {
 
 int openBuffer(lua_State* L) {
   static const luaL_Reg kMethods[] = {
-      {"new", bufferNew},     {"delete", bufferDelete}, {"reset", bufferReset}, {"tohex", bufferToHex},
-      {"result", bufferResult}, {"pack", bufferPack},   {nullptr, nullptr},
+      {"new", bufferNew},       {"delete", bufferDelete}, {"reset", bufferReset}, {"tohex", bufferToHex},
+      {"result", bufferResult}, {"pack", bufferPack},     {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, kMethods);

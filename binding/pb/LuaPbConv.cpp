@@ -82,10 +82,18 @@ int decodeDouble(lua_State* L) {
 
 int openConv(lua_State* L) {
   static const luaL_Reg kFunctions[] = {
-      {"encode_int32", encodeInt32},   {"decode_int32", encodeInt32},   {"encode_uint32", encodeUint32},
-      {"decode_uint32", encodeUint32}, {"encode_sint32", encodeSint32}, {"decode_sint32", decodeSint32},
-      {"encode_sint64", encodeSint64}, {"decode_sint64", decodeSint64}, {"encode_float", encodeFloat},
-      {"decode_float", decodeFloat},   {"encode_double", encodeDouble}, {"decode_double", decodeDouble},
+      {"encode_int32", encodeInt32},
+      {"decode_int32", encodeInt32},
+      {"encode_uint32", encodeUint32},
+      {"decode_uint32", encodeUint32},
+      {"encode_sint32", encodeSint32},
+      {"decode_sint32", decodeSint32},
+      {"encode_sint64", encodeSint64},
+      {"decode_sint64", decodeSint64},
+      {"encode_float", encodeFloat},
+      {"decode_float", decodeFloat},
+      {"encode_double", encodeDouble},
+      {"decode_double", decodeDouble},
       {nullptr, nullptr},
   };
   lua_newtable(L);

@@ -33,23 +33,28 @@ WireType wireOf(Kind kind) {
   switch (kind) {
     case Kind::Double:
     case Kind::Fixed64:
-    case Kind::Sfixed64: return kFixed64;
+    case Kind::Sfixed64:
+      return kFixed64;
     case Kind::Float:
     case Kind::Fixed32:
-    case Kind::Sfixed32: return kFixed32;
+    case Kind::Sfixed32:
+      return kFixed32;
     case Kind::String:
     case Kind::Bytes:
-    case Kind::Message: return kBytes;
-    case Kind::Group: return kGroupStart;
-    default: return kVarint;
+    case Kind::Message:
+      return kBytes;
+    case Kind::Group:
+      return kGroupStart;
+    default:
+      return kVarint;
   }
 }
 
 [[noreturn]] void mismatch(Decoder& d, const Field* f, uint32_t wt, const uint8_t* at) {
   const char* kind = kindName(f->kind);
-  luaL_error(d.L, "type mismatch for field '%s' at offset %d, %s expected for type %s, got %s", f->name.c_str(),
-             static_cast<int>(at - d.begin) + 1, wireName(wireOf(f->kind)), kind ? kind : f->typeName.c_str(),
-             wireName(wt));
+  luaL_error(d.L, "type mismatch for field '%s' at offset %d, %s expected for type %s, got %s",
+             f->name.c_str(), static_cast<int>(at - d.begin) + 1, wireName(wireOf(f->kind)),
+             kind ? kind : f->typeName.c_str(), wireName(wt));
   __builtin_unreachable();  // luaL_error does not return
 }
 
@@ -81,7 +86,8 @@ void pushScalar(Decoder& d, const Field* f, Reader& r) {
       if (!r.fixed32(u)) wireError(d, "invalid fixed32 value", at);
       v = u;
       break;
-    default: break;
+    default:
+      break;
   }
   switch (f->kind) {
     case Kind::Double: {
@@ -98,18 +104,36 @@ void pushScalar(Decoder& d, const Field* f, Reader& r) {
       break;
     }
     case Kind::Int32:
-    case Kind::Sfixed32: lua_pushnumber(L, static_cast<int32_t>(v)); break;
+    case Kind::Sfixed32:
+      lua_pushnumber(L, static_cast<int32_t>(v));
+      break;
     case Kind::Uint32:
-    case Kind::Fixed32: lua_pushnumber(L, static_cast<uint32_t>(v)); break;
-    case Kind::Sint32: lua_pushnumber(L, unzigzag32(static_cast<uint32_t>(v))); break;
+    case Kind::Fixed32:
+      lua_pushnumber(L, static_cast<uint32_t>(v));
+      break;
+    case Kind::Sint32:
+      lua_pushnumber(L, unzigzag32(static_cast<uint32_t>(v)));
+      break;
     case Kind::Int64:
-    case Kind::Sfixed64: pushInt64(L, v, true, d.S.options.int64As); break;
+    case Kind::Sfixed64:
+      pushInt64(L, v, true, d.S.options.int64As);
+      break;
     case Kind::Uint64:
-    case Kind::Fixed64: pushInt64(L, v, false, d.S.options.int64As); break;
-    case Kind::Sint64: pushInt64(L, static_cast<uint64_t>(unzigzag(v)), true, d.S.options.int64As); break;
-    case Kind::Bool: lua_pushboolean(L, v != 0); break;
-    case Kind::Enum: pushEnum(d, f, static_cast<int32_t>(v)); break;
-    default: lua_pushnil(L); break;
+    case Kind::Fixed64:
+      pushInt64(L, v, false, d.S.options.int64As);
+      break;
+    case Kind::Sint64:
+      pushInt64(L, static_cast<uint64_t>(unzigzag(v)), true, d.S.options.int64As);
+      break;
+    case Kind::Bool:
+      lua_pushboolean(L, v != 0);
+      break;
+    case Kind::Enum:
+      pushEnum(d, f, static_cast<int32_t>(v));
+      break;
+    default:
+      lua_pushnil(L);
+      break;
   }
 }
 
@@ -120,7 +144,8 @@ const Type* messageType(Decoder& d, const Field* f) {
   return f->type;
 }
 
-void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group, bool fillLater, bool existing);
+void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group, bool fillLater,
+                bool existing);
 
 // Sets the default of every field with one that the message table lacks. seen has a bit for each of the
 // first 64 fields that decoding set; a table that held values before (existing) is checked key by key.
@@ -293,7 +318,8 @@ void pushValue(Decoder& d, const Field* f, Reader& r, uint32_t wt, const uint8_t
     lua_pushlstring(d.L, s.data(), s.size());
     return;
   }
-  if (f->kind == Kind::None) luaL_error(d.L, "type '%s' does not exists",
+  if (f->kind == Kind::None)
+    luaL_error(d.L, "type '%s' does not exists",
                (f->relativeName.empty() ? f->typeName : f->relativeName).c_str());
   if (wt != wireOf(f->kind)) mismatch(d, f, wt, at);
   pushScalar(d, f, r);
@@ -421,7 +447,8 @@ void fillAbsent(Decoder& d, const Type* t, int table) {
   }
 }
 
-void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group, bool fillLater, bool existing) {
+void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group, bool fillLater,
+                bool existing) {
   lua_State* L = d.L;
   if (++d.depth > kMaxDepth) wireError(d, "message nesting too deep", r.p);
   luaL_checkstack(L, 12, "message nesting too deep");

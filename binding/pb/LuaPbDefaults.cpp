@@ -19,13 +19,27 @@ std::string unescape(std::string_view text) {
     }
     const char c = text[++i];
     switch (c) {
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
-      case 'a': out.push_back('\a'); break;
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
-      case 'v': out.push_back('\v'); break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'a':
+        out.push_back('\a');
+        break;
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'v':
+        out.push_back('\v');
+        break;
       case 'x': {
         int v = 0;
         int digits = 0;
@@ -55,12 +69,16 @@ void pushParsedDefault(lua_State* L, PbState& S, const Field* f) {
   const std::string& text = f->defaultText;
   switch (f->kind) {
     case Kind::Double:
-    case Kind::Float: lua_pushnumber(L, std::strtod(text.c_str(), nullptr)); break;
+    case Kind::Float:
+      lua_pushnumber(L, std::strtod(text.c_str(), nullptr));
+      break;
     case Kind::Int32:
     case Kind::Sint32:
     case Kind::Sfixed32:
     case Kind::Uint32:
-    case Kind::Fixed32: lua_pushnumber(L, static_cast<double>(std::strtoll(text.c_str(), nullptr, 0))); break;
+    case Kind::Fixed32:
+      lua_pushnumber(L, static_cast<double>(std::strtoll(text.c_str(), nullptr, 0)));
+      break;
     case Kind::Int64:
     case Kind::Sint64:
     case Kind::Sfixed64:
@@ -70,8 +88,12 @@ void pushParsedDefault(lua_State* L, PbState& S, const Field* f) {
     case Kind::Fixed64:
       pushInt64(L, std::strtoull(text.c_str(), nullptr, 0), false, S.options.int64As);
       break;
-    case Kind::Bool: lua_pushboolean(L, text == "true"); break;
-    case Kind::String: lua_pushlstring(L, text.data(), text.size()); break;
+    case Kind::Bool:
+      lua_pushboolean(L, text == "true");
+      break;
+    case Kind::String:
+      lua_pushlstring(L, text.data(), text.size());
+      break;
     case Kind::Bytes: {
       const std::string bytes = unescape(text);
       lua_pushlstring(L, bytes.data(), bytes.size());
@@ -85,7 +107,9 @@ void pushParsedDefault(lua_State* L, PbState& S, const Field* f) {
         lua_pushlstring(L, text.data(), text.size());
       break;
     }
-    default: lua_pushnil(L); break;
+    default:
+      lua_pushnil(L);
+      break;
   }
 }
 
@@ -93,8 +117,12 @@ void pushParsedDefault(lua_State* L, PbState& S, const Field* f) {
 void pushZeroValue(lua_State* L, PbState& S, const Field* f) {
   switch (f->kind) {
     case Kind::String:
-    case Kind::Bytes: lua_pushliteral(L, ""); break;
-    case Kind::Bool: lua_pushboolean(L, 0); break;
+    case Kind::Bytes:
+      lua_pushliteral(L, "");
+      break;
+    case Kind::Bool:
+      lua_pushboolean(L, 0);
+      break;
     case Kind::Enum: {
       const EnumValue* v = f->type != nullptr ? f->type->value(int32_t{0}) : nullptr;
       if (v != nullptr && !S.options.enumAsValue)
@@ -105,8 +133,12 @@ void pushZeroValue(lua_State* L, PbState& S, const Field* f) {
     }
     case Kind::Message:
     case Kind::Group:
-    case Kind::None: lua_pushnil(L); break;
-    default: lua_pushnumber(L, 0); break;
+    case Kind::None:
+      lua_pushnil(L);
+      break;
+    default:
+      lua_pushnumber(L, 0);
+      break;
   }
 }
 

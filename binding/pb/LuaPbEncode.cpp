@@ -30,11 +30,13 @@ uint64_t integerOf(lua_State* L, const Field* f, int idx) {
   uint64_t v = 0;
   if (lua_type(L, idx) == LUA_TNUMBER) {
     const double d = lua_tonumber(L, idx);
-    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) return static_cast<uint64_t>(static_cast<int64_t>(d));
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+      return static_cast<uint64_t>(static_cast<int64_t>(d));
     if (d >= 0 && d < 18446744073709551616.0) return static_cast<uint64_t>(d);
     // The largest 64-bit values decode as the double 2^64; they encode back as the largest value.
     if (d == 18446744073709551616.0) return UINT64_MAX;
-    luaL_error(L, "number '%s' has no integer representation for field '%s'", lua_tostring(L, idx), f->name.c_str());
+    luaL_error(L, "number '%s' has no integer representation for field '%s'", lua_tostring(L, idx),
+               f->name.c_str());
   }
   if (!toInteger(L, idx, v)) {
     if (lua_type(L, idx) == LUA_TSTRING)
@@ -121,15 +123,18 @@ bool boolOf(lua_State* L, const Field* f, int idx) {
 bool isZero(Encoder& e, const Field* f, int idx) {
   lua_State* L = e.L;
   switch (lua_type(L, idx)) {
-    case LUA_TNUMBER: return lua_tonumber(L, idx) == 0;
-    case LUA_TBOOLEAN: return lua_toboolean(L, idx) == 0;
+    case LUA_TNUMBER:
+      return lua_tonumber(L, idx) == 0;
+    case LUA_TBOOLEAN:
+      return lua_toboolean(L, idx) == 0;
     case LUA_TSTRING: {
       if (f->kind == Kind::String || f->kind == Kind::Bytes) return lua_objlen(L, idx) == 0;
       if (f->kind == Kind::Enum) return enumOf(e, f, idx) == 0;
       uint64_t v = 0;
       return toInteger(L, idx, v) && v == 0;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -155,18 +160,37 @@ void writeScalar(Encoder& e, const Field* f, int idx) {
       break;
     }
     case Kind::Int64:
-    case Kind::Uint64: out.varint(integerOf(L, f, idx)); break;
-    case Kind::Int32: out.varint(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(integerOf(L, f, idx))))); break;
-    case Kind::Uint32: out.varint(static_cast<uint32_t>(integerOf(L, f, idx))); break;
+    case Kind::Uint64:
+      out.varint(integerOf(L, f, idx));
+      break;
+    case Kind::Int32:
+      out.varint(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(integerOf(L, f, idx)))));
+      break;
+    case Kind::Uint32:
+      out.varint(static_cast<uint32_t>(integerOf(L, f, idx)));
+      break;
     case Kind::Fixed64:
-    case Kind::Sfixed64: out.fixed64(integerOf(L, f, idx)); break;
+    case Kind::Sfixed64:
+      out.fixed64(integerOf(L, f, idx));
+      break;
     case Kind::Fixed32:
-    case Kind::Sfixed32: out.fixed32(static_cast<uint32_t>(integerOf(L, f, idx))); break;
-    case Kind::Bool: out.byte(boolOf(L, f, idx) ? 1 : 0); break;
-    case Kind::Sint32: out.varint(zigzag32(static_cast<int32_t>(integerOf(L, f, idx)))); break;
-    case Kind::Sint64: out.varint(zigzag(static_cast<int64_t>(integerOf(L, f, idx)))); break;
-    case Kind::Enum: out.varint(static_cast<uint64_t>(static_cast<int64_t>(enumOf(e, f, idx)))); break;
-    default: break;
+    case Kind::Sfixed32:
+      out.fixed32(static_cast<uint32_t>(integerOf(L, f, idx)));
+      break;
+    case Kind::Bool:
+      out.byte(boolOf(L, f, idx) ? 1 : 0);
+      break;
+    case Kind::Sint32:
+      out.varint(zigzag32(static_cast<int32_t>(integerOf(L, f, idx))));
+      break;
+    case Kind::Sint64:
+      out.varint(zigzag(static_cast<int64_t>(integerOf(L, f, idx))));
+      break;
+    case Kind::Enum:
+      out.varint(static_cast<uint64_t>(static_cast<int64_t>(enumOf(e, f, idx))));
+      break;
+    default:
+      break;
   }
 }
 
@@ -174,15 +198,20 @@ WireType wireOf(Kind kind) {
   switch (kind) {
     case Kind::Double:
     case Kind::Fixed64:
-    case Kind::Sfixed64: return kFixed64;
+    case Kind::Sfixed64:
+      return kFixed64;
     case Kind::Float:
     case Kind::Fixed32:
-    case Kind::Sfixed32: return kFixed32;
+    case Kind::Sfixed32:
+      return kFixed32;
     case Kind::String:
     case Kind::Bytes:
-    case Kind::Message: return kBytes;
-    case Kind::Group: return kGroupStart;
-    default: return kVarint;
+    case Kind::Message:
+      return kBytes;
+    case Kind::Group:
+      return kGroupStart;
+    default:
+      return kVarint;
   }
 }
 
@@ -222,8 +251,10 @@ void encodeValue(Encoder& e, const Field* f, int idx) {
       out.tag(static_cast<uint32_t>(f->number), kGroupEnd);
       break;
     }
-    case Kind::None: luaL_error(e.L, "type '%s' does not exists",
-               (f->relativeName.empty() ? f->typeName : f->relativeName).c_str()); break;
+    case Kind::None:
+      luaL_error(e.L, "type '%s' does not exists",
+                 (f->relativeName.empty() ? f->typeName : f->relativeName).c_str());
+      break;
     default:
       out.tag(static_cast<uint32_t>(f->number), wireOf(f->kind));
       writeScalar(e, f, idx);
@@ -310,7 +341,8 @@ const Field* fieldByKey(Encoder& e, const Type* t, const void* key) {
       if (k == key) return f;
     return nullptr;
   }
-  const auto it = std::lower_bound(cache.begin(), cache.end(), std::pair<const void*, const Field*>(key, nullptr));
+  const auto it =
+      std::lower_bound(cache.begin(), cache.end(), std::pair<const void*, const Field*>(key, nullptr));
   return it != cache.end() && it->first == key ? it->second : nullptr;
 }
 

@@ -104,7 +104,10 @@ int unsafeToUserdata(lua_State* L) {
 
 int openIo(lua_State* L) {
   static const luaL_Reg kFunctions[] = {
-      {"read", ioRead}, {"write", ioWrite}, {"dump", ioDump}, {nullptr, nullptr},
+      {"read", ioRead},
+      {"write", ioWrite},
+      {"dump", ioDump},
+      {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, kFunctions);
@@ -113,7 +116,10 @@ int openIo(lua_State* L) {
 
 int openUnsafe(lua_State* L) {
   static const luaL_Reg kFunctions[] = {
-      {"decode", unsafeDecode}, {"slice", unsafeSlice}, {"touserdata", unsafeToUserdata}, {nullptr, nullptr},
+      {"decode", unsafeDecode},
+      {"slice", unsafeSlice},
+      {"touserdata", unsafeToUserdata},
+      {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, kFunctions);

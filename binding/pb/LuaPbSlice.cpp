@@ -10,7 +10,9 @@ namespace korva::binding::pb {
 
 namespace {
 
-SliceBox* checkSlice(lua_State* L, int idx) { return static_cast<SliceBox*>(luaL_checkudata(L, idx, kSliceMeta)); }
+SliceBox* checkSlice(lua_State* L, int idx) {
+  return static_cast<SliceBox*>(luaL_checkudata(L, idx, kSliceMeta));
+}
 
 // Points the slice at the data argument at idx (range i..j), keeping that data alive in its environment.
 void setData(lua_State* L, int self, int idx) {
@@ -93,8 +95,9 @@ int sliceLen(lua_State* L) {
 
 int sliceResult(lua_State* L) {
   const SliceBox* s = checkSlice(L, 1);
-  const std::string_view rest = s->data == nullptr ? std::string_view()
-                                                   : std::string_view(s->data + s->view.pos, s->view.end - s->view.pos);
+  const std::string_view rest = s->data == nullptr
+                                    ? std::string_view()
+                                    : std::string_view(s->data + s->view.pos, s->view.end - s->view.pos);
   const std::string_view part = subRange(L, rest, 2, 3);
   lua_pushlstring(L, part.data(), part.size());
   return 1;
@@ -123,14 +126,16 @@ int sliceEnter(lua_State* L) {
     Reader r(s->data + s->view.pos, s->view.end - s->view.pos);
     std::string_view bytes;
     if (s->data == nullptr || !r.bytes(bytes))
-      return luaL_error(L, "bytes wireformat expected at offset %d", static_cast<int>(s->view.pos - s->view.start + 1));
+      return luaL_error(L, "bytes wireformat expected at offset %d",
+                        static_cast<int>(s->view.pos - s->view.start + 1));
     const size_t start = static_cast<size_t>(bytes.data() - s->data);
     s->view.pos = start + bytes.size();
     s->saved.push_back(s->view);
     s->view = {start, start, start + bytes.size()};
   } else {
-    const std::string_view all = s->data == nullptr ? std::string_view()
-                                                    : std::string_view(s->data + s->view.start, s->view.end - s->view.start);
+    const std::string_view all = s->data == nullptr
+                                     ? std::string_view()
+                                     : std::string_view(s->data + s->view.start, s->view.end - s->view.start);
     const std::string_view part = subRange(L, all, 2, 3);
     const size_t start = part.empty() ? s->view.end : static_cast<size_t>(part.data() - s->data);
     s->saved.push_back(s->view);
@@ -195,24 +200,43 @@ bool readValue(lua_State* L, PbState& S, SliceBox* s, char f, int& arg) {
       s->view.pos += static_cast<size_t>(n);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
   s->view.pos += static_cast<size_t>(r.p - reinterpret_cast<const uint8_t*>(s->data + s->view.pos));
   switch (f) {
     case 'v':
     case 'I':
     case 'q':
-    case 'Y': pushInt64(L, v, true, S.options.int64As); break;
+    case 'Y':
+      pushInt64(L, v, true, S.options.int64As);
+      break;
     case 'U':
-    case 'X': pushInt64(L, v, false, S.options.int64As); break;
-    case 'J': pushInt64(L, static_cast<uint64_t>(unzigzag(v)), true, S.options.int64As); break;
-    case 'i': lua_pushnumber(L, static_cast<int32_t>(v)); break;
-    case 'j': lua_pushnumber(L, unzigzag32(static_cast<uint32_t>(v))); break;
-    case 'u': lua_pushnumber(L, static_cast<uint32_t>(v)); break;
-    case 'b': lua_pushboolean(L, v != 0); break;
+    case 'X':
+      pushInt64(L, v, false, S.options.int64As);
+      break;
+    case 'J':
+      pushInt64(L, static_cast<uint64_t>(unzigzag(v)), true, S.options.int64As);
+      break;
+    case 'i':
+      lua_pushnumber(L, static_cast<int32_t>(v));
+      break;
+    case 'j':
+      lua_pushnumber(L, unzigzag32(static_cast<uint32_t>(v)));
+      break;
+    case 'u':
+      lua_pushnumber(L, static_cast<uint32_t>(v));
+      break;
+    case 'b':
+      lua_pushboolean(L, v != 0);
+      break;
     case 'd':
-    case 'x': lua_pushnumber(L, static_cast<uint32_t>(v)); break;
-    case 'y': lua_pushnumber(L, static_cast<int32_t>(v)); break;
+    case 'x':
+      lua_pushnumber(L, static_cast<uint32_t>(v));
+      break;
+    case 'y':
+      lua_pushnumber(L, static_cast<int32_t>(v));
+      break;
     case 'f': {
       float x;
       std::memcpy(&x, &u, 4);
@@ -225,7 +249,8 @@ bool readValue(lua_State* L, PbState& S, SliceBox* s, char f, int& arg) {
       lua_pushnumber(L, x);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return true;
 }
@@ -236,10 +261,8 @@ int sliceUnpack(lua_State* L) {
   size_t n = 0;
   const char* fmt = luaL_checklstring(L, 2, &n);
   int arg = 3;
-  const int top = lua_gettop(L);
   PbState& S = currentState(L);
   lua_pop(L, 1);
-  (void)top;
   int count = 0;
   for (size_t k = 0; k < n; ++k) {
     const char f = fmt[k];
@@ -254,13 +277,16 @@ int sliceUnpack(lua_State* L) {
         const lua_Integer p = luaL_checkinteger(L, arg++);
         const auto base = static_cast<lua_Integer>(f == '*' ? s->view.start : s->view.pos);
         lua_Integer target = f == '*' ? base + p - 1 : base + p;
-        if (target < static_cast<lua_Integer>(s->view.start)) target = static_cast<lua_Integer>(s->view.start);
+        if (target < static_cast<lua_Integer>(s->view.start))
+          target = static_cast<lua_Integer>(s->view.start);
         if (target > static_cast<lua_Integer>(s->view.end)) target = static_cast<lua_Integer>(s->view.end);
         s->view.pos = static_cast<size_t>(target);
         continue;
       }
-      case ' ': continue;
-      default: break;
+      case ' ':
+        continue;
+      default:
+        break;
     }
     if (std::strchr("vdqscbfFijuxyIJUXY", f) == nullptr) return luaL_error(L, "invalid formater: '%c'", f);
     if (s->data == nullptr || !readValue(L, S, s, f, arg)) {
@@ -276,9 +302,9 @@ int sliceUnpack(lua_State* L) {
 
 int openSlice(lua_State* L) {
   static const luaL_Reg kMethods[] = {
-      {"new", sliceNew},       {"delete", sliceDelete}, {"reset", sliceReset},   {"level", sliceLevel},
-      {"enter", sliceEnter},   {"leave", sliceLeave},   {"unpack", sliceUnpack}, {"result", sliceResult},
-      {nullptr, nullptr},
+      {"new", sliceNew},       {"delete", sliceDelete}, {"reset", sliceReset},
+      {"level", sliceLevel},   {"enter", sliceEnter},   {"leave", sliceLeave},
+      {"unpack", sliceUnpack}, {"result", sliceResult}, {nullptr, nullptr},
   };
   lua_newtable(L);
   for (const luaL_Reg* r = kMethods; r->name != nullptr; ++r) {

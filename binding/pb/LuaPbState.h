@@ -33,15 +33,24 @@ struct Options {
 struct PbState {
   Schema schema;
   Options options;
-  int busy = 0;     // encodes and decodes running (load and clear refuse meanwhile)
-  int depth = 0;    // nesting of encodes and decodes, so the scratch buffer is only shared by the outer one
+  int busy = 0;   // encodes and decodes running (load and clear refuse meanwhile)
+  int depth = 0;  // nesting of encodes and decodes, so the scratch buffer is only shared by the outer one
   Buffer scratch;
 };
 
 // The Lua side of a state: a userdata "pb.State" whose environment table holds its Lua objects
 // (hooks, defaults, the anchored field names). These are the environment's keys.
-enum EnvSlot { kEnvHooks = 1, kEnvEncodeHooks, kEnvDefaults, kEnvUserDefaults, kEnvMetatables, kEnvNames,
-               kEnvArrayMeta, kEnvMapMeta, kEnvCount };
+enum EnvSlot {
+  kEnvHooks = 1,
+  kEnvEncodeHooks,
+  kEnvDefaults,
+  kEnvUserDefaults,
+  kEnvMetatables,
+  kEnvNames,
+  kEnvArrayMeta,
+  kEnvMapMeta,
+  kEnvCount
+};
 
 struct StateBox {
   std::shared_ptr<PbState> state;

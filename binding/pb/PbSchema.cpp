@@ -8,9 +8,9 @@ namespace korva::binding::pb {
 
 namespace {
 
-constexpr const char* kKindNames[] = {nullptr,  "double", "float",   "int64",    "uint64",   "int32", "fixed64",
-                                      "fixed32", "bool",  "string",  "group",    "message",  "bytes", "uint32",
-                                      "enum",    "sfixed32", "sfixed64", "sint32", "sint64"};
+constexpr const char* kKindNames[] = {
+    nullptr, "double",  "float", "int64",  "uint64", "int32",    "fixed64",  "fixed32", "bool",  "string",
+    "group", "message", "bytes", "uint32", "enum",   "sfixed32", "sfixed64", "sint32",  "sint64"};
 
 // The parts of descriptor.proto that the schema keeps, read into plain structures first so that a
 // damaged set is refused before anything changes.
@@ -53,7 +53,8 @@ class ProtoReader {
 
   bool fileSet(Reader r, std::vector<FileProto>& files) {
     return each(r, [&](uint32_t number, uint32_t type, Reader& in) {
-      if (number == 1 && type == kBytes) return sub(in, [&](Reader s) { return file(s, files.emplace_back()); });
+      if (number == 1 && type == kBytes)
+        return sub(in, [&](Reader s) { return file(s, files.emplace_back()); });
       return skip(in, type, number);
     });
   }
@@ -68,7 +69,8 @@ class ProtoReader {
       const uint8_t* at = r.p;
       uint64_t tag = 0;
       if (!r.varint(tag) || (tag >> 3) == 0 || (tag >> 3) > 0x1fffffff) return fail(at, "invalid tag");
-      if (!fn(static_cast<uint32_t>(tag >> 3), static_cast<uint32_t>(tag & 7), r)) return fail(at, "invalid value");
+      if (!fn(static_cast<uint32_t>(tag >> 3), static_cast<uint32_t>(tag & 7), r))
+        return fail(at, "invalid value");
     }
     return true;
   }
@@ -106,12 +108,18 @@ class ProtoReader {
   bool file(Reader r, FileProto& f) {
     return each(r, [&](uint32_t number, uint32_t type, Reader& in) {
       switch (number) {
-        case 2: return text(in, type, f.package);
-        case 4: return type == kBytes && sub(in, [&](Reader s) { return message(s, f.messages.emplace_back()); });
-        case 5: return type == kBytes && sub(in, [&](Reader s) { return enumType(s, f.enums.emplace_back()); });
-        case 7: return type == kBytes && sub(in, [&](Reader s) { return field(s, f.extensions.emplace_back()); });
-        case 12: return text(in, type, f.syntax);
-        default: return skip(in, type, number);
+        case 2:
+          return text(in, type, f.package);
+        case 4:
+          return type == kBytes && sub(in, [&](Reader s) { return message(s, f.messages.emplace_back()); });
+        case 5:
+          return type == kBytes && sub(in, [&](Reader s) { return enumType(s, f.enums.emplace_back()); });
+        case 7:
+          return type == kBytes && sub(in, [&](Reader s) { return field(s, f.extensions.emplace_back()); });
+        case 12:
+          return text(in, type, f.syntax);
+        default:
+          return skip(in, type, number);
       }
     });
   }
@@ -119,11 +127,16 @@ class ProtoReader {
   bool message(Reader r, MessageProto& m) {
     return each(r, [&](uint32_t number, uint32_t type, Reader& in) {
       switch (number) {
-        case 1: return text(in, type, m.name);
-        case 2: return type == kBytes && sub(in, [&](Reader s) { return field(s, m.fields.emplace_back()); });
-        case 3: return type == kBytes && sub(in, [&](Reader s) { return message(s, m.nested.emplace_back()); });
-        case 4: return type == kBytes && sub(in, [&](Reader s) { return enumType(s, m.enums.emplace_back()); });
-        case 6: return type == kBytes && sub(in, [&](Reader s) { return field(s, m.extensions.emplace_back()); });
+        case 1:
+          return text(in, type, m.name);
+        case 2:
+          return type == kBytes && sub(in, [&](Reader s) { return field(s, m.fields.emplace_back()); });
+        case 3:
+          return type == kBytes && sub(in, [&](Reader s) { return message(s, m.nested.emplace_back()); });
+        case 4:
+          return type == kBytes && sub(in, [&](Reader s) { return enumType(s, m.enums.emplace_back()); });
+        case 6:
+          return type == kBytes && sub(in, [&](Reader s) { return field(s, m.extensions.emplace_back()); });
         case 7:
           return type == kBytes && sub(in, [&](Reader s) {
                    return each(s, [&](uint32_t n, uint32_t t, Reader& o) {
@@ -137,7 +150,8 @@ class ProtoReader {
                      return n == 1 ? text(o, t, name) : skip(o, t, n);
                    });
                  });
-        default: return skip(in, type, number);
+        default:
+          return skip(in, type, number);
       }
     });
   }
@@ -145,13 +159,21 @@ class ProtoReader {
   bool field(Reader r, FieldProto& f) {
     return each(r, [&](uint32_t number, uint32_t type, Reader& in) {
       switch (number) {
-        case 1: return text(in, type, f.name);
-        case 2: return text(in, type, f.extendee);
-        case 3: return integer(in, type, f.number);
-        case 4: return integer(in, type, f.label);
-        case 5: return integer(in, type, f.type);
-        case 6: return text(in, type, f.typeName);
-        case 7: f.hasDefault = true; return text(in, type, f.defaultValue);
+        case 1:
+          return text(in, type, f.name);
+        case 2:
+          return text(in, type, f.extendee);
+        case 3:
+          return integer(in, type, f.number);
+        case 4:
+          return integer(in, type, f.label);
+        case 5:
+          return integer(in, type, f.type);
+        case 6:
+          return text(in, type, f.typeName);
+        case 7:
+          f.hasDefault = true;
+          return text(in, type, f.defaultValue);
         case 8:
           return type == kBytes && sub(in, [&](Reader s) {
                    return each(s, [&](uint32_t n, uint32_t t, Reader& o) {
@@ -162,9 +184,12 @@ class ProtoReader {
                      return true;
                    });
                  });
-        case 9: return integer(in, type, f.oneof);
-        case 17: return integer(in, type, f.proto3Optional);
-        default: return skip(in, type, number);
+        case 9:
+          return integer(in, type, f.oneof);
+        case 17:
+          return integer(in, type, f.proto3Optional);
+        default:
+          return skip(in, type, number);
       }
     });
   }
@@ -192,7 +217,8 @@ class ProtoReader {
 
 const char* kindName(Kind kind) {
   const auto k = static_cast<size_t>(kind);
-  if (kind == Kind::Message || kind == Kind::Enum || kind == Kind::Group || k >= std::size(kKindNames)) return nullptr;
+  if (kind == Kind::Message || kind == Kind::Enum || kind == Kind::Group || k >= std::size(kKindNames))
+    return nullptr;
   return kKindNames[k];
 }
 
@@ -242,7 +268,8 @@ void Type::reindex() {
     ordered.push_back(f.get());
     m_byName[f->name] = f.get();
   }
-  std::stable_sort(ordered.begin(), ordered.end(), [](const Field* a, const Field* b) { return a->number < b->number; });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Field* a, const Field* b) { return a->number < b->number; });
   for (Field* f : ordered) {
     if (f->number >= 0 && f->number < 256) {
       if (m_byNumber.size() <= static_cast<size_t>(f->number)) m_byNumber.resize(f->number + 1, nullptr);
@@ -428,8 +455,8 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
   // Kinds left out by a lenient compiler follow from the type named; maps are never packed.
   for (Type* t : m_order)
     for (auto& f : t->fields) {
-      if (f->type != nullptr && (f->kind == Kind::None || f->kind == Kind::Enum || f->kind == Kind::Message) &&
-          f->type->defined)
+      if (f->type != nullptr &&
+          (f->kind == Kind::None || f->kind == Kind::Enum || f->kind == Kind::Message) && f->type->defined)
         f->kind = f->type->isEnum ? Kind::Enum : (f->kind == Kind::None ? Kind::Message : f->kind);
       if (!isPackable(f->kind)) f->packed = false;
       if (f->kind == Kind::Message || f->kind == Kind::Group) f->presence = !f->repeated;

@@ -84,7 +84,7 @@ struct Type {
   bool isEnum = false;
   bool isMap = false;
   bool proto3 = false;
-  uint32_t version = 0;  // changes whenever the definition does
+  uint32_t version = 0;                        // changes whenever the definition does
   std::vector<std::unique_ptr<Field>> fields;  // declaration order
   std::vector<Field*> ordered;                 // by number
   std::vector<std::string> oneofs;

@@ -12,12 +12,27 @@
 
 namespace korva::binding::pb {
 
-enum WireType : uint32_t { kVarint = 0, kFixed64 = 1, kBytes = 2, kGroupStart = 3, kGroupEnd = 4, kFixed32 = 5 };
+enum WireType : uint32_t {
+  kVarint = 0,
+  kFixed64 = 1,
+  kBytes = 2,
+  kGroupStart = 3,
+  kGroupEnd = 4,
+  kFixed32 = 5
+};
 
-inline uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
-inline int64_t unzigzag(uint64_t v) { return static_cast<int64_t>((v >> 1) ^ (~(v & 1) + 1)); }
-inline uint32_t zigzag32(int32_t v) { return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31); }
-inline int32_t unzigzag32(uint32_t v) { return static_cast<int32_t>((v >> 1) ^ (~(v & 1) + 1)); }
+inline uint64_t zigzag(int64_t v) {
+  return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+}
+inline int64_t unzigzag(uint64_t v) {
+  return static_cast<int64_t>((v >> 1) ^ (~(v & 1) + 1));
+}
+inline uint32_t zigzag32(int32_t v) {
+  return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31);
+}
+inline int32_t unzigzag32(uint32_t v) {
+  return static_cast<int32_t>((v >> 1) ^ (~(v & 1) + 1));
+}
 
 inline int varintSize(uint64_t v) {
   int n = 1;
@@ -193,10 +208,14 @@ struct Reader {
     uint32_t u = 0;
     std::string_view s;
     switch (type) {
-      case kVarint: return varint(v);
-      case kFixed64: return fixed64(v);
-      case kFixed32: return fixed32(u);
-      case kBytes: return bytes(s);
+      case kVarint:
+        return varint(v);
+      case kFixed64:
+        return fixed64(v);
+      case kFixed32:
+        return fixed32(u);
+      case kBytes:
+        return bytes(s);
       case kGroupStart:
         if (depth >= 100) return false;
         while (p < end) {
@@ -208,7 +227,8 @@ struct Reader {
           if (n == 0 || !skip(t, static_cast<uint32_t>(n), depth + 1)) return false;
         }
         return false;
-      default: return false;
+      default:
+        return false;
     }
   }
 };

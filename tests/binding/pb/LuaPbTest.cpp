@@ -338,7 +338,6 @@ TEST_F(LuaPb, DefaultValuesFollowTheOptions) {
             "");
 }
 
-
 TEST_F(LuaPb, EnumsOneofsAndMaps) {
   EXPECT_EQ(run(R"(
     assert(pb.load(SCHEMA)) assert(pb.load(LEGACY))
@@ -411,13 +410,15 @@ TEST_F(LuaPb, ErrorsNameTheField) {
   };
   const Case cases[] = {
       {"pb.encode('korva.test.Player', {name = {}})", "string expected for field 'name', got table"},
-      {"pb.encode('korva.test.Player', {pos = 5})", "table expected for type 'korva.common.Point', got number"},
+      {"pb.encode('korva.test.Player', {pos = 5})",
+       "table expected for type 'korva.common.Point', got number"},
       {"pb.encode('korva.test.Player', {scores = 5})", "table expected for field 'scores', got number"},
       {"pb.encode('korva.test.Player', {scores = {1, 'x'}})", "integer format error: 'x' for field 'scores'"},
       {"pb.encode('korva.test.Player', {stats = {hp = {}}})", "number expected for field 'value', got table"},
       {"pb.encode('korva.test.Scalars', {ok = 'yes'})", "boolean expected for field 'ok', got string"},
       {"pb.encode('korva.test.Scalars', {db = {}})", "number expected for field 'db', got table"},
-      {"pb.encode('korva.test.Scalars', {color = 'PINK'})", "can not encode unknown enum 'PINK' at field 'color'"},
+      {"pb.encode('korva.test.Scalars', {color = 'PINK'})",
+       "can not encode unknown enum 'PINK' at field 'color'"},
       {"pb.encode('korva.test.Scalars', {i32 = 1/0})", "no integer representation for field 'i32'"},
       {"pb.encode('korva.test.Player', cycle)", "message nesting too deep"},
       {"pb.encode('no.Such', {})", "type 'no.Such' does not exists"},
@@ -469,7 +470,6 @@ TEST_F(LuaPb, DamagedBytesNeverCrash) {
             "");
 }
 
-
 // .proto text compiled at run time by a Lua compiler of the tests' own loads leniently: without file
 // names, again and again, with relative and forward type references, inline options, proto2 and proto3
 // side by side and extensions; and it encodes what protoc encodes.
@@ -497,7 +497,8 @@ TEST_F(LuaPb, LoadsWhatALuaCompilerWrites) {
   ASSERT_EQ(run(std::string("return pb.encode('game.Login', ") + table + ")", &ours), "");
   EXPECT_EQ(protoc("decode", "game.Login", "game.proto", ours),
             "hero {\n  name: \"ann\"\n  power: -3\n  kind: MAGE\n  stats: 1.5\n}\nparty {\n  name: \"b\"\n}\n"
-            "party {\n  kind: MAGE\n}\ncounters {\n  key: \"hp\"\n  value: 9007199254740993\n}\nreward {\n  gold: 7\n}\n"
+            "party {\n  kind: MAGE\n}\ncounters {\n  key: \"hp\"\n  value: 9007199254740993\n}\nreward {\n  "
+            "gold: 7\n}\n"
             "status: BANNED\nlevels: 1\nlevels: 2\nold: 4\nmaybe: 0\nblob: \"\\000\"\n");
   // levels is unpacked as declared: two varints under tag 7.
   EXPECT_NE(ours.find("\x38\x01\x38\x02"), std::string::npos);
@@ -660,7 +661,6 @@ TEST_F(LuaPb, HooksAndStates) {
             "");
 }
 
-
 TEST_F(LuaPb, BufferWritesWireValues) {
   EXPECT_EQ(run(R"lua(
     local buffer = require "pb.buffer"
@@ -772,7 +772,6 @@ TEST_F(LuaPb, ConvIoAndUnsafe) {
             "");
 }
 
-
 std::string s_reports;
 
 // report(text): appends text to s_reports, for Lua code that runs while its state closes.
@@ -808,9 +807,9 @@ TEST_F(LuaPb, FinalizersMayUseTheModuleWhileTheStateCloses) {
   s_reports.clear();
   lua_close(closing);
   EXPECT_EQ(s_reports.substr(0, 7), "5\ntrue\n") << s_reports;
-  EXPECT_NE(s_reports.find("Failed to use the pb state: it has been freed", 2), std::string::npos) << s_reports;
+  EXPECT_NE(s_reports.find("Failed to use the pb state: it has been freed", 2), std::string::npos)
+      << s_reports;
 }
-
 
 // A compiler written in Lua builds descriptor tables and encodes them with the module itself, after
 // loading descriptor.proto: the descriptor set protoc wrote decodes to tables that encode back into a
