@@ -14,11 +14,11 @@ namespace {
 constexpr const char* kSetup = R"lua(
   package.path = KORVA_FIXTURES .. "/?.lua;" .. package.path
   package.loaded.pb = pb
-  local protoc = require "miniprotoc"
+  local compiler = require "textschema"
   local f = assert(io.open(KORVA_FIXTURES .. "/game.proto", "rb"))
-  assert(protoc.load(f:read("*a")))
+  assert(compiler.load(f:read("*a")))
   f:close()
-  assert(protoc.load([[syntax = "proto2"; package fz;
+  assert(compiler.load([[syntax = "proto2"; package fz;
     message Node { optional int64 id = 1 [default = -5]; repeated Node kids = 2; map<int32, string> names = 3;
                    repeated sint64 packed = 4 [packed = true]; optional bytes raw = 5; optional double d = 6; } ]]))
   local slice = pb.slice

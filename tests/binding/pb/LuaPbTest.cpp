@@ -475,7 +475,7 @@ TEST_F(LuaPb, DamagedBytesNeverCrash) {
 // side by side and extensions; and it encodes what protoc encodes.
 TEST_F(LuaPb, LoadsWhatALuaCompilerWrites) {
   ASSERT_EQ(run(R"(
-    protoc = require "miniprotoc"
+    compiler = require "textschema"
     local function read(name)
       local f = assert(io.open(FIXTURES .. "/" .. name, "rb"))
       local text = f:read("*a")
@@ -484,9 +484,9 @@ TEST_F(LuaPb, LoadsWhatALuaCompilerWrites) {
     end
     GAME, SAVE = read("game.proto"), read("save.proto")
     for _ = 1, 3 do
-      local ok, offset = protoc.load(GAME)
-      assert(ok == true and offset == #protoc.compile(GAME) + 1, tostring(offset))
-      assert(protoc.load(SAVE))
+      local ok, offset = compiler.load(GAME)
+      assert(ok == true and offset == #compiler.compile(GAME) + 1, tostring(offset))
+      assert(compiler.load(SAVE))
     end
   )"),
             "");
@@ -516,19 +516,19 @@ TEST_F(LuaPb, LoadsWhatALuaCompilerWrites) {
     assert(pb.defaults("game.old.Save").level == 5 and pb.defaults("game.old.Save").key == "\1\255")
 
     -- Reloading an edited schema replaces the type; the extension from elsewhere stays.
-    assert(protoc.load("syntax = 'proto2'; package game.old; message Save { optional string slot = 1; optional int32 extra = 9; }"))
+    assert(compiler.load("syntax = 'proto2'; package game.old; message Save { optional string slot = 1; optional int32 extra = 9; }"))
     save = pb.decode("game.old.Save", pb.encode("game.old.Save", {extra = 2, note = "n", level = 3}))
     assert(save.extra == 2 and save.note == "n" and save.level == nil)
 
     -- A type named before it is loaded: unknown until its own schema arrives in a later load.
-    assert(protoc.load("syntax = 'proto3'; package later; message A { B b = 1; }"))
+    assert(compiler.load("syntax = 'proto3'; package later; message A { B b = 1; }"))
     raises("", "type 'B' does not exists", pb.encode, "later.A", {b = {}})
-    assert(protoc.load("syntax = 'proto3'; package later; message B { int32 x = 1; }"))
+    assert(compiler.load("syntax = 'proto3'; package later; message B { int32 x = 1; }"))
     assert(pb.decode("later.A", pb.encode("later.A", {b = {x = 5}})).b.x == 5)
 
     -- A type defined twice in one set: the second definition wins (found by the fuzz target, where the
     -- first one's fields were still referenced after being replaced).
-    assert(protoc.load("package twice; message A { B b = 1; } message A { optional B c = 2; } message B { optional int32 x = 1; }"))
+    assert(compiler.load("package twice; message A { B b = 1; } message A { optional B c = 2; } message B { optional int32 x = 1; }"))
     assert(pb.field("twice.A", "b") == nil)
     assert(pb.decode("twice.A", pb.encode("twice.A", {c = {x = 1}})).c.x == 1)
   )"),
