@@ -232,6 +232,13 @@ TEST_F(TextTest, ALayoutWithoutChangeIsCachedAndPreferredSizesMeasure) {
   frames(1);
   EXPECT_EQ(gen.layoutCount(), layouts + 1);
 
+  // Line spacing multiplies the distance between lines.
+  Text* lines = text("A\nA", {0, 0, 200, 200});
+  float gap1 = quadRect(lines, 0).y - quadRect(lines, 2).y;
+  lines->setLineSpacing(2);
+  frames(1);
+  EXPECT_NEAR(quadRect(lines, 0).y - quadRect(lines, 2).y, 2 * gap1, 1);
+
   Text* w = text("HH");
   float one = w->preferredWidth();
   w->setText("HHHH");
