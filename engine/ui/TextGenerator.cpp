@@ -383,12 +383,17 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
   m_size = layout.measure();
 
   // Glyphs first, so that the atlas settles before any texture coordinate is taken from it.
-  for (int pass = 0; pass < 2; ++pass) {
+  // The atlas's entries stay where they are until it is cleared (which changes its generation), so the
+  // glyphs found in a pass that changed nothing are used as they are below.
+  std::vector<const AtlasGlyph*> found(chars.size(), nullptr);
+  bool settled = false;
+  for (int pass = 0; pass < 2 && !settled; ++pass) {
     uint64_t before = atlas.generation();
     for (const Line& l : lines)
       for (int i = l.first; i < l.end; ++i)
-        if (const Char& c = chars[size_t(i)]; c.hasGlyph) atlas.glyph(*c.face, c.glyph, c.px, c.style);
-    if (atlas.generation() == before) break;
+        if (const Char& c = chars[size_t(i)]; c.hasGlyph)
+          found[size_t(i)] = &atlas.glyph(*c.face, c.glyph, c.px, c.style);
+    settled = atlas.generation() == before;
   }
   atlas.texture();
   m_atlasGeneration = atlas.generation();
@@ -414,7 +419,9 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
     m_lines.push_back({unit, l.height, lineTop});
     for (int i = l.first; i < l.end; ++i) {
       const Char& c = chars[size_t(i)];
-      const AtlasGlyph* g = c.hasGlyph ? &atlas.glyph(*c.face, c.glyph, c.px, c.style) : nullptr;
+      const AtlasGlyph* g = !c.hasGlyph ? nullptr
+                            : settled   ? found[size_t(i)]
+                                        : &atlas.glyph(*c.face, c.glyph, c.px, c.style);
       if (c.quadH > 0) {
         // The space of an inline image: a box on the baseline drawn with no texture (the atlas's
         // corner pixel is clear), for whoever places the image over it.
