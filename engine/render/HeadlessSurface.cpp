@@ -56,9 +56,9 @@ class HeadlessSurface : public RenderSurface {
       eglDestroyContext(m_display, m_context);
       endGLContextEpoch();
     }
-    // The display stays initialised (EGL keeps one per process; the next start initialises it again):
-    // terminating it unloads the GL driver, whose own allocations could then no longer be told apart
-    // from ours by the leak checker.
+    // The display stays initialised: the driver stays loaded for the process, so a later renderer
+    // starts faster and the driver's own allocations remain attributable to it (leak checks).
+    eglReleaseThread();
   }
 
   bool init(int width, int height, std::string& error) {
@@ -188,3 +188,9 @@ std::unique_ptr<RenderSurface> createHeadlessSurface(int width, int height, std:
 }
 
 }  // namespace korva
+
+// Mesa's drivers keep a few allocations for the life of the process that the leak checker reports as
+// lost; they are not ours to free. Only a leak-checking build calls this (it is a runtime hook).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libLLVM\nleak:libgallium\n";
+}
