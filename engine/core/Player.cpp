@@ -15,6 +15,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/tween/TweenRunner.h"
 
 namespace korva {
 
@@ -107,6 +108,7 @@ void Player::frame(double realDelta) {
 
   Lifecycle::runPendingStarts();
   Lifecycle::update();
+  TweenRunner::update(t.deltaTime, t.unscaledDeltaTime);
   RoutineScheduler::pollOperations();
   RoutineScheduler::resumeFrame();
   Lifecycle::lateUpdate();
@@ -152,6 +154,7 @@ void resetEngine() {
   Application::s.quitCode = 0;
   Input::reset();
   PhysicsWorld::reset();
+  TweenRunner::clear();
 }
 
 }  // namespace korva

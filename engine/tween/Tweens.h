@@ -1,0 +1,44 @@
+#pragma once
+// Making tweens: of any value through a getter and setter, sequences, and the transform shortcuts.
+// Every tween made here is running (it moves from the next frame on).
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/tween/Sequence.h"
+#include "engine/tween/TweenRunner.h"
+#include "engine/tween/Tweener.h"
+
+namespace korva {
+
+class Transform;
+class RectTransform;
+
+namespace Tweens {
+
+// A running tween from the getter's value (read when it starts) to `end` over `duration` seconds.
+template <class T>
+std::shared_ptr<Tweener<T>> To(typename Tweener<T>::Getter get, typename Tweener<T>::Setter set, T end,
+                               float duration) {
+  auto t = std::make_shared<Tweener<T>>(std::move(get), std::move(set), end, duration);
+  TweenRunner::add(t);
+  return t;
+}
+// A running float tween between two fixed values that hands each value to `set`.
+std::shared_ptr<Tweener<float>> FromTo(float from, float to, float duration, std::function<void(float)> set);
+// A running, empty sequence.
+std::shared_ptr<Sequence> MakeSequence();
+
+// Moves a transform to a world position (or local, for the Local forms); attached to the transform.
+std::shared_ptr<Tweener<Vector3>> Move(Transform* t, Vector3 to, float duration);
+std::shared_ptr<Tweener<Vector3>> LocalMove(Transform* t, Vector3 to, float duration);
+// Scales a transform's local scale.
+std::shared_ptr<Tweener<Vector3>> Scale(Transform* t, Vector3 to, float duration);
+// Turns a transform to Euler angles (degrees): the short way, or through every angle (FastBeyond360).
+TweenPtr Rotate(Transform* t, Vector3 euler, float duration, RotateMode mode = RotateMode::Fast);
+TweenPtr LocalRotate(Transform* t, Vector3 euler, float duration, RotateMode mode = RotateMode::Fast);
+// Moves a rect transform's anchored position, or changes its size delta.
+std::shared_ptr<Tweener<Vector2>> AnchorPos(RectTransform* t, Vector2 to, float duration);
+std::shared_ptr<Tweener<Vector2>> SizeDelta(RectTransform* t, Vector2 to, float duration);
+
+}  // namespace Tweens
+}  // namespace korva
