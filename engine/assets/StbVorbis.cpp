@@ -1,7 +1,7 @@
 // The one definition of the Ogg Vorbis decoder (other files include it header-only).
 // The decoder sizes its tables from the stream's headers, so a damaged file could ask for gigabytes;
 // its allocations go through a per-thread budget instead, and a request past it fails as out of memory.
-// Allocations outside a VorbisMemoryScope fail.
+// Allocations outside a VorbisMemoryScope fail; streams give the decoder a buffer of their own instead.
 #include <alloca.h>
 #include <assert.h>
 #include <limits.h>
@@ -96,6 +96,6 @@ double floorInIntRange(double v) {
 #define malloc(size) ::korva::budgetMalloc(size)
 #define free(ptr) ::korva::budgetFree(ptr)
 #define realloc(ptr, size) ::korva::budgetRealloc(ptr, size)
-#define STB_VORBIS_NO_STDIO
+// Streams read through a FILE* (see AudioCodecStream.cpp), so the stdio entry points stay in.
 #define STB_VORBIS_NO_PUSHDATA_API
 #include <stb_vorbis.h>

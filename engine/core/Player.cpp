@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/core/Application.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Input.h"
@@ -115,6 +116,7 @@ void Player::frame(double realDelta) {
   runHooks(FramePhase::UILayout);
   runHooks(FramePhase::Render);
   runHooks(FramePhase::Audio);
+  AudioEngine::frame(t.unscaledDeltaTime);
   RoutineScheduler::resumeEndOfFrame();
   ObjectStore::flush();
 }
