@@ -283,4 +283,11 @@ bool BundleContents::readData(int index, std::vector<uint8_t>& out, std::string&
   return true;
 }
 
+bool BundleContents::readRange(int index, uint64_t offset, void* dst, size_t n) const {
+  if (index < 0 || index >= count()) return false;
+  const AssetEntry& e = entry(index);
+  if (offset > e.size || n > e.size - offset) return false;
+  return n == 0 || m_source->read(m_table.dataOffset + e.offset + offset, dst, n);
+}
+
 }  // namespace korva
