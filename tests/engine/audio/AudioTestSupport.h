@@ -1,6 +1,8 @@
 #pragma once
 // Test sounds made in the test, and a look at what the loopback renderer mixed.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -28,6 +30,55 @@ inline AudioClip* rampClip(float seconds, int rate = AudioEngine::kSampleRate) {
   AudioClip* clip = AudioClip::Create("ramp", n, 1, rate);
   clip->SetData(s, 0);
   return clip;
+}
+
+// A mono clip of deterministic noise: any 100 samples of it are found in one place only.
+inline AudioClip* noiseClip(float seconds, float amplitude = 0.5f, uint32_t seed = 1, int rate = AudioEngine::kSampleRate) {
+  int n = int(seconds * float(rate));
+  std::vector<float> s(static_cast<size_t>(n));
+  uint32_t x = seed * 2654435761u + 12345u;
+  for (int i = 0; i < n; ++i) {
+    x = x * 1664525u + 1013904223u;
+    s[size_t(i)] = amplitude * (float(x >> 8) / float(1u << 24) * 2 - 1);
+  }
+  AudioClip* clip = AudioClip::Create("noise", n, 1, rate);
+  clip->SetData(s, 0);
+  return clip;
+}
+
+// A mono clip holding one value throughout.
+inline AudioClip* constantClip(float seconds, float value, int rate = AudioEngine::kSampleRate) {
+  int n = int(seconds * float(rate));
+  std::vector<float> s(static_cast<size_t>(n), value);
+  AudioClip* clip = AudioClip::Create("constant", n, 1, rate);
+  clip->SetData(s, 0);
+  return clip;
+}
+
+// The largest difference between heard[at + i] and gain * clip[from + i] over n samples.
+inline float mismatch(const std::vector<float>& heard, size_t at, const AudioClip* clip, size_t from, size_t n,
+                      float gain = 1) {
+  float worst = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (at + i >= heard.size() || from + i >= clip->data().size()) return 1e9f;
+    worst = std::max(worst, std::fabs(heard[at + i] - gain * clip->data()[from + i]));
+  }
+  return worst;
+}
+
+// Where in heard[lo, hi) the clip's first n samples (times gain) begin, or -1.
+inline long findClip(const std::vector<float>& heard, size_t lo, size_t hi, const AudioClip* clip, float gain,
+                     size_t n = 200) {
+  for (size_t at = lo; at < hi; ++at)
+    if (mismatch(heard, at, clip, 0, n, gain) < 1e-3f) return long(at);
+  return -1;
+}
+
+// The mean of heard[from, to).
+inline float mean(const std::vector<float>& s, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += s[i];
+  return float(sum / double(to - from));
 }
 
 // The left channel of interleaved stereo.
