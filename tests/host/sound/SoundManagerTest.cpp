@@ -123,7 +123,9 @@ TEST_F(SoundManagerTest, DuckingScalesTheMusicAndPauseUndoesIt) {
   EXPECT_TRUE(done);
   EXPECT_FLOAT_EQ(music().volume(), 0.3f);
 
+  heard();
   SoundManager::PauseBgm();
+  EXPECT_FALSE(music().isPlaying());
   EXPECT_FLOAT_EQ(music().volume(), 0.6f);
   play(0.2);
   EXPECT_EQ(peak(heard(), 480, 9600), 0);  // past the renderer's short fade-out
