@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Voice.h"
@@ -35,9 +36,10 @@ struct State {
   bool paused = false;
   float volume = 1;
 };
+// Never destroyed: the exit handler closes the output (and a recording) through it.
 State& st() {
-  static State s;
-  return s;
+  static auto* s = new State;
+  return *s;
 }
 
 bool openLoopback(State& s) {
@@ -101,6 +103,8 @@ int64_t nextStart(int64_t from, int64_t limit) {
 
 bool AudioEngine::open(AudioOutput output) {
   State& s = st();
+  static const bool closesAtExit = std::atexit([] { AudioEngine::close(); }) == 0;
+  (void)closesAtExit;
   if (s.device && (output == AudioOutput::Loopback) == s.loopback) return true;
   close();
   bool ok = false;

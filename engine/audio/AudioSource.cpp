@@ -17,9 +17,10 @@ struct AudioSource::Shot {
 };
 
 namespace {
+// Never destroyed: sources freed during static destruction still take themselves off it.
 std::vector<AudioSource*>& sources() {
-  static std::vector<AudioSource*> s;
-  return s;
+  static auto* s = new std::vector<AudioSource*>;
+  return *s;
 }
 }  // namespace
 

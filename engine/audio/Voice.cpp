@@ -22,9 +22,10 @@ struct ClipBuffers {
   ALuint stereo = 0;  // 2D: left and right as they are (mono copied to both)
   ALuint mono = 0;    // 3D: one channel to place in space
 };
+// Never destroyed: sources and the exit handler may reach it during static destruction.
 std::unordered_map<int, ClipBuffers>& clipBuffers() {
-  static std::unordered_map<int, ClipBuffers> m;
-  return m;
+  static auto* m = new std::unordered_map<int, ClipBuffers>;
+  return *m;
 }
 
 // Interleaved samples of any channel count to stereo (mono doubled; past two, the first two) or mono
@@ -70,8 +71,8 @@ ALuint bufferOf(AudioClip* clip, bool mono) {
 }  // namespace
 
 std::vector<Voice*>& liveVoices() {
-  static std::vector<Voice*> v;
-  return v;
+  static auto* v = new std::vector<Voice*>;
+  return *v;
 }
 
 void sweepClipBuffers() {

@@ -12,20 +12,24 @@ void put16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
 }
-// The 44-byte header of a float WAV file holding dataBytes of samples.
+// The header of a float WAV file holding dataBytes of samples: a format chunk with its (empty)
+// extension, as float files carry it, then the data chunk's head.
+constexpr size_t kHeaderSize = 46;
+constexpr long kDataSizeAt = 42;
 void header(uint8_t* h, int channels, int rate, uint32_t dataBytes) {
   std::memcpy(h, "RIFF", 4);
-  put32(h + 4, 36 + dataBytes);
+  put32(h + 4, uint32_t(kHeaderSize - 8) + dataBytes);
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  put32(h + 16, 16);
+  put32(h + 16, 18);
   put16(h + 20, 3);  // IEEE float
   put16(h + 22, uint16_t(channels));
   put32(h + 24, uint32_t(rate));
   put32(h + 28, uint32_t(rate * channels * 4));
   put16(h + 32, uint16_t(channels * 4));
   put16(h + 34, 32);
-  std::memcpy(h + 36, "data", 4);
-  put32(h + 40, dataBytes);
+  put16(h + 36, 0);
+  std::memcpy(h + 38, "data", 4);
+  put32(h + 42, dataBytes);
 }
 }  // namespace
 
@@ -46,7 +50,7 @@ bool WavWriter::open(const std::string& path, int channels, int rate, std::strin
   m_channels = channels;
   m_dataBytes = 0;
   m_failed = false;
-  uint8_t h[44];
+  uint8_t h[kHeaderSize];
   header(h, channels, rate, 0);
   m_failed = std::fwrite(h, 1, sizeof h, m_file) != sizeof h;
   // The rate is kept in the header written now; close rewrites only the sizes.
@@ -63,12 +67,13 @@ void WavWriter::write(const float* samples, size_t frames) {
 bool WavWriter::close(std::string& error) {
   if (!m_file) return true;
   // A WAV file counts its bytes in 32 bits; a longer recording keeps its samples but caps the count.
-  uint32_t bytes = m_dataBytes > 0xFFFFFFFFull - 36 ? uint32_t(0xFFFFFFFFull - 36) : uint32_t(m_dataBytes);
+  constexpr uint64_t kMax = 0xFFFFFFFFull - (kHeaderSize - 8);
+  uint32_t bytes = m_dataBytes > kMax ? uint32_t(kMax) : uint32_t(m_dataBytes);
   uint8_t sizes[4];
-  put32(sizes, 36 + bytes);
+  put32(sizes, uint32_t(kHeaderSize - 8) + bytes);
   bool ok = !m_failed && std::fseek(m_file, 4, SEEK_SET) == 0 && std::fwrite(sizes, 1, 4, m_file) == 4;
   put32(sizes, bytes);
-  ok = ok && std::fseek(m_file, 40, SEEK_SET) == 0 && std::fwrite(sizes, 1, 4, m_file) == 4;
+  ok = ok && std::fseek(m_file, kDataSizeAt, SEEK_SET) == 0 && std::fwrite(sizes, 1, 4, m_file) == 4;
   ok = std::fclose(m_file) == 0 && ok;
   m_file = nullptr;
   if (!ok) error = "Failed to write audio file '" + m_path + "': " + std::strerror(errno);

@@ -336,7 +336,7 @@ Object* AssetBundle::make(int index, Decoded& d) {
     if (d.hasImage || decodeImage(d.bytes, d.image, error))
       obj = ObjectStore::create<Texture2D>(std::move(d.image));
   } else if (e.kind == AssetKind::Audio && d.streamedAudio) {
-    obj = AudioClip::CreateStreamed(e.path, std::make_shared<EntryAudioSource>(m_contents, index), error);
+    obj = AudioClip::CreateStreamed({}, std::make_shared<EntryAudioSource>(m_contents, index), error);
   } else if (e.kind == AssetKind::Audio) {
     if (d.hasAudio || decodeAudio(d.bytes, d.audio, error))
       obj = ObjectStore::create<AudioClip>(std::move(d.audio));

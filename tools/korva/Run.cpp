@@ -41,6 +41,9 @@ int runCommand(int argc, char** argv) {
       if (!(val = next()) || !number("--seconds", val, opt.seconds)) return 2;
     } else if (a == "--dt") {
       if (!(val = next()) || !number("--dt", val, opt.dt)) return 2;
+    } else if (a == "--audio-out") {
+      if (!(val = next())) return 2;
+      opt.audioOut = val;
     } else if (a == "--data") {
       if (!(val = next())) return 2;
       opt.dataDir = val;

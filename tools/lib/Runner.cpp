@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -114,10 +115,27 @@ int runGame(const RunOptions& opt) {
     std::fprintf(stderr, "korva run: Failed to apply the settings of '%s': %s\n", name.c_str(), e.what());
     return 2;
   }
+  // Heard audio is mixed in step with the frames (loopback) unless a device plays it; a recording needs
+  // the loopback mixer.
+  AudioEngine::open(opt.audioDevice && opt.audioOut.empty() ? AudioOutput::Device : AudioOutput::Loopback);
+  if (!opt.audioOut.empty()) {
+    std::string error;
+    if (!AudioEngine::startRecording(opt.audioOut, error)) {
+      std::fprintf(stderr, "korva run: %s\n", error.c_str());
+      return 2;
+    }
+  }
   Log::info("korva: running '" + name + "' from " + packed.string());
   int code = player.run(opt.frames, opt.seconds, opt.dt);
   // Closing the application destroys the scene, so "GameMain" tells the scripts.
   SceneManager::UnloadAll();
+  if (!opt.audioOut.empty()) {
+    std::string error;
+    if (!AudioEngine::stopRecording(error)) {
+      std::fprintf(stderr, "korva run: %s\n", error.c_str());
+      if (code == 0) code = 1;
+    }
+  }
   Log::info("korva: stopped after " + std::to_string(Time::frameCount()) + " frames with code " +
             std::to_string(code));
   return code;

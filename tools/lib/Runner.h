@@ -14,6 +14,8 @@ struct RunOptions {
   double seconds = -1;                          // stop after this much game time (-1: no limit)
   double dt = 0;                                // fixed frame time; 0 = real time
   std::map<std::string, std::string> settings;  // --set key=value, over the game's settings
+  std::string audioOut;                         // --audio-out: WAV file of everything heard (loopback mixing)
+  bool audioDevice = false;                     // play on the default sound device (falls back to loopback)
 };
 
 // Runs the game; returns the exit code (the code given to Application.Quit, 0 at a frame or time limit,
