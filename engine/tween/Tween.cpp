@@ -30,7 +30,7 @@ Tween& Tween::SetUpdate(bool unscaledTime) {
 }
 
 Tween& Tween::SetTarget(Object* target) {
-  m_target = target;
+  extras().target = target;
   m_hasTarget = target != nullptr;
   return *this;
 }
@@ -41,22 +41,22 @@ Tween& Tween::SetRelative(bool relative) {
 }
 
 Tween& Tween::OnUpdate(Callback fn) {
-  m_onUpdate = std::move(fn);
+  extras().onUpdate = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
 
 Tween& Tween::OnStepComplete(Callback fn) {
-  m_onStep = std::move(fn);
+  extras().onStep = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
 
 Tween& Tween::OnComplete(Callback fn) {
-  m_onComplete = std::move(fn);
+  extras().onComplete = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
 
 Tween& Tween::OnKill(Callback fn) {
-  m_onKill = std::move(fn);
+  extras().onKill = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
 
@@ -71,12 +71,22 @@ float Tween::Elapsed(bool includeLoops) const {
   return float(m_elapsed - loopStart);
 }
 
-void Tween::fire(const Callback& fn) {
-  if (fn) fn();
+void Tween::fire(Shared Extras::*which) {
+  if (!m_extras) return;
+  Shared keep = (*m_extras).*which;
+  if (keep && *keep) (*keep)();
 }
 
 void Tween::place(double elapsed) {
   const double d = m_duration;
+  // Most frames stay inside the loop of the last placement: no loop bookkeeping, no completion check.
+  if (m_loopStart >= 0 && elapsed >= m_loopStart && elapsed < m_loopEnd) {
+    m_elapsed = elapsed;
+    float t = float((elapsed - m_loopStart) * m_inverse);
+    render(m_backwards ? 1 - t : t, m_completedLoops);
+    if (m_extras) fire(&Extras::onUpdate);
+    return;
+  }
   const double total = m_loops < 0 ? std::numeric_limits<double>::infinity() : d * m_loops;
   if (elapsed < 0) elapsed = 0;
   if (elapsed >= total) {
@@ -101,24 +111,29 @@ void Tween::place(double elapsed) {
   if (loop < m_completedLoops) m_completedLoops = loop;
   while (m_completedLoops < loop && !m_killed) {
     ++m_completedLoops;
-    fire(m_onStep);
+    fire(&Extras::onStep);
   }
   if (m_killed) return;
   bool backwards = m_loopType == LoopType::Yoyo && (loop % 2) == 1;
+  // Remember the loop being played for the quick path; the end of the last loop is outside it.
+  m_backwards = backwards;
+  m_loopStart = d > 0 && t < 1 ? d * loop : -1;
+  m_loopEnd = d * (loop + 1);
+  m_inverse = d > 0 ? 1 / d : 0;
   render(backwards ? 1 - t : t, loop);
-  fire(m_onUpdate);
+  fire(&Extras::onUpdate);
   if (!m_killed && elapsed >= total) finish();
 }
 
 void Tween::finish() {
   m_complete = true;
   m_completedLoops = m_loops;
-  fire(m_onComplete);
+  fire(&Extras::onComplete);
   // Inside a sequence a finished tween stays, so that a loop of the sequence can play it again.
   if (!m_parent && !m_killed) {
     m_killed = true;
     killChildren();
-    fire(m_onKill);
+    fire(&Extras::onKill);
   }
 }
 
@@ -156,7 +171,7 @@ void Tween::Kill(bool complete) {
   }
   m_killed = true;
   killChildren();
-  fire(m_onKill);
+  fire(&Extras::onKill);
 }
 
 void Tween::Complete() {
@@ -184,11 +199,13 @@ void Tween::Restart() {
   m_delayLeft = m_delay;
   m_completedLoops = 0;
   m_elapsed = 0;
+  m_loopStart = -1;
   if (m_begun) place(0);
 }
 
 void Tween::Goto(float seconds) {
   if (m_killed) return;
+  m_loopStart = -1;
   if (!m_begun) {
     m_begun = true;
     begin();

@@ -75,7 +75,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   float Delay() const { return m_delay; }
   int Loops() const { return m_loops; }
   int CompletedLoops() const { return m_completedLoops; }
-  Object* target() const { return m_target.get(); }
+  Object* target() const { return m_extras ? m_extras->target.get() : nullptr; }
   bool hasTarget() const { return m_hasTarget; }
   bool unscaled() const { return m_unscaled; }
   bool inSequence() const { return m_parent != nullptr; }
@@ -91,7 +91,10 @@ class Tween : public std::enable_shared_from_this<Tween> {
   virtual void render(float t, int loop) = 0;
   // Kills whatever a sequence holds.
   virtual void killChildren() {}
-  void setDuration(float d) { m_duration = d; }
+  void setDuration(float d) {
+    m_duration = d;
+    m_loopStart = -1;
+  }
   Ease ease() const { return m_ease; }
   LoopType loopType() const { return m_loopType; }
   bool relative() const { return m_relative; }
@@ -101,29 +104,43 @@ class Tween : public std::enable_shared_from_this<Tween> {
   // Places the tween at `elapsed` seconds of play (delay not counted), firing callbacks on the way.
   void place(double elapsed);
   void finish();
-  void fire(const Callback& fn);
-  bool targetGone() const { return m_hasTarget && !m_target; }
+  // Callbacks are shared so that one running can replace itself (or end its tween) safely.
+  using Shared = std::shared_ptr<const Callback>;
+  struct Extras;
+  void fire(Shared Extras::*which);
+  bool targetGone() const { return m_hasTarget && !m_extras->target; }
 
+  // What every frame reads comes first, together; callbacks and the target live apart, made only when
+  // set, so that a frame's pass over many tweens touches as few cache lines as it can.
   float m_duration = 0;
   float m_delay = 0;
   int m_loops = 1;
+  int m_completedLoops = 0;
   LoopType m_loopType = LoopType::Restart;
   Ease m_ease = Ease::Linear;
   bool m_unscaled = false;
   bool m_relative = false;
   bool m_hasTarget = false;
-  Ref<Object> m_target;
-  Callback m_onUpdate, m_onStep, m_onComplete, m_onKill;
-
-  double m_delayLeft = 0;
-  double m_elapsed = 0;
-  int m_completedLoops = 0;
   bool m_begun = false;
   bool m_paused = false;
   bool m_complete = false;
   bool m_killed = false;
-  bool m_delaySet = false;
+  bool m_backwards = false;  // the loop being played runs backwards (yoyo)
+  double m_delayLeft = 0;
+  double m_elapsed = 0;
+  double m_loopStart = -1;  // the loop being played: its start (-1: none), end and 1 / duration
+  double m_loopEnd = 0;
+  double m_inverse = 0;
   Sequence* m_parent = nullptr;
+  struct Extras {
+    Shared onUpdate, onStep, onComplete, onKill;
+    Ref<Object> target;
+  };
+  std::unique_ptr<Extras> m_extras;
+  Extras& extras() {
+    if (!m_extras) m_extras = std::make_unique<Extras>();
+    return *m_extras;
+  }
 };
 
 using TweenPtr = std::shared_ptr<Tween>;

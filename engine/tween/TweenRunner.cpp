@@ -22,7 +22,7 @@ State& state() {
 }
 
 // A callback that throws (a script error) is reported and stops only that tween.
-void guarded(const TweenPtr& t, auto&& fn) {
+void guarded(Tween* t, auto&& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -42,10 +42,12 @@ void TweenRunner::update(double deltaTime, double unscaledDeltaTime) {
   // Tweens added by callbacks during this pass land past `n` and wait for the next frame.
   size_t n = s.running.size();
   for (size_t i = 0; i < n; ++i) {
-    TweenPtr t = s.running[i].tween;
+    // The list only grows during the pass (it is compacted after), so each tween stays owned by it.
+    Running& r = s.running[i];
+    Tween* t = r.tween.get();
     if (!t->IsActive() || t->inSequence()) continue;
-    double dt = s.running[i].fresh ? 0 : (t->unscaled() ? unscaledDeltaTime : deltaTime);
-    s.running[i].fresh = false;
+    double dt = r.fresh ? 0 : (t->unscaled() ? unscaledDeltaTime : deltaTime);
+    r.fresh = false;
     guarded(t, [&] { t->advance(dt); });
   }
   s.updating = false;
@@ -58,7 +60,7 @@ int TweenRunner::Kill(Object* target, bool complete) {
   std::vector<TweenPtr> hit;
   for (const Running& r : state().running)
     if (r.tween->IsActive() && !r.tween->inSequence() && r.tween->target() == target) hit.push_back(r.tween);
-  for (const TweenPtr& t : hit) guarded(t, [&] { t->Kill(complete); });
+  for (const TweenPtr& t : hit) guarded(t.get(), [&] { t->Kill(complete); });
   if (!state().updating)
     std::erase_if(state().running, [](const Running& r) { return !r.tween->IsActive(); });
   return int(hit.size());
@@ -68,7 +70,7 @@ int TweenRunner::KillAll(bool complete) {
   std::vector<TweenPtr> hit;
   for (const Running& r : state().running)
     if (r.tween->IsActive() && !r.tween->inSequence()) hit.push_back(r.tween);
-  for (const TweenPtr& t : hit) guarded(t, [&] { t->Kill(complete); });
+  for (const TweenPtr& t : hit) guarded(t.get(), [&] { t->Kill(complete); });
   if (!state().updating)
     std::erase_if(state().running, [](const Running& r) { return !r.tween->IsActive(); });
   return int(hit.size());

@@ -15,7 +15,7 @@ class Tweener : public Tween {
   using Getter = std::function<T()>;
   using Setter = std::function<void(T)>;
   Tweener(Getter get, Setter set, T end, float duration)
-      : Tween(duration), m_get(std::move(get)), m_set(std::move(set)), m_end(end) {}
+      : Tween(duration), m_set(std::move(set)), m_end(end), m_get(std::move(get)) {}
 
   // Starts from this value instead of reading the getter.
   Tweener& ChangeStartValue(T start) {
@@ -43,12 +43,12 @@ class Tweener : public Tween {
   }
 
  private:
-  Getter m_get;
-  Setter m_set;
-  T m_end{};
+  Setter m_set;  // read every frame, so next to the values
   T m_start{};
   T m_to{};
+  T m_end{};
   bool m_startGiven = false;
+  Getter m_get;
 };
 
 }  // namespace korva
