@@ -82,6 +82,17 @@ class Tween : public std::enable_shared_from_this<Tween> {
 
   // Advances by dt seconds (the running list calls it); false once the tween is done and leaves the list.
   bool advance(double dt);
+  // The common case of advance, inline for the running list's pass: playing inside the loop of the last
+  // frame with no delay, target or callback to look at. False (nothing done) when advance must run.
+  bool advanceInLoop(double dt) {
+    if (m_killed | m_paused | m_complete | m_hasTarget || m_extras || m_loopStart < 0) return false;
+    double e = m_elapsed + dt;
+    if (e >= m_loopEnd || e < m_loopStart) return false;
+    m_elapsed = e;
+    float t = float((e - m_loopStart) * m_inverse);
+    render(m_backwards ? 1 - t : t, m_completedLoops);
+    return true;
+  }
 
  protected:
   explicit Tween(float duration) : m_duration(duration < 0 ? 0 : duration) {}

@@ -48,7 +48,9 @@ void TweenRunner::update(double deltaTime, double unscaledDeltaTime) {
     if (!t->IsActive() || t->inSequence()) continue;
     double dt = r.fresh ? 0 : (t->unscaled() ? unscaledDeltaTime : deltaTime);
     r.fresh = false;
-    guarded(t, [&] { t->advance(dt); });
+    guarded(t, [&] {
+      if (!t->advanceInLoop(dt)) t->advance(dt);
+    });
   }
   s.updating = false;
   std::erase_if(s.running, [](const Running& r) { return !r.tween->IsActive() || r.tween->inSequence(); });
