@@ -15,6 +15,7 @@ void wrap_Engine(State& s) {
   wrap_Time(s);
   wrap_Screen(s);
   wrap_Input(s);
+  wrap_TextAsset(s);
   wrap_AudioClip(s);
   wrap_AudioSource(s);
   wrap_Tween(s);

@@ -15,6 +15,7 @@ void wrap_Application(State& s);
 void wrap_Time(State& s);
 void wrap_Screen(State& s);
 void wrap_Input(State& s);
+void wrap_TextAsset(State& s);
 void wrap_AudioClip(State& s);
 void wrap_AudioSource(State& s);
 // The tweening package (its classes, modes and callback kinds).
