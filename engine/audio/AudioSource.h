@@ -22,6 +22,9 @@ class AudioSource : public Behaviour {
   AudioClip* clip() const { return m_clip.get(); }
   // Changes the clip; a playing source stops.
   void setClip(AudioClip* clip);
+  // The clip as a reference (prefab and scene fields).
+  const Ref<AudioClip>& clipRef() const { return m_clip; }
+  void setClipRef(Ref<AudioClip> clip) { setClip(clip.get()); }
   bool loop() const { return m_loop; }
   void setLoop(bool loop);
   // Level 0..1.

@@ -5,6 +5,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectStore.h"
+#include "engine/scene/AssetResolver.h"
+#include "engine/scene/Instantiate.h"
+#include "engine/scene/Prefab.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 
 namespace korva::test {
@@ -162,6 +165,52 @@ TEST_F(AudioTest, DestroyedClipStopsItsSource) {
   play(0.1);
   EXPECT_FALSE(src->isPlaying());
   EXPECT_NEAR(peak(heard(), 4800 + 960, 9600), 0, 1e-6);
+}
+
+TEST_F(AudioTest, SpatialSourceIsHeardFromItsSideOfTheListener) {
+  GameObject* ears = GameObject::Create("ears");
+  ears->AddComponent<AudioListener>();
+  AudioSource* right = makeSource(sineClip(400, 1));
+  right->transform()->setPosition({3, 0, 0});
+  right->setSpatialBlend(1);
+  right->Play();
+  play(0.2);
+  std::vector<float> stereo = AudioEngine::takeCapture();
+  double l = 0, r = 0;
+  for (size_t i = 0; i + 1 < stereo.size(); i += 2) {
+    l += std::fabs(stereo[i]);
+    r += std::fabs(stereo[i + 1]);
+  }
+  EXPECT_GT(r, 3 * l);
+  // Turned around, the listener hears it on the other side.
+  ears->transform()->setRotation(Quaternion::Euler({0, 180, 0}));
+  play(0.2);
+  stereo = AudioEngine::takeCapture();
+  l = r = 0;
+  for (size_t i = 4800; i + 1 < stereo.size(); i += 2) {
+    l += std::fabs(stereo[i]);
+    r += std::fabs(stereo[i + 1]);
+  }
+  EXPECT_GT(l, 3 * r);
+}
+
+TEST_F(AudioTest, PrefabSourceWithItsClipPlaysOnAwake) {
+  AudioClip* clip = rampClip(1);
+  setAssetResolver([clip](std::string_view path, const TypeInfo*) -> Object* {
+    return path == "sound/theme.wav" ? clip : nullptr;
+  });
+  auto prefab = Prefab::FromText(R"({"name": "Music", "components": [{"type": "AudioSource", "fields": {
+      "clip": "sound/theme.wav", "loop": true, "volume": 0.25, "playOnAwake": true}}]})",
+                                 "sound/music.prefab");
+  ASSERT_TRUE(prefab);
+  GameObject* music = Instantiate(*prefab);
+  setAssetResolver(nullptr);
+  auto* src = music->GetComponent<AudioSource>();
+  ASSERT_NE(src, nullptr);
+  EXPECT_TRUE(src->isPlaying());
+  EXPECT_TRUE(src->loop());
+  play(0.1);
+  EXPECT_NEAR(heard()[100], 0.25f * clip->data()[100], 1e-4);
 }
 
 }  // namespace
