@@ -36,6 +36,14 @@ void decodeEverything(std::span<const uint8_t> bytes) {
   AudioData audio;
   decodeWav(bytes, audio, error);
   decodeOgg(bytes, audio, error);
+  // The streaming decoder reads the same files a chunk at a time, and seeks.
+  if (auto stream = openOggStream(memoryAudioSource({bytes.begin(), bytes.end()}), error)) {
+    std::vector<float> chunk(size_t(stream->channels()) * 512);
+    for (int i = 0; i < 64 && stream->read(chunk.data(), 512) > 0; ++i) {
+    }
+    stream->seek(stream->frames() / 2);
+    stream->read(chunk.data(), 512);
+  }
   ImageData image;
   decodeImage(bytes, image, error);
   if (Font::validate(bytes, error)) {

@@ -38,6 +38,33 @@ class VorbisMemoryScope {
   VorbisMemoryScope(const VorbisMemoryScope&) = delete;
   VorbisMemoryScope& operator=(const VorbisMemoryScope&) = delete;
 };
+// The memory of one long-lived Ogg Vorbis decoder (a stream): its budget and the blocks it holds between
+// calls. Whatever is left is freed with the arena.
+class VorbisArena {
+ public:
+  explicit VorbisArena(size_t budget) : m_budget(budget) {}
+  ~VorbisArena();
+  VorbisArena(const VorbisArena&) = delete;
+  VorbisArena& operator=(const VorbisArena&) = delete;
+
+ private:
+  friend class VorbisArenaUse;
+  size_t m_budget;
+  void* m_blocks = nullptr;
+};
+// While alive, the decoder's allocations on this thread come from (and go back to) the arena.
+class VorbisArenaUse {
+ public:
+  explicit VorbisArenaUse(VorbisArena& arena);
+  ~VorbisArenaUse();
+  VorbisArenaUse(const VorbisArenaUse&) = delete;
+  VorbisArenaUse& operator=(const VorbisArenaUse&) = delete;
+
+ private:
+  VorbisArena& m_arena;
+  size_t m_savedBudget;
+  void* m_savedBlocks;
+};
 // Decodes a WAV or Ogg Vorbis file, told apart by their first bytes.
 bool decodeAudio(std::span<const uint8_t> bytes, AudioData& out, std::string& error);
 

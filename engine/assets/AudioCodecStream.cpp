@@ -1,5 +1,5 @@
 // Ogg Vorbis streams: the decoder reads encoded bytes through a FILE* whose reads go to an
-// AudioByteSource, and keeps its tables in a buffer of the stream's own.
+// AudioByteSource, and allocates from an arena of the stream's own, within the decoder's budget.
 #include <stdio.h>
 
 #include <algorithm>
@@ -22,7 +22,7 @@ class MemorySource : public AudioByteSource {
   uint64_t size() const override { return m_bytes.size(); }
   bool read(uint64_t offset, void* dst, size_t n) const override {
     if (offset > m_bytes.size() || n > m_bytes.size() - offset) return false;
-    std::memcpy(dst, m_bytes.data() + offset, n);
+    if (n) std::memcpy(dst, m_bytes.data() + offset, n);
     return true;
   }
 
@@ -61,14 +61,13 @@ int cookieClose(void* c) {
   return 0;
 }
 
-// The decoder's table memory starts here and doubles while the headers ask for more.
-constexpr size_t kFirstTableBuffer = size_t(256) << 10;
 // Enough of the file's start to hold its header packets (for the comment check).
 constexpr size_t kHeaderPrefix = size_t(256) << 10;
 
 class OggStream : public AudioStream {
  public:
   ~OggStream() override {
+    VorbisArenaUse use(m_arena);
     if (m_vorbis) stb_vorbis_close(m_vorbis);
     if (m_file) fclose(m_file);
   }
@@ -85,60 +84,48 @@ class OggStream : public AudioStream {
       return false;
     }
     if (!checkVorbisComments(prefix, error)) return false;
-    for (size_t bytes = kFirstTableBuffer; bytes <= kVorbisMemoryBudget; bytes *= 2) {
-      int err = 0;
-      if (!openWith(source, bytes, err)) {
-        if (err == VORBIS_outofmem) continue;
-        error = "not a readable Ogg Vorbis stream (decoder error " + std::to_string(err) + ")";
-        return false;
-      }
-      stb_vorbis_info info = stb_vorbis_get_info(m_vorbis);
-      if (info.channels < 1 || info.channels > kMaxAudioChannels || info.sample_rate < 1 ||
-          info.sample_rate > 384000) {
-        error = "unsupported stream (" + std::to_string(info.channels) + " channels at " +
-                std::to_string(info.sample_rate) + " Hz)";
-        return false;
-      }
-      m_channels = info.channels;
-      m_frequency = int(info.sample_rate);
-      m_frames = stb_vorbis_stream_length_in_samples(m_vorbis);
-      stb_vorbis_seek_start(m_vorbis);
-      return true;
+    VorbisArenaUse use(m_arena);
+    m_file = fopencookie(new Cookie{source, 0}, "r", {cookieRead, nullptr, cookieSeek, cookieClose});
+    if (!m_file) {
+      error = "the encoded bytes can't be read";
+      return false;
     }
-    error = "the decoder needs more than " + std::to_string(kVorbisMemoryBudget >> 20) + " MB for its tables";
-    return false;
+    int err = 0;
+    m_vorbis = stb_vorbis_open_file_section(m_file, 0, &err, nullptr, unsigned(size));
+    if (!m_vorbis) {
+      error = "not a readable Ogg Vorbis stream (decoder error " + std::to_string(err) + ")";
+      return false;
+    }
+    stb_vorbis_info info = stb_vorbis_get_info(m_vorbis);
+    if (info.channels < 1 || info.channels > kMaxAudioChannels || info.sample_rate < 1 ||
+        info.sample_rate > 384000) {
+      error = "unsupported stream (" + std::to_string(info.channels) + " channels at " +
+              std::to_string(info.sample_rate) + " Hz)";
+      return false;
+    }
+    m_channels = info.channels;
+    m_frequency = int(info.sample_rate);
+    m_frames = stb_vorbis_stream_length_in_samples(m_vorbis);
+    stb_vorbis_seek_start(m_vorbis);
+    return true;
   }
 
   int read(float* out, int frames) override {
     if (!m_vorbis || frames <= 0) return 0;
+    VorbisArenaUse use(m_arena);
     return stb_vorbis_get_samples_float_interleaved(m_vorbis, m_channels, out, frames * m_channels);
   }
 
   bool seek(int64_t frame) override {
     if (!m_vorbis || frame < 0) return false;
+    VorbisArenaUse use(m_arena);
     if (frame == 0) return stb_vorbis_seek_start(m_vorbis) != 0;
     if (frame >= m_frames) frame = m_frames;
     return stb_vorbis_seek(m_vorbis, unsigned(frame)) != 0;
   }
 
  private:
-  bool openWith(const std::shared_ptr<const AudioByteSource>& source, size_t bytes, int& err) {
-    if (m_vorbis) stb_vorbis_close(m_vorbis);
-    if (m_file) fclose(m_file);
-    m_vorbis = nullptr;
-    m_file = nullptr;
-    m_tables.assign(bytes, 0);
-    m_file = fopencookie(new Cookie{source, 0}, "r", {cookieRead, nullptr, cookieSeek, cookieClose});
-    if (!m_file) {
-      err = VORBIS_file_open_failure;
-      return false;
-    }
-    stb_vorbis_alloc alloc{reinterpret_cast<char*>(m_tables.data()), int(m_tables.size())};
-    m_vorbis = stb_vorbis_open_file_section(m_file, 0, &err, &alloc, unsigned(source->size()));
-    return m_vorbis != nullptr;
-  }
-
-  std::vector<uint8_t> m_tables;
+  VorbisArena m_arena{kVorbisMemoryBudget};  // first member: destroyed last
   FILE* m_file = nullptr;
   stb_vorbis* m_vorbis = nullptr;
 };

@@ -1,7 +1,7 @@
 // The one definition of the Ogg Vorbis decoder (other files include it header-only).
 // The decoder sizes its tables from the stream's headers, so a damaged file could ask for gigabytes;
 // its allocations go through a per-thread budget instead, and a request past it fails as out of memory.
-// Allocations outside a VorbisMemoryScope fail; streams give the decoder a buffer of their own instead.
+// Allocations outside a VorbisMemoryScope or a VorbisArenaUse fail.
 #include <alloca.h>
 #include <assert.h>
 #include <limits.h>
@@ -76,6 +76,24 @@ VorbisMemoryScope::VorbisMemoryScope(size_t budget) {
 VorbisMemoryScope::~VorbisMemoryScope() {
   while (t_blocks) budgetFree(reinterpret_cast<unsigned char*>(t_blocks) + kHeader);
   t_budget = 0;
+}
+
+VorbisArenaUse::VorbisArenaUse(VorbisArena& arena)
+    : m_arena(arena), m_savedBudget(t_budget), m_savedBlocks(t_blocks) {
+  t_budget = arena.m_budget;
+  t_blocks = static_cast<Block*>(arena.m_blocks);
+}
+
+VorbisArenaUse::~VorbisArenaUse() {
+  m_arena.m_budget = t_budget;
+  m_arena.m_blocks = t_blocks;
+  t_budget = m_savedBudget;
+  t_blocks = static_cast<Block*>(m_savedBlocks);
+}
+
+VorbisArena::~VorbisArena() {
+  VorbisArenaUse use(*this);
+  while (t_blocks) budgetFree(reinterpret_cast<unsigned char*>(t_blocks) + kHeader);
 }
 }  // namespace korva
 

@@ -167,6 +167,20 @@ TEST_F(AudioTest, DestroyedClipStopsItsSource) {
   EXPECT_NEAR(peak(heard(), 4800 + 960, 9600), 0, 1e-6);
 }
 
+TEST_F(AudioTest, DeviceOutputFallsBackToLoopbackWithAWarning) {
+  std::vector<std::string> warnings;
+  int id = Log::subscribe([&](const std::string& msg, const std::string&, LogType type) {
+    if (type == LogType::Warning) warnings.push_back(msg);
+  });
+  ASSERT_TRUE(AudioEngine::open(AudioOutput::Device));
+  Log::unsubscribe(id);
+  // Whether this machine has a sound device or not, the output is open; only a fallback warns.
+  bool warned = !warnings.empty() && warnings[0].find("Failed to open audio output 'default device'") == 0;
+  EXPECT_EQ(AudioEngine::isLoopback(), warned);
+  ASSERT_TRUE(AudioEngine::open(AudioOutput::Loopback));
+  EXPECT_TRUE(AudioEngine::isLoopback());
+}
+
 TEST_F(AudioTest, SpatialSourceIsHeardFromItsSideOfTheListener) {
   GameObject* ears = GameObject::Create("ears");
   ears->AddComponent<AudioListener>();

@@ -59,6 +59,22 @@ TEST(AudioStreamCodecTest, DamagedHeadersAreRefused) {
   EXPECT_FALSE(error.empty());
 }
 
+TEST(AudioStreamCodecTest, FilesTheFuzzerFoundAreRefusedWithoutHarm) {
+  // Comment lengths that wrap around, lists that can't be allocated, setups that leak: each one a file.
+  const std::string corpus = std::string(KORVA_SOURCE_DIR) + "/fuzz/corpus/bundle/";
+  for (const char* name : {"vorbis-stream-comment-wrap", "vorbis-huge-comment", "vorbis-comment-list-null",
+                           "vorbis-setup-leak", "vorbis-unfilled-comments"}) {
+    auto bytes = readBytes(corpus + name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    std::string error;
+    if (auto stream = openOggStream(memoryAudioSource(bytes), error)) {
+      std::vector<float> chunk(size_t(stream->channels()) * 256);
+      while (stream->read(chunk.data(), 256) > 0) {
+      }
+    }
+  }
+}
+
 class StreamedMusicTest : public AudioTest {
  public:
   // A bundle with the Ogg music, a good WAV and damaged sound files.
