@@ -2,12 +2,29 @@
 
 #include <AL/al.h>
 
+#include <vector>
+
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/ObjectStore.h"
 #include "engine/core/Transform.h"
 
 namespace korva {
+
+namespace {
+// Every listener, in the order they were made (never destroyed: see AudioSource.cpp's list).
+std::vector<AudioListener*>& listeners() {
+  static auto* l = new std::vector<AudioListener*>;
+  return *l;
+}
+}  // namespace
+
+AudioListener::AudioListener() {
+  listeners().push_back(this);
+}
+
+AudioListener::~AudioListener() {
+  std::erase(listeners(), this);
+}
 
 void AudioListener::setPause(bool paused) {
   AudioEngine::setPaused(paused);
@@ -26,10 +43,8 @@ float AudioListener::volume() {
 }
 
 AudioListener* AudioListener::current() {
-  for (Object* o : ObjectStore::findOfType(staticType())) {
-    auto* l = static_cast<AudioListener*>(o);
-    if (l->isActiveAndEnabled()) return l;
-  }
+  for (AudioListener* l : listeners())
+    if (!l->isDestroyed() && l->isActiveAndEnabled()) return l;
   return nullptr;
 }
 

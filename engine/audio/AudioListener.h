@@ -8,6 +8,8 @@ namespace korva {
 class AudioListener : public Behaviour {
   KORVA_OBJECT(AudioListener, Behaviour)
  public:
+  AudioListener();
+  ~AudioListener() override;
   // Pauses or resumes every sound (the application's pause).
   static void setPause(bool paused);
   static bool pause();

@@ -230,8 +230,9 @@ int runGame(const RunOptions& opt) {
     return 2;
   }
   // Heard audio is mixed in step with the frames (loopback) unless a device plays it; a recording needs
-  // the loopback mixer.
-  AudioEngine::open(opt.audioDevice && opt.audioOut.empty() ? AudioOutput::Device : AudioOutput::Loopback);
+  // the loopback mixer. Without either, the first sound opens the loopback mixer by itself.
+  if (opt.audioDevice || !opt.audioOut.empty())
+    AudioEngine::open(opt.audioOut.empty() ? AudioOutput::Device : AudioOutput::Loopback);
   if (!opt.audioOut.empty()) {
     std::string error;
     if (!AudioEngine::startRecording(opt.audioOut, error)) {
