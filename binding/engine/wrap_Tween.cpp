@@ -12,13 +12,9 @@ namespace korva::binding {
 namespace {
 using Fn = std::function<void()>;
 
-// Chained calls hand the same tween back, so scripts can write t:SetEase(e):SetLoops(2).
-TweenPtr self(Tween* t) {
-  return t->shared_from_this();
-}
-std::shared_ptr<Sequence> self(Sequence* q) {
-  return std::static_pointer_cast<Sequence>(q->shared_from_this());
-}
+// Chained calls hand the same tween back, so scripts can write t:SetEase(e):SetLoops(2); the handle's
+// own shared pointer is taken as self for that.
+using SequencePtr = std::shared_ptr<Sequence>;
 
 template <class T>
 TweenPtr to(std::function<T()> get, std::function<void(T)> set, T end, float duration) {
@@ -45,26 +41,60 @@ TweenPtr to2(std::shared_ptr<Tweener<Vector2>> t) {
 template <class T>
 void valueTweener(State& s, std::string_view name) {
   beginClass<Tweener<T>, Tween>(s, name)
-      .method("ChangeStartValue", [](Tweener<T>* t, T v) { return self(&t->ChangeStartValue(v)); })
-      .method("ChangeEndValue", [](Tweener<T>* t, T v) { return self(&t->ChangeEndValue(v)); });
+      .method("ChangeStartValue", [](std::shared_ptr<Tweener<T>> t, T v) {
+        t->ChangeStartValue(v);
+        return t;
+      })
+      .method("ChangeEndValue", [](std::shared_ptr<Tweener<T>> t, T v) {
+        t->ChangeEndValue(v);
+        return t;
+      });
 }
 }  // namespace
 
 void wrap_Tween(State& s) {
   easeModes(s);
   beginClass<Tween>(s, "Tween")
-      .method("SetEase", [](Tween* t, Ease e) { return self(&t->SetEase(e)); })
-      .method("SetLoops", [](Tween* t, int n, std::optional<LoopType> k) {
-        return self(&t->SetLoops(n, k.value_or(LoopType::Restart)));
+      .method("SetEase", [](TweenPtr t, Ease e) {
+        t->SetEase(e);
+        return t;
       })
-      .method("SetDelay", [](Tween* t, float d) { return self(&t->SetDelay(d)); })
-      .method("SetUpdate", [](Tween* t, bool unscaled) { return self(&t->SetUpdate(unscaled)); })
-      .method("SetTarget", [](Tween* t, Object* o) { return self(&t->SetTarget(o)); })
-      .method("SetRelative", [](Tween* t, std::optional<bool> r) { return self(&t->SetRelative(r.value_or(true))); })
-      .method("OnUpdate", [](Tween* t, Fn f) { return self(&t->OnUpdate(std::move(f))); })
-      .method("OnStepComplete", [](Tween* t, Fn f) { return self(&t->OnStepComplete(std::move(f))); })
-      .method("OnComplete", [](Tween* t, Fn f) { return self(&t->OnComplete(std::move(f))); })
-      .method("OnKill", [](Tween* t, Fn f) { return self(&t->OnKill(std::move(f))); })
+      .method("SetLoops", [](TweenPtr t, int n, std::optional<LoopType> k) {
+        t->SetLoops(n, k.value_or(LoopType::Restart));
+        return t;
+      })
+      .method("SetDelay", [](TweenPtr t, float d) {
+        t->SetDelay(d);
+        return t;
+      })
+      .method("SetUpdate", [](TweenPtr t, bool unscaled) {
+        t->SetUpdate(unscaled);
+        return t;
+      })
+      .method("SetTarget", [](TweenPtr t, Object* o) {
+        t->SetTarget(o);
+        return t;
+      })
+      .method("SetRelative", [](TweenPtr t, std::optional<bool> r) {
+        t->SetRelative(r.value_or(true));
+        return t;
+      })
+      .method("OnUpdate", [](TweenPtr t, Fn f) {
+        t->OnUpdate(std::move(f));
+        return t;
+      })
+      .method("OnStepComplete", [](TweenPtr t, Fn f) {
+        t->OnStepComplete(std::move(f));
+        return t;
+      })
+      .method("OnComplete", [](TweenPtr t, Fn f) {
+        t->OnComplete(std::move(f));
+        return t;
+      })
+      .method("OnKill", [](TweenPtr t, Fn f) {
+        t->OnKill(std::move(f));
+        return t;
+      })
       .method("Kill", [](Tween* t, std::optional<bool> complete) { t->Kill(complete.value_or(false)); })
       .method("Complete", &Tween::Complete)
       .method("Pause", &Tween::Pause)
@@ -82,12 +112,30 @@ void wrap_Tween(State& s) {
   valueTweener<Vector3>(s, "Vector3Tweener");
   valueTweener<Color>(s, "ColorTweener");
   beginClass<Sequence, Tween>(s, "Sequence")
-      .method("Append", [](Sequence* q, TweenPtr t) { return self(&q->Append(t)); })
-      .method("Join", [](Sequence* q, TweenPtr t) { return self(&q->Join(t)); })
-      .method("Insert", [](Sequence* q, float at, TweenPtr t) { return self(&q->Insert(at, t)); })
-      .method("AppendInterval", [](Sequence* q, float d) { return self(&q->AppendInterval(d)); })
-      .method("AppendCallback", [](Sequence* q, Fn f) { return self(&q->AppendCallback(std::move(f))); })
-      .method("InsertCallback", [](Sequence* q, float at, Fn f) { return self(&q->InsertCallback(at, std::move(f))); });
+      .method("Append", [](SequencePtr q, TweenPtr t) {
+        q->Append(t);
+        return q;
+      })
+      .method("Join", [](SequencePtr q, TweenPtr t) {
+        q->Join(t);
+        return q;
+      })
+      .method("Insert", [](SequencePtr q, float at, TweenPtr t) {
+        q->Insert(at, t);
+        return q;
+      })
+      .method("AppendInterval", [](SequencePtr q, float d) {
+        q->AppendInterval(d);
+        return q;
+      })
+      .method("AppendCallback", [](SequencePtr q, Fn f) {
+        q->AppendCallback(std::move(f));
+        return q;
+      })
+      .method("InsertCallback", [](SequencePtr q, float at, Fn f) {
+        q->InsertCallback(at, std::move(f));
+        return q;
+      });
   beginClass<TweenRunner>(s, "TweenControl")
       .function("To", &to<float>)
       .function("To", [](std::function<Vector2()> g, std::function<void(Vector2)> st, Vector2 e, float d) {

@@ -3,7 +3,7 @@
 
 namespace korva {
 
-enum class Ease {
+enum class Ease : unsigned char {
   Linear,
   InSine, OutSine, InOutSine,
   InQuad, OutQuad, InOutQuad,

@@ -15,11 +15,11 @@ double spanOf(const Tween& t) {
 }  // namespace
 
 bool Sequence::adopt(const TweenPtr& tween) {
-  if (!tween || tween.get() == this || !tween->IsActive() || tween->m_parent) {
+  if (!tween || tween.get() == this || !tween->IsActive() || tween->m_inSequence) {
     Log::warning("Failed to add tween to sequence: it is empty, killed, this sequence or in another sequence");
     return false;
   }
-  tween->m_parent = this;
+  tween->m_inSequence = true;
   return true;
 }
 
@@ -102,7 +102,7 @@ void Sequence::render(float t, int loop) {
 void Sequence::killChildren() {
   for (Item& item : m_items) {
     if (!item.tween) continue;
-    item.tween->m_parent = nullptr;
+    item.tween->m_inSequence = false;
     item.tween->Kill(false);
   }
 }

@@ -80,9 +80,9 @@ void Tween::fire(Shared Extras::*which) {
 void Tween::place(double elapsed) {
   const double d = m_duration;
   // Most frames stay inside the loop of the last placement: no loop bookkeeping, no completion check.
-  if (m_loopStart >= 0 && elapsed >= m_loopStart && elapsed < m_loopEnd) {
+  if (m_loopStart >= 0 && elapsed >= m_loopStart && elapsed < m_loopStart + d) {
     m_elapsed = elapsed;
-    float t = float((elapsed - m_loopStart) * m_inverse);
+    float t = float(elapsed - m_loopStart) * m_inverse;
     render(m_backwards ? 1 - t : t, m_completedLoops);
     if (m_extras) fire(&Extras::onUpdate);
     return;
@@ -118,8 +118,7 @@ void Tween::place(double elapsed) {
   // Remember the loop being played for the quick path; the end of the last loop is outside it.
   m_backwards = backwards;
   m_loopStart = d > 0 && t < 1 ? d * loop : -1;
-  m_loopEnd = d * (loop + 1);
-  m_inverse = d > 0 ? 1 / d : 0;
+  m_inverse = d > 0 ? float(1 / d) : 0;
   render(backwards ? 1 - t : t, loop);
   fire(&Extras::onUpdate);
   if (!m_killed && elapsed >= total) finish();
@@ -130,7 +129,7 @@ void Tween::finish() {
   m_completedLoops = m_loops;
   fire(&Extras::onComplete);
   // Inside a sequence a finished tween stays, so that a loop of the sequence can play it again.
-  if (!m_parent && !m_killed) {
+  if (!m_inSequence && !m_killed) {
     m_killed = true;
     killChildren();
     fire(&Extras::onKill);
@@ -145,9 +144,9 @@ bool Tween::advance(double dt) {
   }
   if (m_paused || m_complete) return true;
   if (m_delayLeft > 0) {
-    m_delayLeft -= dt;
+    m_delayLeft -= float(dt);
     if (m_delayLeft > 0) return true;
-    dt = -m_delayLeft;
+    dt = -double(m_delayLeft);
     m_delayLeft = 0;
   }
   if (!m_begun) {

@@ -10,18 +10,18 @@
 namespace korva {
 
 // How a tween with several loops plays each one after the first.
-enum class LoopType {
+enum class LoopType : unsigned char {
   Restart,      // from the start again
   Yoyo,         // backwards, then forwards, ...
   Incremental,  // forwards from where the previous loop ended
 };
 
 // How a rotation tween turns: the short way to the end rotation, or through every angle given.
-enum class RotateMode { Fast, FastBeyond360 };
+enum class RotateMode : unsigned char { Fast, FastBeyond360 };
 
 class Sequence;
 
-class Tween : public std::enable_shared_from_this<Tween> {
+class Tween {
  public:
   using Callback = std::function<void()>;
   virtual ~Tween() = default;
@@ -78,7 +78,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   Object* target() const { return m_extras ? m_extras->target.get() : nullptr; }
   bool hasTarget() const { return m_hasTarget; }
   bool unscaled() const { return m_unscaled; }
-  bool inSequence() const { return m_parent != nullptr; }
+  bool inSequence() const { return m_inSequence; }
 
   // Advances by dt seconds (the running list calls it); false once the tween is done and leaves the list.
   bool advance(double dt);
@@ -87,9 +87,9 @@ class Tween : public std::enable_shared_from_this<Tween> {
   bool advanceInLoop(double dt) {
     if (m_killed | m_paused | m_complete | m_hasTarget || m_extras || m_loopStart < 0) return false;
     double e = m_elapsed + dt;
-    if (e >= m_loopEnd || e < m_loopStart) return false;
+    if (e >= m_loopStart + m_duration || e < m_loopStart) return false;
     m_elapsed = e;
-    float t = float((e - m_loopStart) * m_inverse);
+    float t = float(e - m_loopStart) * m_inverse;
     render(m_backwards ? 1 - t : t, m_completedLoops);
     return true;
   }
@@ -121,10 +121,12 @@ class Tween : public std::enable_shared_from_this<Tween> {
   void fire(Shared Extras::*which);
   bool targetGone() const { return m_hasTarget && !m_extras->target; }
 
-  // What every frame reads comes first, together; callbacks and the target live apart, made only when
-  // set, so that a frame's pass over many tweens touches as few cache lines as it can.
+  // What every frame reads sits in the first bytes, so that with a tweener's setter and values a frame's
+  // pass touches two cache lines of each tween; callbacks and the target live apart, made only when set.
   float m_duration = 0;
   float m_delay = 0;
+  float m_delayLeft = 0;
+  float m_inverse = 0;  // 1 / duration, for the loop being played
   int m_loops = 1;
   int m_completedLoops = 0;
   LoopType m_loopType = LoopType::Restart;
@@ -136,13 +138,10 @@ class Tween : public std::enable_shared_from_this<Tween> {
   bool m_paused = false;
   bool m_complete = false;
   bool m_killed = false;
-  bool m_backwards = false;  // the loop being played runs backwards (yoyo)
-  double m_delayLeft = 0;
+  bool m_backwards = false;   // the loop being played runs backwards (yoyo)
+  bool m_inSequence = false;  // owned by a sequence, which places it
   double m_elapsed = 0;
-  double m_loopStart = -1;  // the loop being played: its start (-1: none), end and 1 / duration
-  double m_loopEnd = 0;
-  double m_inverse = 0;
-  Sequence* m_parent = nullptr;
+  double m_loopStart = -1;  // the start of the loop being played (-1: none)
   struct Extras {
     Shared onUpdate, onStep, onComplete, onKill;
     Ref<Object> target;

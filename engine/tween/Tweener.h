@@ -43,9 +43,9 @@ class Tweener : public Tween {
   }
 
  private:
-  Setter m_set;  // read every frame, so next to the values
-  T m_start{};
+  T m_start{};   // read every frame, with the setter, right after the base's hot fields
   T m_to{};
+  Setter m_set;
   T m_end{};
   bool m_startGiven = false;
   Getter m_get;

@@ -1,7 +1,9 @@
 #pragma once
 // Making tweens: of any value through a getter and setter, sequences, and the transform shortcuts.
 // Every tween made here is running (it moves from the next frame on).
+#include <cstddef>
 #include <memory>
+#include <new>
 
 #include "engine/core/Math.h"
 #include "engine/tween/Sequence.h"
@@ -15,11 +17,31 @@ class RectTransform;
 
 namespace Tweens {
 
+// Places a tween (with its shared count) at the start of a cache line: what a frame reads of it then
+// fills two lines, not three.
+template <class T>
+struct LineAligned {
+  using value_type = T;
+  LineAligned() = default;
+  template <class U>
+  LineAligned(const LineAligned<U>&) {}
+  T* allocate(size_t n) {
+    size_t bytes = (n * sizeof(T) + 63) / 64 * 64;
+    return static_cast<T*>(::operator new(bytes, std::align_val_t(64)));
+  }
+  void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+  template <class U>
+  bool operator==(const LineAligned<U>&) const {
+    return true;
+  }
+};
+
 // A running tween from the getter's value (read when it starts) to `end` over `duration` seconds.
 template <class T>
 std::shared_ptr<Tweener<T>> To(typename Tweener<T>::Getter get, typename Tweener<T>::Setter set, T end,
                                float duration) {
-  auto t = std::make_shared<Tweener<T>>(std::move(get), std::move(set), end, duration);
+  auto t = std::allocate_shared<Tweener<T>>(LineAligned<Tweener<T>>{}, std::move(get), std::move(set), end,
+                                             duration);
   TweenRunner::add(t);
   return t;
 }
