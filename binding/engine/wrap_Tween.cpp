@@ -151,6 +151,11 @@ void wrap_Tween(State& s) {
       .function("ToDouble", &to<double>)
       .function("ToInt", &to<int>)
       .function("ToVector4", &to<Vector4>)
+      .function("ToUInt", &to<unsigned>)
+      .function("ToInt64", &to<int64_t>)
+      .function("ToRect", &to<Rect>)
+      .function("ToString", [](std::function<std::string()> g, std::function<void(std::string)> st, std::string e,
+                               float d) { return to<std::string>(std::move(g), std::move(st), std::move(e), d); })
       .function("Sequence", [] { return Tweens::MakeSequence(); })
       .function("Kill", [](Object* target, std::optional<bool> complete) {
         return TweenRunner::Kill(target, complete.value_or(false));
@@ -184,6 +189,14 @@ void wrap_Tween(State& s) {
   callbackKind<void(Vector4)>(s, "Vector4Setter");
   callbackKind<Quaternion()>(s, "QuaternionGetter");
   callbackKind<void(Quaternion)>(s, "QuaternionSetter");
+  callbackKind<unsigned()>(s, "UIntGetter");
+  callbackKind<void(unsigned)>(s, "UIntSetter");
+  callbackKind<int64_t()>(s, "Int64Getter");
+  callbackKind<void(int64_t)>(s, "Int64Setter");
+  callbackKind<std::string()>(s, "StringGetter");
+  callbackKind<void(std::string)>(s, "StringSetter");
+  callbackKind<Rect()>(s, "RectGetter");
+  callbackKind<void(Rect)>(s, "RectSetter");
   callbackKind<Color()>(s, "ColorGetter");
   callbackKind<void(Color)>(s, "ColorSetter");
 }

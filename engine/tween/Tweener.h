@@ -1,6 +1,6 @@
 #pragma once
-// A tween of one value through a getter and a setter: floats, doubles, integers, vectors, colours and
-// quaternions. The start value is read when the tween starts (after its delay) unless given.
+// A tween of one value through a getter and a setter: floats, doubles, integers (signed, unsigned, 64-bit),
+// vectors, colours, quaternions, rectangles and text. The start value is read when the tween starts (after its delay) unless given.
 #include <functional>
 #include <memory>
 

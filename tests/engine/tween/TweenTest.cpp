@@ -103,6 +103,26 @@ TEST_F(TweenTest, LoopKinds) {
   }
 }
 
+TEST_F(TweenTest, OtherValueKinds) {
+  std::string text = "";
+  Rect rect{0, 0, 10, 10};
+  unsigned count = 10;
+  Quaternion turn = Quaternion::identity();
+  Tweens::To<std::string>([&] { return text; }, [&](std::string v) { text = std::move(v); }, "hello", 1.f);
+  Tweens::To<Rect>([&] { return rect; }, [&](Rect v) { rect = v; }, {10, 20, 30, 40}, 1.f);
+  Tweens::To<unsigned>([&] { return count; }, [&](unsigned v) { count = v; }, 0u, 1.f);  // counting down
+  Tweens::To<Quaternion>([&] { return turn; }, [&](Quaternion v) { turn = v; }, Quaternion::Euler({0, 90, 0}), 1.f);
+  frames(1, 0.25);
+  play(0.5);
+  EXPECT_EQ(text, "hel");  // 2.5 of 5 characters, rounded
+  EXPECT_EQ(rect, (Rect{5, 10, 20, 25}));
+  EXPECT_EQ(count, 5u);
+  EXPECT_NEAR(turn.eulerAngles().y, 45, 1e-3);
+  play(0.5);
+  EXPECT_EQ(text, "hello");
+  EXPECT_EQ(count, 0u);
+}
+
 TEST_F(TweenTest, InfiniteYoyoKeepsGoing) {
   float value = 0;
   auto t = Tweens::To<float>([&] { return value; }, [&](float v) { value = v; }, 1.f, 1.f);

@@ -79,6 +79,8 @@ TEST_F(SoundManagerLua, TweensFromScripts) {
        "Color.New(1, 0, 0, 1), 1); assert(tostring(c):find('ColorTweener') or true)",
        ""},
       {"Frames(51); assert(math.abs(col.r - 1) < 1e-4)", ""},
+      {"txt = ''; TweenControl.ToString(function() return txt end, function(x) txt = x end, 'hello', 1)", ""},
+      {"Frames(21); assert(txt == 'he', txt)", ""},
   });
 }
 
