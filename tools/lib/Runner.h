@@ -18,6 +18,7 @@ struct RunOptions {
   bool logTime = false;                         // prefix log lines with the frame and game time
   bool verbose = false;                         // debug hints (asset paths that miss, and so on)
   std::string updatePublicKey;                  // replaces the build's update key for this run
+  std::string inputScript;                      // recorded input played into the run (JSON)
   std::string audioOut;                         // --audio-out: WAV file of everything heard (loopback mixing)
   bool audioDevice = false;                     // play on the default sound device (falls back to loopback)
 };
