@@ -19,12 +19,14 @@ class AudioSource : public Behaviour {
   AudioSource();
   ~AudioSource() override;
 
+  // The clip played by Play (nullptr when none or destroyed).
   AudioClip* clip() const { return m_clip.get(); }
   // Changes the clip; a playing source stops.
   void setClip(AudioClip* clip);
   // The clip as a reference (prefab and scene fields).
   const Ref<AudioClip>& clipRef() const { return m_clip; }
   void setClipRef(Ref<AudioClip> clip) { setClip(clip.get()); }
+  // Whether the clip starts again when it ends (also while it plays).
   bool loop() const { return m_loop; }
   void setLoop(bool loop);
   // Level 0..1.
@@ -33,12 +35,13 @@ class AudioSource : public Behaviour {
   // Playback speed; 2 plays an octave higher in half the time.
   float pitch() const { return m_pitch; }
   void setPitch(float pitch);
+  // Silences the source (and its one-shots) without stopping it.
   bool mute() const { return m_mute; }
   void setMute(bool mute);
   // 0: 2D; above 0: placed in 3D (taken when the clip starts playing).
   float spatialBlend() const { return m_spatialBlend; }
   void setSpatialBlend(float blend);
-  // Plays the clip when the source wakes (loaded objects); off for sources made from code before Play.
+  // Plays the clip when the source wakes (prefab and scene objects that name a clip); on by default.
   bool playOnAwake() const { return m_playOnAwake; }
   void setPlayOnAwake(bool play) { m_playOnAwake = play; }
   // Playback position of the clip in seconds, and in sample frames.
