@@ -46,8 +46,11 @@ void TweenRunner::update(double deltaTime, double unscaledDeltaTime) {
     Running& r = s.running[i];
     Tween* t = r.tween.get();
     if (!t->IsActive() || t->inSequence()) continue;
-    double dt = r.fresh ? 0 : (t->unscaled() ? unscaledDeltaTime : deltaTime);
-    r.fresh = false;
+    double dt = t->unscaled() ? unscaledDeltaTime : deltaTime;
+    if (r.fresh) {
+      dt = 0;
+      r.fresh = false;  // written once, not every frame
+    }
     guarded(t, [&] {
       if (!t->advanceInLoop(dt)) t->advance(dt);
     });
