@@ -73,10 +73,11 @@ class AssetGame : public GameTest {
     ASSERT_TRUE(logged("game started")) << allLogs();
   }
 
-  // Runs frames, a millisecond apart, until done() holds (at most about five seconds): background
-  // opens and decodes finish on the worker thread, not after a number of frames.
+  // Runs frames, a millisecond apart, until done() holds (at most 30 seconds, for slow or sanitized
+  // builds): background opens and decodes finish on the worker thread, not after a number of frames.
   void settle(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < 1000000 && !done() && std::chrono::steady_clock::now() < end; ++i) {
       frames(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -144,7 +144,7 @@ TEST_F(GameTest, ACatalogueRequestThatTimesOutStillRunsTheCompletion) {
   pack();
   fs::copy_file(packed / "StreamingAssets", data / "StreamingAssets");
   boot("Android", address);
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!LuaManager::IsInit() && std::chrono::steady_clock::now() < until) {
     frames(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
