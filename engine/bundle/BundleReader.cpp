@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -138,6 +139,28 @@ void readSprite(Cursor& c, SpriteEntry& s, const std::string& path) {
     throw BundleFormatError("sprite " + quoted(s.name) + " of asset " + quoted(path) +
                             " has an empty or negative rect or pixels per unit");
 }
+
+uint64_t le64(const uint8_t* p) {
+  return uint64_t(le32(p)) | (uint64_t(le32(p + 4)) << 32);
+}
+
+// Hashes the whole file once, so damage anywhere is found when the bundle opens rather than when
+// (and if) the damaged asset is loaded.
+void verifyChecksum(const BundleSource& source, const uint8_t* header, std::span<const uint8_t> table,
+                    uint64_t dataOffset, uint64_t fileSize) {
+  BundleChecksum sum;
+  sum.add(header, kHeaderSize);
+  sum.add(table.data(), table.size());
+  std::vector<uint8_t> chunk(std::min<uint64_t>(fileSize - dataOffset, 1 << 18));
+  for (uint64_t at = dataOffset; at < fileSize;) {
+    size_t n = size_t(std::min<uint64_t>(chunk.size(), fileSize - at));
+    if (!source.read(at, chunk.data(), n)) throw BundleFormatError("the data can't be read");
+    sum.add(chunk.data(), n);
+    at += n;
+  }
+  if (sum.digest() != le64(header + kChecksumOffset))
+    throw BundleFormatError("the checksum does not match the contents: the file is damaged");
+}
 }  // namespace
 
 std::unique_ptr<BundleSource> openFileSource(const std::string& path, std::string& error) {
@@ -178,6 +201,10 @@ BundleTable readBundleTable(const BundleSource& source) {
   t.flags = le32(header + 12);
   uint32_t tableSize = le32(header + 16);
   t.dataSize = uint64_t(le32(header + 24)) | (uint64_t(le32(header + 28)) << 32);
+  if (t.version > 0 && t.version < kVersion)
+    throw BundleFormatError("format version " + std::to_string(t.version) +
+                            " is too old (this build reads " + std::to_string(kVersion) +
+                            "); pack the game again");
   if (t.version == 0 || t.version > kVersion)
     throw BundleFormatError("format version " + std::to_string(t.version) +
                             " is not supported (this build reads " + std::to_string(kVersion) + ")");
@@ -198,6 +225,7 @@ BundleTable readBundleTable(const BundleSource& source) {
   std::vector<uint8_t> table(tableSize);
   if (tableSize && !source.read(kHeaderSize, table.data(), tableSize))
     throw BundleFormatError("the table can't be read");
+  verifyChecksum(source, header, table, t.dataOffset, fileSize);
   Cursor c(table);
   t.name = c.str("the bundle name");
   if (t.name.empty()) throw BundleFormatError("the bundle has no name");

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/bundle/BundleFormat.h"
@@ -40,6 +41,7 @@ class BundleWriter {
  private:
   std::string m_name;
   std::vector<AssetEntry> m_assets;
+  std::unordered_set<std::string> m_paths;  // of m_assets, so a repeat is found in constant time
   std::vector<std::vector<uint8_t>> m_data;
   std::vector<std::string> m_dependencies;
   bool m_hasDependencies = false;
