@@ -46,6 +46,8 @@ int runCommand(int argc, char** argv) {
       opt.dataDir = val;
     } else if (a == "--wipe") {
       opt.wipeData = true;
+    } else if (a == "--strict") {
+      opt.strict = true;
     } else if (a == "--platform") {
       if (!(val = next())) return 2;
       opt.platform = val;

@@ -127,7 +127,8 @@ PackResult pack(const PackOptions& opt) {
   using namespace packer;
   auto started = std::chrono::steady_clock::now();
   std::function<void(const std::string&)> say = opt.progress;
-  if (!say) say = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+  // Flushed per line, so a pipe or a log file shows the progress as it happens.
+  if (!say) say = [](const std::string& line) { std::printf("%s\n", line.c_str()); std::fflush(stdout); };
   // Prefabs may name any engine or host component type.
   host::registerHostTypes();
   fs::path root(opt.project);

@@ -1,4 +1,5 @@
 // Reading and checking a project's korva.json.
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "engine/bundle/AssetBundleManifest.h"
@@ -12,6 +13,21 @@ namespace korva::tools::packer {
 using json = nlohmann::json;
 
 namespace {
+
+// The name with control bytes written as \xNN, so a message shows them and is not cut at a NUL.
+std::string printable(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
 
 // Checks the values of one file and names the key of the first that is wrong.
 class Checker {
@@ -38,7 +54,7 @@ class Checker {
     expect(value, key, json::value_t::string, "a string");
     std::string name = host::toLower(value.get<std::string>());
     if (std::string why = bundleNameProblem(name); !why.empty())
-      fail(key, "is not a usable bundle name ('" + name + "'): " + why);
+      fail(key, "is not a usable bundle name ('" + printable(name) + "'): " + why);
     return name;
   }
 

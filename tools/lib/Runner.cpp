@@ -1,5 +1,6 @@
 #include "tools/lib/Runner.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -114,10 +116,27 @@ int runGame(const RunOptions& opt) {
     std::fprintf(stderr, "korva run: Failed to apply the settings of '%s': %s\n", name.c_str(), e.what());
     return 2;
   }
+  // In a strict run the first error (a script error, a failed load) ends the run with code 1; workers
+  // hand it to the main thread, which alone may ask the application to quit.
+  std::atomic<bool> failed{false};
+  int strictId = 0;
+  if (opt.strict)
+    strictId = Log::subscribe([&failed](const std::string&, const std::string&, LogType type) {
+      if (type != LogType::Error && type != LogType::Exception) return;
+      if (failed.exchange(true)) return;
+      if (MainThread::isMainThread())
+        Application::Quit(1);
+      else
+        MainThread::post([] { Application::Quit(1); });
+    });
   Log::info("korva: running '" + name + "' from " + packed.string());
   int code = player.run(opt.frames, opt.seconds, opt.dt);
   // Closing the application destroys the scene, so "GameMain" tells the scripts.
   SceneManager::UnloadAll();
+  if (opt.strict) {
+    Log::unsubscribe(strictId);
+    if (failed) code = 1;
+  }
   Log::info("korva: stopped after " + std::to_string(Time::frameCount()) + " frames with code " +
             std::to_string(code));
   return code;

@@ -14,10 +14,12 @@ struct RunOptions {
   double seconds = -1;                          // stop after this much game time (-1: no limit)
   double dt = 0;                                // fixed frame time; 0 = real time
   std::map<std::string, std::string> settings;  // --set key=value, over the game's settings
+  bool strict = false;                          // the first error logged ends the run with code 1
 };
 
 // Runs the game; returns the exit code (the code given to Application.Quit, 0 at a frame or time limit,
-// 2 for a game that cannot be found or packed).
+// 1 when the game cannot boot or, with strict, an error was logged, 2 for a game that cannot be found
+// or packed).
 int runGame(const RunOptions& options);
 
 // The folder of the demo game's packed output (or its project folder when it has not been packed).
