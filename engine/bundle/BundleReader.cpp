@@ -112,8 +112,15 @@ uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// Appended piece by piece: GCC 12 at -O3 misreads "'" + std::string(...) as an overlapping copy.
 std::string quoted(std::string_view s) {
-  return "'" + std::string(s.substr(0, 200)) + "'";
+  s = s.substr(0, 200);
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '\'';
+  out += s;
+  out += '\'';
+  return out;
 }
 
 // Smallest encodings, for bounding counts before anything is allocated.

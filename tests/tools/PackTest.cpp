@@ -297,7 +297,7 @@ TEST_F(PackTest, APackKilledMidwayLeavesALoadableGame) {
   // The repack changes every bundle and writes many, so the kill lands while files are being written.
   script("Update/LuaGame", "LuaGame = {}\nfunction LuaGame.Start() Debug.Log('game started again') end\n");
   for (int i = 0; i < 300; ++i)
-    write(project / "assets/many" / ("f" + std::to_string(i)) / "x.txt", std::string(2000, char('a' + i % 26)));
+    write(project / "assets/many" / std::to_string(i) / "x.txt", std::string(2000, char('a' + i % 26)));
   const fs::path log = root / "pack.log";
   ChildProcess child({KORVA_BINARY_DIR "/korva", "pack", project.string(), packed.string()}, log.string());
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);

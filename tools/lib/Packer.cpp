@@ -107,9 +107,12 @@ class Writer {
     result.written += written ? 1 : 0;
     ++result.bundles;
     result.bytes += static_cast<long long>(bytes.size());
-    m_say("[" + std::to_string(++m_index) + "/" + std::to_string(m_total) + "] " + name + ": " +
-          std::to_string(assets) + " assets, " + sizeText(static_cast<long long>(bytes.size())) +
-          (written ? ", written" : ", unchanged"));
+    // Built by appending: GCC 12 at -O3 misreads "[" + std::to_string(...) as an overlapping copy.
+    std::string line = "[";
+    line += std::to_string(++m_index) + "/" + std::to_string(m_total) + "] " + name + ": " +
+            std::to_string(assets) + " assets, " + sizeText(static_cast<long long>(bytes.size())) +
+            (written ? ", written" : ", unchanged");
+    m_say(line);
   }
 
   fs::path m_out;
