@@ -1,6 +1,8 @@
 // Collecting a project's scripts and content into planned bundles.
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 
 #include "binding/State.h"
@@ -119,7 +121,7 @@ std::vector<SpriteEntry> spritesOf(const fs::path& file, const std::string& byte
 }
 
 // Every string in a prefab or material file that names an asset of the project.
-void collectReferences(const json& j, const std::set<std::string>& known, std::set<std::string>& out) {
+void collectReferences(const json& j, const std::unordered_set<std::string>& known, std::set<std::string>& out) {
   if (j.is_string()) {
     std::string s = host::toLower(j.get<std::string>());
     s = s.substr(0, s.find('#'));  // "atlas.png#sprite" names the atlas
@@ -147,7 +149,21 @@ std::string defaultBundle(const std::string& rel, int depth) {
   return host::toLower(out);
 }
 
-void addAsset(Plan& plan, std::map<std::string, std::string>& owner, const std::string& bundle, Asset a) {
+// The path of a file found below folder, relative to it: cut from the front rather than through
+// fs::relative, which asks the file system about every part of both paths.
+std::string below(const fs::path& folder, const fs::path& file) {
+  return file.lexically_relative(folder).generic_string();
+}
+
+// Asset path -> the file it came from, to refuse two files of one path.
+using Owners = std::unordered_map<std::string, std::string>;
+
+// Sorts by the path text (byte order), which is cheaper than fs::path's part-by-part order.
+void sortByName(std::vector<fs::path>& files) {
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+}
+
+void addAsset(Plan& plan, Owners& owner, const std::string& bundle, Asset a) {
   if (auto [it, fresh] = owner.emplace(a.path, a.source); !fresh)
     throw PackError("Failed to pack '" + a.source + "': its asset path '" + a.path + "' is also used by '" +
                     it->second + "'");
@@ -157,15 +173,15 @@ void addAsset(Plan& plan, std::map<std::string, std::string>& owner, const std::
 }
 
 // Scripts: module "Update/LuaGame" from lua/Update/LuaGame.lua, keyed as the script reader asks.
-void planScripts(const Project& project, Plan& plan, std::map<std::string, std::string>& owner) {
+void planScripts(const Project& project, Plan& plan, Owners& owner) {
   fs::path scripts = project.root / project.scriptFolder;
   std::vector<fs::path> files;
   if (fs::is_directory(scripts))
     for (const auto& entry : fs::recursive_directory_iterator(scripts))
       if (entry.is_regular_file() && entry.path().extension() == ".lua") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  sortByName(files);
   for (const fs::path& f : files) {
-    std::string module = fs::relative(f, scripts).generic_string();
+    std::string module = below(scripts, f);
     module.resize(module.size() - 4);
     auto name = host::CAssetManager::scriptName(module);
     addAsset(plan, owner, project.scriptBundle, {name.key, "text", readFile(f), {}, f.string()});
@@ -177,7 +193,7 @@ void planScripts(const Project& project, Plan& plan, std::map<std::string, std::
 }
 
 // Content under assets/: each file with its kind, sprites and the assets it names.
-void planContent(const Project& project, Plan& plan, std::map<std::string, std::string>& owner) {
+void planContent(const Project& project, Plan& plan, Owners& owner) {
   fs::path assetsRoot = project.root / "assets";
   std::vector<fs::path> files;
   if (fs::is_directory(assetsRoot))
@@ -187,12 +203,11 @@ void planContent(const Project& project, Plan& plan, std::map<std::string, std::
         continue;
       files.push_back(entry.path());
     }
-  std::sort(files.begin(), files.end());
-  std::set<std::string> known;
-  for (const fs::path& f : files)
-    known.insert("assets/" + host::toLower(fs::relative(f, assetsRoot).generic_string()));
+  sortByName(files);
+  std::unordered_set<std::string> known;
+  for (const fs::path& f : files) known.insert("assets/" + host::toLower(below(assetsRoot, f)));
   for (const fs::path& f : files) {
-    std::string rel = fs::relative(f, assetsRoot).generic_string();
+    std::string rel = below(assetsRoot, f);
     std::string path = "assets/" + host::toLower(rel);
     std::string ext = host::toLower(f.extension().string());
     Asset a{path, kindOf(ext), readFile(f), {}, f.string()};
@@ -236,7 +251,7 @@ void planContent(const Project& project, Plan& plan, std::map<std::string, std::
 
 Plan planBundles(const Project& project) {
   Plan plan;
-  std::map<std::string, std::string> owner;  // asset path -> source file, to refuse clashes
+  Owners owner;
   planScripts(project, plan, owner);
   planContent(project, plan, owner);
   // A bundle's name is its file path, so no bundle may be named like the folder of another.
@@ -251,7 +266,7 @@ Plan planBundles(const Project& project) {
 }
 
 void linkDependencies(Plan& plan) {
-  std::map<std::string, std::string> bundleOf;
+  std::unordered_map<std::string, std::string> bundleOf;
   for (auto& [name, b] : plan.bundles)
     for (const Asset& a : b.assets) bundleOf[a.path] = name;
   for (auto& [path, refs] : plan.references)
