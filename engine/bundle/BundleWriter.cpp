@@ -86,7 +86,10 @@ void BundleWriter::addAsset(std::string_view path, std::string_view kind, std::s
   e.sprites = std::move(sprites);
   m_paths.insert(e.path);
   m_assets.push_back(std::move(e));
-  m_data.emplace_back(bytes.begin(), bytes.end());
+  // resize and copy, not insert: GCC 12 misreads vector::insert of a short range as an overflow.
+  size_t at = m_data.size();
+  m_data.resize(at + bytes.size());
+  if (!bytes.empty()) std::memcpy(m_data.data() + at, bytes.data(), bytes.size());
 }
 
 void BundleWriter::addAsset(std::string_view path, std::string_view kind, std::string_view text,
@@ -118,8 +121,8 @@ std::vector<uint8_t> BundleWriter::toBytes() const {
     table.str(a.path);
     table.str(a.kind);
     table.u64(offset);
-    table.u64(m_data[i].size());
-    offset += m_data[i].size();
+    table.u64(a.size);
+    offset += a.size;
     table.u32(uint32_t(a.sprites.size()));
     for (const auto& s : a.sprites) {
       table.str(s.name);
@@ -145,7 +148,7 @@ std::vector<uint8_t> BundleWriter::toBytes() const {
   file.u64(offset);
   file.u64(0);  // the checksum, filled in below
   file.raw(table.bytes.data(), table.bytes.size());
-  for (const auto& d : m_data) file.raw(d.data(), d.size());
+  file.raw(m_data.data(), m_data.size());
   BundleChecksum sum;
   sum.add(file.bytes.data(), file.bytes.size());
   uint64_t digest = sum.digest();

@@ -42,7 +42,7 @@ class BundleWriter {
   std::string m_name;
   std::vector<AssetEntry> m_assets;
   std::unordered_set<std::string> m_paths;  // of m_assets, so a repeat is found in constant time
-  std::vector<std::vector<uint8_t>> m_data;
+  std::vector<uint8_t> m_data;  // the stored files, one after another, in m_assets order
   std::vector<std::string> m_dependencies;
   bool m_hasDependencies = false;
 };

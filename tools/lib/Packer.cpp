@@ -1,10 +1,14 @@
 #include "tools/lib/Packer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/bundle/AtomicFile.h"
@@ -17,12 +21,35 @@ namespace korva::tools {
 namespace packer {
 
 std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw PackError("Failed to read '" + p.string() + "': cannot open the file");
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw PackError("Failed to read '" + p.string() + "': read error");
-  return s.str();
+  auto fail = [&](int err) { return PackError("Failed to read '" + p.string() + "': " + std::strerror(err)); };
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw fail(err);
+  }
+  // Sized from fstat and read straight into the text; a file that grows meanwhile is read to its end.
+  std::string text(size_t(st.st_size), '\0');
+  size_t done = 0;
+  char more[4096];
+  while (true) {
+    bool inText = done < text.size();
+    ssize_t n = inText ? ::read(fd, text.data() + done, text.size() - done) : ::read(fd, more, sizeof more);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      throw fail(err);
+    }
+    if (n == 0) break;
+    if (!inText) text.append(more, size_t(n));
+    done += size_t(n);
+  }
+  ::close(fd);
+  text.resize(done);
+  return text;
 }
 
 bool replaceFile(const fs::path& file, std::span<const uint8_t> bytes) {

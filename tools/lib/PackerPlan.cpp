@@ -149,9 +149,16 @@ std::string defaultBundle(const std::string& rel, int depth) {
   return host::toLower(out);
 }
 
-// The path of a file found below folder, relative to it: cut from the front rather than through
-// fs::relative, which asks the file system about every part of both paths.
+// The path of a file found below folder (so beginning with it), relative to it: cut from the front
+// rather than through fs::relative, which asks the file system about every part of both paths.
 std::string below(const fs::path& folder, const fs::path& file) {
+  const std::string& f = file.native();
+  const std::string& d = folder.native();
+  if (f.size() > d.size() && f.compare(0, d.size(), d) == 0) {
+    size_t from = d.size();
+    while (from < f.size() && f[from] == '/') ++from;
+    return f.substr(from);
+  }
   return file.lexically_relative(folder).generic_string();
 }
 
@@ -205,6 +212,8 @@ void planContent(const Project& project, Plan& plan, Owners& owner) {
     }
   sortByName(files);
   std::unordered_set<std::string> known;
+  known.reserve(files.size());
+  owner.reserve(owner.size() + files.size());
   for (const fs::path& f : files) known.insert("assets/" + host::toLower(below(assetsRoot, f)));
   for (const fs::path& f : files) {
     std::string rel = below(assetsRoot, f);
@@ -266,7 +275,11 @@ Plan planBundles(const Project& project) {
 }
 
 void linkDependencies(Plan& plan) {
+  if (plan.references.empty()) return;  // nothing names anything
+  size_t assets = 0;
+  for (auto& [name, b] : plan.bundles) assets += b.assets.size();
   std::unordered_map<std::string, std::string> bundleOf;
+  bundleOf.reserve(assets);
   for (auto& [name, b] : plan.bundles)
     for (const Asset& a : b.assets) bundleOf[a.path] = name;
   for (auto& [path, refs] : plan.references)
