@@ -210,16 +210,23 @@ void planContent(const Project& project, Plan& plan, Owners& owner) {
         continue;
       files.push_back(entry.path());
     }
-  sortByName(files);
+  // Files are read in the order the folder lists them (kind to the file system), then planned in
+  // name order, so the output does not depend on the folder's order.
+  std::vector<std::string> contents(files.size());
+  for (size_t i = 0; i < files.size(); ++i) contents[i] = readFile(files[i]);
+  std::vector<size_t> order(files.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return files[a].native() < files[b].native(); });
   std::unordered_set<std::string> known;
   known.reserve(files.size());
   owner.reserve(owner.size() + files.size());
   for (const fs::path& f : files) known.insert("assets/" + host::toLower(below(assetsRoot, f)));
-  for (const fs::path& f : files) {
+  for (size_t index : order) {
+    const fs::path& f = files[index];
     std::string rel = below(assetsRoot, f);
     std::string path = "assets/" + host::toLower(rel);
     std::string ext = host::toLower(f.extension().string());
-    Asset a{path, kindOf(ext), readFile(f), {}, f.string()};
+    Asset a{path, kindOf(ext), std::move(contents[index]), {}, f.string()};
     if (a.kind == "texture") a.sprites = spritesOf(f, a.bytes);
     if (a.kind == "prefab") {
       // The prefab reader checks the whole file and lists the assets it names.
