@@ -74,6 +74,21 @@ TEST_F(PackTest, UnchangedBundlesAreNotRewritten) {
   EXPECT_EQ(fs::last_write_time(packed / "ui/atlas"), stamp);
 }
 
+TEST_F(PackTest, ABundleNoLongerProducedIsRemovedAndNothingElse) {
+  write(project / "assets/ui/old/deep/gone.txt", "soon gone");
+  pack();
+  ASSERT_TRUE(fs::exists(packed / "ui/old"));
+  write(packed / "notes.txt", "the team's own file");
+  fs::remove_all(project / "assets/ui/old");
+  packLines.clear();
+  pack();
+  EXPECT_FALSE(fs::exists(packed / "ui/old"));
+  EXPECT_TRUE(fs::exists(packed / "ui/login"));
+  EXPECT_TRUE(fs::exists(packed / "notes.txt"));
+  EXPECT_NE(std::find(packLines.begin(), packLines.end(), "removed ui/old (no longer produced)"), packLines.end());
+  EXPECT_NE(packLines.back().find("1 removed"), std::string::npos) << packLines.back();
+}
+
 TEST_F(PackTest, ErrorsNameTheFile) {
   struct Case {
     const char* name;

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/bundle/AtomicFile.h"
+#include "engine/bundle/BundleReader.h"
 #include "engine/bundle/BundleWriter.h"
 #include "host/boot/HostTypes.h"
 #include "tools/lib/PackerPhases.h"
@@ -125,6 +127,26 @@ class Writer {
     replaceFile(m_out / "AssetRelateData.txt", bytesOf(m_catalogue));
   }
 
+  // Removes the bundle files that the previous pack made (its manifest lists them) and this one did not,
+  // after the new catalogue is in place. Only names that are safe bundle names are touched.
+  void removeDroppedBundles(const std::vector<std::string>& previous) {
+    std::set<std::string> current;
+    for (const auto& [name, deps] : m_manifest.bundles) current.insert(name);
+    for (const std::string& name : previous) {
+      if (current.count(name) || !bundleNameProblem(name).empty()) continue;
+      fs::path file = m_out / name;
+      std::error_code ec;
+      if (!fs::is_regular_file(fs::symlink_status(file, ec))) continue;
+      if (!fs::remove(file, ec))
+        throw PackError("Failed to remove '" + file.string() + "': " + ec.message());
+      ++result.removed;
+      m_say("removed " + name + " (no longer produced)");
+      // Folders the bundle leaves empty go too.
+      for (fs::path dir = file.parent_path(); dir != m_out && fs::is_empty(dir, ec) && !ec; dir = dir.parent_path())
+        fs::remove(dir, ec);
+    }
+  }
+
   PackResult result;
 
  private:
@@ -150,6 +172,24 @@ class Writer {
   std::string m_catalogue;
 };
 
+// The bundles a previous pack into out listed in its manifest; empty when there is none or it can't be read.
+std::vector<std::string> previousBundles(const fs::path& out) {
+  std::string error;
+  auto source = openFileSource((out / std::string(AssetBundleManifest::kBundleName)).string(), error);
+  if (!source) return {};
+  auto contents = BundleContents::open(std::move(source), error);
+  if (!contents) return {};
+  int index = contents->findPath(AssetBundleManifest::kAssetName);
+  std::vector<uint8_t> bytes;
+  ManifestData manifest;
+  if (index < 0 || !contents->readData(index, bytes, error) ||
+      !parseManifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), manifest, error))
+    return {};
+  std::vector<std::string> names;
+  for (auto& [name, deps] : manifest.bundles) names.push_back(name);
+  return names;
+}
+
 }  // namespace
 }  // namespace packer
 
@@ -171,15 +211,17 @@ PackResult pack(const PackOptions& opt) {
     std::error_code ec;
     fs::create_directories(out, ec);
     if (ec) throw PackError("Failed to create '" + out.string() + "': " + ec.message());
+    std::vector<std::string> previous = previousBundles(out);
     Writer writer(out, say, static_cast<int>(plan.bundles.size()) + 1);
     writer.writeBundles(plan);
     writer.writeCatalogueAndManifest(project);
+    writer.removeDroppedBundles(previous);
     PackResult& result = writer.result;
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char summary[256];
     std::snprintf(summary, sizeof summary,
-                  "packed %d bundles (%d written, %d unchanged), %d assets, %s in %.2f s -> %s", result.bundles,
-                  result.written, result.bundles - result.written, result.assets,
+                  "packed %d bundles (%d written, %d unchanged, %d removed), %d assets, %s in %.2f s -> %s",
+                  result.bundles, result.written, result.bundles - result.written, result.removed, result.assets,
                   sizeText(result.bytes).c_str(), secs, out.string().c_str());
     say(summary);
     return result;
