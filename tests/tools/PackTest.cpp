@@ -118,6 +118,13 @@ TEST_F(PackTest, ErrorsNameTheFile) {
       {"a bundle named like another's folder",
        [](PackTest& t) { write(t.project / "assets/ui/loose.txt", "x"); },
        "would be a file where bundle 'ui/atlas'"},
+      {"a picture that does not decode",
+       [](PackTest& t) { write(t.project / "assets/ui/login/broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut"); },
+       "broken.png': not a PNG or JPEG picture"},
+      {"a sound that does not decode", [](PackTest& t) { write(t.project / "assets/ui/login/broken.wav", "RIFF"); },
+       "broken.wav': not a WAV file"},
+      {"a font that does not load", [](PackTest& t) { write(t.project / "assets/ui/login/broken.ttf", "font?"); },
+       "broken.ttf': the font file is too short"},
       {"two files with one asset path",
        [](PackTest& t) { write(t.project / "assets/UI/Login/ReadMe.txt", "again"); }, "is also used by"},
   };
@@ -205,7 +212,9 @@ TEST_F(PackTest, ATrailingDoubleStarTakesEverythingBelow) {
 TEST_F(PackTest, AFlippedPayloadByteOfAnyAssetKindIsFoundWhenItsBundleOpens) {
   write(project / "assets/kinds/tone.ogg", readAll(KORVA_SOURCE_DIR "/tests/engine/bundle/fixtures/tone.ogg"));
   write(project / "assets/kinds/plain.mat", R"({"shader": "Sprites/Default"})");
-  write(project / "assets/kinds/face.ttf", "font bytes");
+  // A real font when the system has one (fonts are checked at pack time).
+  const std::string font = readAll("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (!font.empty()) write(project / "assets/kinds/face.ttf", font);
   pack();
   struct Case {
     const char* bundle;
@@ -222,6 +231,7 @@ TEST_F(PackTest, AFlippedPayloadByteOfAnyAssetKindIsFoundWhenItsBundleOpens) {
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asset);
+    if (font.empty() && std::string_view(c.asset).ends_with(".ttf")) continue;
     fs::path file = packed / c.bundle;
     std::string good = readAll(file);
     std::string error;

@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "binding/State.h"
+#include "engine/assets/AudioCodec.h"
+#include "engine/assets/Font.h"
+#include "engine/assets/ImageCodec.h"
 #include "engine/scene/LoadError.h"
 #include "engine/scene/Prefab.h"
 #include "host/assets/CAssetManager.h"
@@ -162,6 +165,24 @@ std::string below(const fs::path& folder, const fs::path& file) {
   return file.lexically_relative(folder).generic_string();
 }
 
+// Pictures, sounds and fonts are decoded here, so a broken one is found at pack time with its file
+// rather than when the game first loads it.
+void checkDecodes(const Asset& a) {
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(a.bytes.data()), a.bytes.size());
+  std::string error;
+  bool ok = true;
+  if (a.kind == "texture") {
+    ImageData image;
+    ok = decodeImage(bytes, image, error);
+  } else if (a.kind == "audio") {
+    AudioData audio;
+    ok = decodeAudio(bytes, audio, error);
+  } else if (a.kind == "font") {
+    ok = Font::validate(bytes, error);
+  }
+  if (!ok) throw PackError("Failed to pack '" + a.source + "': " + error);
+}
+
 // Asset path -> the file it came from, to refuse two files of one path.
 using Owners = std::unordered_map<std::string, std::string>;
 
@@ -227,6 +248,7 @@ void planContent(const Project& project, Plan& plan, Owners& owner) {
     std::string path = "assets/" + host::toLower(rel);
     std::string ext = host::toLower(f.extension().string());
     Asset a{path, kindOf(ext), std::move(contents[index]), {}, f.string()};
+    checkDecodes(a);
     if (a.kind == "texture") a.sprites = spritesOf(f, a.bytes);
     if (a.kind == "prefab") {
       // The prefab reader checks the whole file and lists the assets it names.
