@@ -6,10 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/bundle/AtomicFile.h"
@@ -89,30 +93,47 @@ class Writer {
   Writer(const fs::path& out, const std::function<void(const std::string&)>& say, int total)
       : m_out(out), m_say(say), m_total(total) {}
 
-  // Each bundle file, then the manifest and the catalogue text they make.
+  // Each bundle file, then the manifest and the catalogue text they make. Bundles are built and written
+  // on all cores; their progress lines still come in name order.
   void writeBundles(const Plan& plan) {
+    std::vector<const BundlePlan*> bundles;
     for (const auto& [name, b] : plan.bundles) {
-      BundleWriter writer(name);
-      std::string line;
-      for (const Asset& a : b.assets) {
-        try {
-          writer.addAsset(a.path, a.kind, std::string_view(a.bytes), a.sprites);
-        } catch (const std::exception& e) {
-          throw PackError("Failed to pack '" + a.source + "': " + e.what());
-        }
-        if (!line.empty()) line += ',';
-        line += a.path;
-      }
+      bundles.push_back(&b);
       std::vector<std::string> deps(b.dependencies.begin(), b.dependencies.end());
-      writer.setDependencies(deps);
-      m_manifest.bundles.emplace_back(name, deps);
-      m_catalogue += line;
+      m_manifest.bundles.emplace_back(name, std::move(deps));
+      for (size_t i = 0; i < b.assets.size(); ++i) {
+        if (i) m_catalogue += ',';
+        m_catalogue += b.assets[i].path;
+      }
       m_catalogue += '|';
       m_catalogue += name;
       m_catalogue += '\n';
       result.assets += static_cast<int>(b.assets.size());
-      emit(writer, name, b.assets.size());
     }
+    std::vector<Built> built(bundles.size());
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    size_t reported = 0;
+    auto work = [&] {
+      for (size_t i; (i = next++) < bundles.size();) {
+        Built done = build(*bundles[i]);
+        std::lock_guard<std::mutex> hold(lock);
+        built[i] = std::move(done);
+        built[i].ready = true;
+        // Report every bundle whose predecessors are all done; stop at the first failure.
+        for (; reported < built.size() && built[reported].ready && built[reported].error.empty(); ++reported)
+          report(bundles[reported]->name, bundles[reported]->assets.size(), built[reported]);
+        if (!built[i].error.empty()) next = bundles.size();
+      }
+    };
+    unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()),
+                                          static_cast<unsigned>(bundles.size()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (const Built& b : built)
+      if (!b.error.empty()) throw PackError(b.error);
   }
 
   // The settings, the manifest bundle and "AssetRelateData.txt", in that order: the catalogue and the
@@ -150,18 +171,53 @@ class Writer {
   PackResult result;
 
  private:
-  void emit(BundleWriter& writer, const std::string& name, size_t assets) {
-    std::vector<uint8_t> bytes = writer.toBytes();
-    bool written = replaceFile(m_out / name, bytes);
-    result.written += written ? 1 : 0;
+  // One bundle's file, built and written (or found unchanged) on a worker.
+  struct Built {
+    bool ready = false;
+    bool written = false;
+    size_t bytes = 0;
+    std::string error;  // the PackError text when it failed
+  };
+
+  Built build(const BundlePlan& b) const {
+    Built out;
+    try {
+      BundleWriter writer(b.name);
+      for (const Asset& a : b.assets) {
+        try {
+          writer.addAsset(a.path, a.kind, std::string_view(a.bytes), a.sprites);
+        } catch (const std::exception& e) {
+          throw PackError("Failed to pack '" + a.source + "': " + e.what());
+        }
+      }
+      writer.setDependencies({b.dependencies.begin(), b.dependencies.end()});
+      std::vector<uint8_t> bytes = writer.toBytes();
+      out.written = replaceFile(m_out / b.name, bytes);
+      out.bytes = bytes.size();
+    } catch (const std::exception& e) {
+      out.error = e.what();
+    }
+    return out;
+  }
+
+  void report(const std::string& name, size_t assets, const Built& b) {
+    result.written += b.written ? 1 : 0;
     ++result.bundles;
-    result.bytes += static_cast<long long>(bytes.size());
+    result.bytes += static_cast<long long>(b.bytes);
     // Built by appending: GCC 12 at -O3 misreads "[" + std::to_string(...) as an overlapping copy.
     std::string line = "[";
     line += std::to_string(++m_index) + "/" + std::to_string(m_total) + "] " + name + ": " +
-            std::to_string(assets) + " assets, " + sizeText(static_cast<long long>(bytes.size())) +
-            (written ? ", written" : ", unchanged");
+            std::to_string(assets) + " assets, " + sizeText(static_cast<long long>(b.bytes)) +
+            (b.written ? ", written" : ", unchanged");
     m_say(line);
+  }
+
+  void emit(BundleWriter& writer, const std::string& name, size_t assets) {
+    std::vector<uint8_t> bytes = writer.toBytes();
+    Built b;
+    b.written = replaceFile(m_out / name, bytes);
+    b.bytes = bytes.size();
+    report(name, assets, b);
   }
 
   fs::path m_out;
