@@ -81,6 +81,10 @@ int packCommand(int argc, char** argv) {
   } catch (const PackError& e) {
     std::fprintf(stderr, "korva pack: %s\n", e.what());
     return 1;
+  } catch (const std::exception& e) {
+    // Nothing may end a pack with an uncaught exception: say what failed and fail.
+    std::fprintf(stderr, "korva pack: Failed to pack '%s': %s\n", argv[0], e.what());
+    return 1;
   }
 }
 

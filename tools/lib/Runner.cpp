@@ -71,7 +71,7 @@ int runGame(const RunOptions& opt) {
       p.out = packed.string();
       p.progress = [](const std::string& line) { std::fprintf(stderr, "pack: %s\n", line.c_str()); };
       pack(p);
-    } catch (const PackError& e) {
+    } catch (const std::exception& e) {
       std::fprintf(stderr, "korva run: %s\n", e.what());
       return 2;
     }
