@@ -1,19 +1,18 @@
 // How `korva pack` grows with the number of assets in one bundle: packs n small text files
 // (1k, 4k, 16k, 64k) into a fresh output folder, against a baseline that only reads the same files and
-// writes their bytes as one file. Prints the growth exponent between neighbouring sizes (time against
-// size on a log-log scale; 1.0 is linear) to stderr.
+// writes their bytes as one file, and reports the growth exponent between neighbouring sizes (time
+// against size on a log-log scale; 1.0 is linear) as counters of BM_PackScaling.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <chrono>
 #include <iterator>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,15 @@ const fs::path& scratch() {
   static const fs::path dir = fs::temp_directory_path() / ("korva-bench-pack-" + std::to_string(::getpid()));
   return dir;
 }
+
+// The projects are made once and removed when the program ends.
+struct RemoveScratch {
+  RemoveScratch() { scratch(); }  // made first, so the path outlives this object
+  ~RemoveScratch() {
+    std::error_code ec;
+    fs::remove_all(scratch(), ec);
+  }
+} removeScratch;
 
 // A project with n text assets in assets/one/ (so one bundle), made once per size.
 fs::path projectOf(int n) {
@@ -80,52 +88,31 @@ BENCHMARK(BM_PackOneBundle_Baseline)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Passes every run on to the reporter the command line chose, keeping each size's time (the median
-// when repetitions are aggregated, else the last run).
-template <class Base>
-class Collecting : public Base {
- public:
-  void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override {
-    for (const auto& r : runs) {
-      bool median = r.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate && r.aggregate_name == "median";
-      if (!median && r.run_type != benchmark::BenchmarkReporter::Run::RT_Iteration) continue;
-      if (!median && medians.count(r.run_name.function_name + "/" + r.run_name.args)) continue;
-      auto& row = times[r.run_name.function_name];
-      row[std::stol(r.run_name.args)] = r.GetAdjustedRealTime();
-      if (median) medians.insert(r.run_name.function_name + "/" + r.run_name.args);
+// The growth itself: each iteration packs every size (the best of two packs each, so one hiccup of a
+// shared machine does not decide) and reports the exponent between neighbouring sizes as counters.
+void BM_PackScaling(benchmark::State& state) {
+  const int sizes[] = {1 << 10, 1 << 12, 1 << 14, 1 << 16};
+  for (int n : sizes) projectOf(n);
+  fs::path out = scratch() / "out";
+  double seconds[4] = {};
+  for (auto _ : state) {
+    for (int k = 0; k < 4; ++k) {
+      double best = 1e30;
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        fs::remove_all(out);
+        auto begin = std::chrono::steady_clock::now();
+        korva::tools::pack({projectOf(sizes[k]).string(), out.string(), [](const std::string&) {}});
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+      }
+      seconds[k] = best;
     }
-    Base::ReportRuns(runs);
   }
-  std::map<std::string, std::map<long, double>> times;
-  std::set<std::string> medians;
-};
-
-template <class Base>
-void runAndReport() {
-  Collecting<Base> reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const auto& [name, row] : reporter.times) {
-    std::fprintf(stderr, "growth exponent of %s:", name.c_str());
-    for (auto it = row.begin(), next = std::next(it); next != row.end(); ++it, ++next)
-      std::fprintf(stderr, " %ldk->%ldk %.2f", it->first / 1024, next->first / 1024,
-                   std::log(next->second / it->second) / std::log(double(next->first) / double(it->first)));
-    std::fprintf(stderr, "\n");
-  }
+  auto exponent = [&](int k) { return std::log(seconds[k + 1] / seconds[k]) / std::log(4.0); };
+  state.counters["exp_1k_4k"] = exponent(0);
+  state.counters["exp_4k_16k"] = exponent(1);
+  state.counters["exp_16k_64k"] = exponent(2);
 }
+
+BENCHMARK(BM_PackScaling)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  bool json = false;
-  for (int i = 1; i < argc; ++i) json = json || std::strcmp(argv[i], "--benchmark_format=json") == 0;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (json)
-    runAndReport<benchmark::JSONReporter>();
-  else
-    runAndReport<benchmark::ConsoleReporter>();
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(scratch(), ec);
-  return 0;
-}
