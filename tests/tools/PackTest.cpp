@@ -74,6 +74,42 @@ TEST_F(PackTest, UnchangedBundlesAreNotRewritten) {
   EXPECT_EQ(fs::last_write_time(packed / "ui/atlas"), stamp);
 }
 
+TEST_F(PackTest, ARepackBuildsOnlyTheBundlesWhoseInputsChangedOrWhoseFileWasTouched) {
+  auto lineOf = [&](const std::string& bundle) {
+    for (const std::string& l : packLines)
+      if (l.find("] " + bundle + ": ") != std::string::npos) return l;
+    return std::string("(no line for ") + bundle + ")";
+  };
+  auto ends = [](const std::string& line, std::string_view word) { return line.ends_with(word); };
+  pack();
+  packLines.clear();
+  pack();
+  for (const char* b : {"scripts", "ui/atlas", "ui/login"}) EXPECT_TRUE(ends(lineOf(b), ", up to date")) << lineOf(b);
+  // The same bytes written again: the file changed on disk, so its bundle is built (and found unchanged).
+  write(project / "assets/ui/login/readme.txt", "hello");
+  packLines.clear();
+  pack();
+  EXPECT_TRUE(ends(lineOf("ui/login"), ", unchanged")) << lineOf("ui/login");
+  EXPECT_TRUE(ends(lineOf("ui/atlas"), ", up to date")) << lineOf("ui/atlas");
+  // A sprite list edited: its picture's bundle is built again.
+  write(project / "assets/ui/atlas/common.png.sprites.json",
+        R"({"sprites": [{"name": "icon_gold", "rect": [0, 0, 16, 16]}]})");
+  packLines.clear();
+  pack();
+  EXPECT_TRUE(ends(lineOf("ui/atlas"), ", written")) << lineOf("ui/atlas");
+  // A damaged output file is noticed and replaced, and a cache that cannot be read is ignored.
+  std::string atlas = readAll(packed / "ui/atlas");
+  atlas.back() ^= 1;
+  write(packed / "ui/atlas", atlas);
+  write(packed / ".korva-pack-cache", "not a cache");
+  packLines.clear();
+  pack();
+  EXPECT_TRUE(ends(lineOf("ui/atlas"), ", written")) << lineOf("ui/atlas");
+  EXPECT_TRUE(ends(lineOf("ui/login"), ", unchanged")) << lineOf("ui/login");
+  resetEngine();
+  EXPECT_NE(AssetBundle::LoadFromFile((packed / "ui/atlas").string()), nullptr);
+}
+
 TEST_F(PackTest, ABundleNoLongerProducedIsRemovedAndNothingElse) {
   write(project / "assets/ui/old/deep/gone.txt", "soon gone");
   pack();

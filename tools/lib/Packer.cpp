@@ -8,6 +8,7 @@
 #include <cstring>
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -87,17 +88,77 @@ std::string sizeText(long long bytes) {
   return buf;
 }
 
+// What the last pack into a folder built each bundle from, and the file it made: a bundle whose inputs
+// have the same key, and whose file is still that file, is not built again.
+struct CacheEntry {
+  uint64_t key = 0;
+  uint64_t size = 0;
+  uint64_t checksum = 0;  // the file's own checksum field
+};
+using Cache = std::map<std::string, CacheEntry>;
+constexpr const char* kCacheFile = ".korva-pack-cache";
+constexpr const char* kCacheHeader = "korva pack cache 1\n";
+
+// Reads the cache of out; empty when there is none or it is not in this form.
+Cache readCache(const fs::path& out) {
+  Cache cache;
+  std::string text;
+  try {
+    if (!fs::is_regular_file(out / kCacheFile)) return cache;
+    text = readFile(out / kCacheFile);
+  } catch (const std::exception&) {
+    return cache;
+  }
+  if (!text.starts_with(kCacheHeader)) return cache;
+  size_t pos = std::strlen(kCacheHeader);
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) break;
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    // name, then three numbers at the end of the line (a name may hold a tab)
+    CacheEntry e;
+    size_t c = line.rfind('\t'), b = c == std::string::npos ? c : line.rfind('\t', c - 1),
+           a = b == std::string::npos || b == 0 ? std::string::npos : line.rfind('\t', b - 1);
+    if (a == std::string::npos) continue;
+    try {
+      e.key = std::stoull(line.substr(a + 1, b - a - 1), nullptr, 16);
+      e.size = std::stoull(line.substr(b + 1, c - b - 1));
+      e.checksum = std::stoull(line.substr(c + 1), nullptr, 16);
+    } catch (const std::exception&) {
+      continue;
+    }
+    cache[line.substr(0, a)] = e;
+  }
+  return cache;
+}
+
+// The checksum field of a bundle file's header, when the file has the given size.
+bool fileMatches(const fs::path& file, const CacheEntry& e) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  uint8_t header[bundleformat::kHeaderSize];
+  bool ok = ::fstat(fd, &st) == 0 && uint64_t(st.st_size) == e.size &&
+            ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+  ::close(fd);
+  if (!ok) return false;
+  uint64_t sum = 0;
+  for (int i = 7; i >= 0; --i) sum = sum << 8 | header[bundleformat::kChecksumOffset + size_t(i)];
+  return sum == e.checksum;
+}
+
 // Writes the planned bundles, the settings, the manifest and the catalogue, reporting each bundle.
 class Writer {
  public:
-  Writer(const fs::path& out, const std::function<void(const std::string&)>& say, int total)
-      : m_out(out), m_say(say), m_total(total) {}
+  Writer(const fs::path& out, const std::function<void(const std::string&)>& say, int total, Cache cache)
+      : m_out(out), m_say(say), m_total(total), m_previous(std::move(cache)) {}
 
   // Each bundle file, then the manifest and the catalogue text they make. Bundles are built and written
   // on all cores; their progress lines still come in name order.
-  void writeBundles(const Plan& plan) {
-    std::vector<const BundlePlan*> bundles;
-    for (const auto& [name, b] : plan.bundles) {
+  void writeBundles(Plan& plan) {
+    std::vector<BundlePlan*> bundles;
+    for (auto& [name, b] : plan.bundles) {
       bundles.push_back(&b);
       std::vector<std::string> deps(b.dependencies.begin(), b.dependencies.end());
       m_manifest.bundles.emplace_back(name, std::move(deps));
@@ -134,6 +195,20 @@ class Writer {
     for (std::thread& t : pool) t.join();
     for (const Built& b : built)
       if (!b.error.empty()) throw PackError(b.error);
+    for (size_t i = 0; i < bundles.size(); ++i) m_cache[bundles[i]->name] = built[i].entry;
+  }
+
+  // The cache of this pack, written last: until then the previous one describes the files on disk.
+  void writeCache() {
+    std::string text = kCacheHeader;
+    char numbers[64];
+    for (const auto& [name, e] : m_cache) {
+      std::snprintf(numbers, sizeof numbers, "\t%llx\t%llu\t%llx\n", (unsigned long long)e.key,
+                    (unsigned long long)e.size, (unsigned long long)e.checksum);
+      text += name;
+      text += numbers;
+    }
+    replaceFile(m_out / kCacheFile, bytesOf(text));
   }
 
   // The settings, the manifest bundle and "AssetRelateData.txt", in that order: the catalogue and the
@@ -175,25 +250,47 @@ class Writer {
   struct Built {
     bool ready = false;
     bool written = false;
+    bool upToDate = false;  // not built: its inputs and its file are as the last pack left them
     size_t bytes = 0;
+    CacheEntry entry;
     std::string error;  // the PackError text when it failed
   };
 
-  Built build(const BundlePlan& b) const {
+  // Reads the bundle's files, builds it and writes it unless its inputs and file are as the last pack
+  // left them. The files' bytes are dropped once the bundle is written, so memory holds only the
+  // bundles being built.
+  Built build(BundlePlan& b) const {
     Built out;
     try {
+      out.entry.key = inputKey(b);
+      auto cached = m_previous.find(b.name);
+      if (cached != m_previous.end() && cached->second.key == out.entry.key &&
+          fileMatches(m_out / b.name, cached->second)) {
+        out.entry = cached->second;
+        out.bytes = size_t(out.entry.size);
+        out.upToDate = true;
+        return out;
+      }
       BundleWriter writer(b.name);
-      for (const Asset& a : b.assets) {
+      for (Asset& a : b.assets) {
+        loadAsset(a);
         try {
           writer.addAsset(a.path, a.kind, std::string_view(a.bytes), a.sprites);
         } catch (const std::exception& e) {
           throw PackError("Failed to pack '" + a.source + "': " + e.what());
+        }
+        if (a.mtime != 0) {
+          std::string().swap(a.bytes);
+          a.loaded = false;
         }
       }
       writer.setDependencies({b.dependencies.begin(), b.dependencies.end()});
       std::vector<uint8_t> bytes = writer.toBytes();
       out.written = replaceFile(m_out / b.name, bytes);
       out.bytes = bytes.size();
+      out.entry.size = bytes.size();
+      for (int i = 7; i >= 0; --i)
+        out.entry.checksum = out.entry.checksum << 8 | bytes[bundleformat::kChecksumOffset + size_t(i)];
     } catch (const std::exception& e) {
       out.error = e.what();
     }
@@ -208,7 +305,7 @@ class Writer {
     std::string line = "[";
     line += std::to_string(++m_index) + "/" + std::to_string(m_total) + "] " + name + ": " +
             std::to_string(assets) + " assets, " + sizeText(static_cast<long long>(b.bytes)) +
-            (b.written ? ", written" : ", unchanged");
+            (b.written ? ", written" : b.upToDate ? ", up to date" : ", unchanged");
     m_say(line);
   }
 
@@ -226,6 +323,7 @@ class Writer {
   int m_index = 0;
   ManifestData m_manifest;
   std::string m_catalogue;
+  Cache m_previous, m_cache;
 };
 
 // The bundles a previous pack into out listed in its manifest; empty when there is none or it can't be read.
@@ -268,10 +366,11 @@ PackResult pack(const PackOptions& opt) {
     fs::create_directories(out, ec);
     if (ec) throw PackError("Failed to create '" + out.string() + "': " + ec.message());
     std::vector<std::string> previous = previousBundles(out);
-    Writer writer(out, say, static_cast<int>(plan.bundles.size()) + 1);
+    Writer writer(out, say, static_cast<int>(plan.bundles.size()) + 1, readCache(out));
     writer.writeBundles(plan);
     writer.writeCatalogueAndManifest(project);
     writer.removeDroppedBundles(previous);
+    writer.writeCache();
     PackResult& result = writer.result;
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char summary[256];

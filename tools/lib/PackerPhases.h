@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <cstdint>
 #include <vector>
 
 #include "engine/bundle/BundleFormat.h"
@@ -39,6 +40,13 @@ struct Asset {
   std::string bytes;
   std::vector<SpriteEntry> sprites;
   std::string source;  // file it came from, for messages
+  // What the input cache compares: the file's size and time, and those of a picture's sprite list.
+  bool loaded = false;  // bytes (and sprites) are read; files are read only when their bundle is built
+  uint64_t size = 0;
+  int64_t mtime = 0;
+  int64_t ctime = 0;   // changes on every write or rename, whatever a tool does to the mtime
+  uint64_t inode = 0;
+  int64_t sidecarSize = -1, sidecarTime = 0;  // -1: no "<file>.sprites.json"
 };
 
 struct BundlePlan {
@@ -52,6 +60,13 @@ struct Plan {
   std::map<std::string, BundlePlan> bundles;
   std::map<std::string, std::set<std::string>> references;  // asset path -> asset paths it names
 };
+
+// Reads an asset's file when it is not read yet: checks that pictures, sounds and fonts decode and
+// reads a picture's sprites. Throws PackError naming the file.
+void loadAsset(Asset& asset);
+// A hash of what a bundle is made from (names, kinds, file sizes and times, dependencies): a bundle
+// whose key matches the last pack's need not be built again.
+uint64_t inputKey(const BundlePlan& bundle);
 
 // Reads and checks korva.json (every key of the wrong type is an error naming it); throws PackError.
 Project readProject(const fs::path& root);

@@ -1,5 +1,10 @@
 // Collecting a project's scripts and content into planned bundles.
+#include <sys/stat.h>
+#include <xxhash.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -201,6 +206,30 @@ void addAsset(Plan& plan, Owners& owner, const std::string& bundle, Asset a) {
 }
 
 // Scripts: module "Update/LuaGame" from lua/Update/LuaGame.lua, keyed as the script reader asks.
+// An asset of a file, with the file's size and time, not yet read.
+Asset fileAsset(std::string path, std::string kind, const fs::path& file) {
+  Asset a;
+  a.path = std::move(path);
+  a.kind = std::move(kind);
+  a.source = file.string();
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0)
+    throw PackError("Failed to read '" + a.source + "': " + std::strerror(errno));
+  a.size = uint64_t(st.st_size);
+  a.mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  a.ctime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  a.inode = uint64_t(st.st_ino);
+  if (a.kind == "texture") {
+    fs::path side = file;
+    side += ".sprites.json";
+    if (::stat(side.c_str(), &st) == 0) {
+      a.sidecarSize = int64_t(st.st_size);
+      a.sidecarTime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    }
+  }
+  return a;
+}
+
 void planScripts(const Project& project, Plan& plan, Owners& owner) {
   fs::path scripts = project.root / project.scriptFolder;
   std::vector<fs::path> files;
@@ -212,12 +241,13 @@ void planScripts(const Project& project, Plan& plan, Owners& owner) {
     std::string module = below(scripts, f);
     module.resize(module.size() - 4);
     auto name = host::CAssetManager::scriptName(module);
-    addAsset(plan, owner, project.scriptBundle, {name.key, "text", readFile(f), {}, f.string()});
+    addAsset(plan, owner, project.scriptBundle, fileAsset(name.key, "text", f));
   }
   // The binding layer's own base script always travels with the game's scripts.
   auto name = host::CAssetManager::scriptName(binding::kBaseScriptName);
-  addAsset(plan, owner, project.scriptBundle,
-           {name.key, "text", std::string(binding::embeddedBaseScript()), {}, "the base script"});
+  Asset base{name.key, "text", std::string(binding::embeddedBaseScript()), {}, "the base script"};
+  base.loaded = true;
+  addAsset(plan, owner, project.scriptBundle, std::move(base));
 }
 
 // Content under assets/: each file with its kind, sprites and the assets it names.
@@ -231,25 +261,18 @@ void planContent(const Project& project, Plan& plan, Owners& owner) {
         continue;
       files.push_back(entry.path());
     }
-  // Files are read in the order the folder lists them (kind to the file system), then planned in
-  // name order, so the output does not depend on the folder's order.
-  std::vector<std::string> contents(files.size());
-  for (size_t i = 0; i < files.size(); ++i) contents[i] = readFile(files[i]);
-  std::vector<size_t> order(files.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return files[a].native() < files[b].native(); });
+  sortByName(files);
   std::unordered_set<std::string> known;
   known.reserve(files.size());
   owner.reserve(owner.size() + files.size());
   for (const fs::path& f : files) known.insert("assets/" + host::toLower(below(assetsRoot, f)));
-  for (size_t index : order) {
-    const fs::path& f = files[index];
+  for (const fs::path& f : files) {
     std::string rel = below(assetsRoot, f);
     std::string path = "assets/" + host::toLower(rel);
     std::string ext = host::toLower(f.extension().string());
-    Asset a{path, kindOf(ext), std::move(contents[index]), {}, f.string()};
-    checkDecodes(a);
-    if (a.kind == "texture") a.sprites = spritesOf(f, a.bytes);
+    Asset a = fileAsset(path, kindOf(ext), f);
+    // Prefabs and materials are read now: what they name decides the bundles' dependencies.
+    if (a.kind == "prefab" || a.kind == "material") loadAsset(a);
     if (a.kind == "prefab") {
       // The prefab reader checks the whole file and lists the assets it names.
       try {
@@ -286,6 +309,41 @@ void planContent(const Project& project, Plan& plan, Owners& owner) {
 }
 
 }  // namespace
+
+void loadAsset(Asset& a) {
+  if (a.loaded) return;
+  a.bytes = readFile(a.source);
+  checkDecodes(a);
+  if (a.kind == "texture") a.sprites = spritesOf(a.source, a.bytes);
+  a.loaded = true;
+}
+
+uint64_t inputKey(const BundlePlan& b) {
+  XXH64_state_t* state = XXH64_createState();
+  XXH64_reset(state, 0);
+  auto add = [&](const void* p, size_t n) { XXH64_update(state, p, n); };
+  auto text = [&](std::string_view s) {
+    uint64_t n = s.size();
+    add(&n, sizeof n);
+    add(s.data(), s.size());
+  };
+  // The format version and this file's own version: either changing invalidates every entry.
+  const uint32_t versions[] = {bundleformat::kVersion, 1};
+  add(versions, sizeof versions);
+  text(b.name);
+  for (const std::string& d : b.dependencies) text(d);
+  for (const Asset& a : b.assets) {
+    text(a.path);
+    text(a.kind);
+    text(a.source);
+    if (a.loaded && a.mtime == 0) text(a.bytes);  // no file (the base script): its text is the input
+    const int64_t stamp[] = {int64_t(a.size), a.mtime, a.ctime, int64_t(a.inode), a.sidecarSize, a.sidecarTime};
+    add(stamp, sizeof stamp);
+  }
+  uint64_t key = XXH64_digest(state);
+  XXH64_freeState(state);
+  return key;
+}
 
 Plan planBundles(const Project& project) {
   Plan plan;

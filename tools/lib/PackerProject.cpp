@@ -90,7 +90,7 @@ std::string bundleNameProblem(std::string_view name) {
   std::string lower = host::toLower(std::string(name));
   // The packed folder's own files.
   if (lower == host::toLower(std::string(AssetBundleManifest::kBundleName)) || lower == "assetrelatedata.txt" ||
-      lower == kProjectFile)
+      lower == kProjectFile || lower == ".korva-pack-cache")
     return "the name is reserved for a file of the packed game";
   return {};
 }
