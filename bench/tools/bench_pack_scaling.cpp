@@ -61,6 +61,40 @@ void BM_PackOneBundle(benchmark::State& state) {
   }
 }
 
+// A project of 1,000 files of 64 KB in 10 folders (10 bundles, 64 MB), made once.
+fs::path largeProject() {
+  fs::path project = scratch() / "large";
+  if (fs::exists(project)) return project;
+  std::string bytes(64 << 10, 'x');
+  for (int i = 0; i < 1000; ++i) {
+    for (size_t k = 0; k < bytes.size(); k += 4096) bytes[k] = char('a' + (i + k) % 26);
+    fs::path dir = project / "assets/large" / ("part" + std::to_string(i % 10));
+    fs::create_directories(dir);
+    std::ofstream(dir / ("file" + std::to_string(i) + ".txt"), std::ios::binary) << bytes;
+  }
+  return project;
+}
+
+// A fresh pack of the large project, and a repack with nothing changed, where every bundle is found up
+// to date from its files' sizes and times.
+void BM_PackLarge(benchmark::State& state) {
+  fs::path project = largeProject(), out = scratch() / "out-large";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(out);
+    state.ResumeTiming();
+    korva::tools::pack({project.string(), out.string(), [](const std::string&) {}});
+  }
+}
+void BM_RepackLarge(benchmark::State& state) {
+  fs::path project = largeProject(), out = scratch() / "out-large";
+  fs::remove_all(out);
+  korva::tools::pack({project.string(), out.string(), [](const std::string&) {}});
+  for (auto _ : state) korva::tools::pack({project.string(), out.string(), [](const std::string&) {}});
+}
+BENCHMARK(BM_PackLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepackLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The least a pack must do: read every file and write their bytes once.
 void BM_PackOneBundle_Baseline(benchmark::State& state) {
   fs::path project = projectOf(int(state.range(0)));
