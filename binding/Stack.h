@@ -6,14 +6,14 @@
 // Each `Stack<T>` has up to three static members:
 //   static int match(lua_State* L, int i);          // 0: does not fit, 1: convertible, 2: exact
 //   static T get(State& s, lua_State* L, int i);    // converts a value that matched (never called otherwise)
-//   static void push(State& s, lua_State* L, T v);  // pushes exactly one value (parameters-only types omit it)
+//   static void push(State& s, lua_State* L, T v);  // pushes one value (omitted by parameter-only types)
 // Overloads are chosen by the sum of their parameters' match scores. A converter of one's own is a
 // specialisation in namespace korva::binding, written with the public helpers below:
 //
 //   template <>
 //   struct Stack<host::AssetType> {
-//     static int match(lua_State* L, int i) { return binding::engineTypeOfClassTable(L, i) ? 2 : 0; }
-//     static host::AssetType get(State&, lua_State* L, int i) { return {binding::engineTypeOfClassTable(L, i)}; }
+//     static int match(lua_State* L, int i) { return engineTypeOfClassTable(L, i) ? 2 : 0; }
+//     static host::AssetType get(State&, lua_State* L, int i) { return {engineTypeOfClassTable(L, i)}; }
 //   };
 //
 // Inside a glue body, throwing `binding::InvalidArguments` reports "invalid arguments to method:

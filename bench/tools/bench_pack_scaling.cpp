@@ -1,7 +1,7 @@
 // How `korva pack` grows with the number of assets in one bundle: packs n small text files
 // (1k, 4k, 16k, 64k) into a fresh output folder, against a baseline that only reads the same files and
-// writes their bytes as one file, and reports the growth exponent between neighbouring sizes (time
-// against size on a log-log scale; 1.0 is linear) as counters of BM_PackScaling.
+// writes their bytes as one file (scripts/bench prints the growth exponent between neighbouring sizes);
+// and a repack with nothing changed against a fresh pack of a larger project.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
-#include <chrono>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -92,8 +90,8 @@ void BM_RepackLarge(benchmark::State& state) {
   korva::tools::pack({project.string(), out.string(), [](const std::string&) {}});
   for (auto _ : state) korva::tools::pack({project.string(), out.string(), [](const std::string&) {}});
 }
-BENCHMARK(BM_PackLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RepackLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PackLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepackLarge)->Unit(benchmark::kMillisecond);
 
 // The least a pack must do: read every file and write their bytes once.
 void BM_PackOneBundle_Baseline(benchmark::State& state) {
@@ -115,38 +113,8 @@ void BM_PackOneBundle_Baseline(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_PackOneBundle)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PackOneBundle_Baseline)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 16)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_PackOneBundle)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackOneBundle_Baseline)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
 
-// The growth itself: each iteration packs every size (the best of two packs each, so one hiccup of a
-// shared machine does not decide) and reports the exponent between neighbouring sizes as counters.
-void BM_PackScaling(benchmark::State& state) {
-  const int sizes[] = {1 << 10, 1 << 12, 1 << 14, 1 << 16};
-  for (int n : sizes) projectOf(n);
-  fs::path out = scratch() / "out";
-  double seconds[4] = {};
-  for (auto _ : state) {
-    for (int k = 0; k < 4; ++k) {
-      double best = 1e30;
-      for (int attempt = 0; attempt < 2; ++attempt) {
-        fs::remove_all(out);
-        auto begin = std::chrono::steady_clock::now();
-        korva::tools::pack({projectOf(sizes[k]).string(), out.string(), [](const std::string&) {}});
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-      }
-      seconds[k] = best;
-    }
-  }
-  auto exponent = [&](int k) { return std::log(seconds[k + 1] / seconds[k]) / std::log(4.0); };
-  state.counters["exp_1k_4k"] = exponent(0);
-  state.counters["exp_4k_16k"] = exponent(1);
-  state.counters["exp_16k_64k"] = exponent(2);
-}
-
-BENCHMARK(BM_PackScaling)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
