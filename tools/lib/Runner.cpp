@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/InputScript.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -155,7 +157,7 @@ int runGame(const RunOptions& opt) {
       p.out = packed.string();
       p.progress = [](const std::string& line) { std::fprintf(stderr, "pack: %s\n", line.c_str()); };
       pack(p);
-    } catch (const PackError& e) {
+    } catch (const std::exception& e) {
       std::fprintf(stderr, "korva run: %s\n", e.what());
       return 2;
     }
@@ -250,6 +252,19 @@ int runGame(const RunOptions& opt) {
       return 2;
     }
   }
+  // In a strict run the first error (a script error, a failed load) ends the run with code 1; workers
+  // hand it to the main thread, which alone may ask the application to quit.
+  std::atomic<bool> failed{false};
+  int strictId = 0;
+  if (opt.strict)
+    strictId = Log::subscribe([&failed](const std::string&, const std::string&, LogType type) {
+      if (type != LogType::Error && type != LogType::Exception) return;
+      if (failed.exchange(true)) return;
+      if (MainThread::isMainThread())
+        Application::Quit(1);
+      else
+        MainThread::post([] { Application::Quit(1); });
+    });
   g_signal = 0;
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
@@ -275,6 +290,10 @@ int runGame(const RunOptions& opt) {
       std::fprintf(stderr, "korva run: %s\n", error.c_str());
       if (code == 0) code = 1;
     }
+  }
+  if (opt.strict) {
+    Log::unsubscribe(strictId);
+    if (failed) code = 1;
   }
   Log::info("korva: stopped after " + std::to_string(Time::frameCount()) + " frames with code " +
             std::to_string(code));
