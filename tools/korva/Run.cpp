@@ -105,6 +105,7 @@ int runCommand(int argc, char** argv) {
     return [&out](const char* v) { return parseNumber(v, out); };
   };
   double frames = -1;
+  double screenshotFrame = -1;
   usage.flags = {
       {"--frames", "N", "stop after N frames", number(frames)},
       {"--seconds", "S", "stop after S seconds of game time", number(opt.seconds)},
@@ -143,11 +144,27 @@ int runCommand(int argc, char** argv) {
        [&](const char*) { return (opt.verbose = true, std::string()); }},
       {"--watch", "", "repack and restart the game whenever a file of the project changes",
        [&](const char*) { return (watchProject = true, std::string()); }},
+      {"--no-render", "", "run without drawing (no GL needed)",
+       [&](const char*) { return (opt.render = false, std::string()); }},
+      {"--screenshot", "PNG", "write what the screen shows to a PNG file (after the last frame)",
+       [&](const char* v) { return (opt.screenshot = v, std::string()); }},
+      {"--screenshot-frame", "N", "take the screenshot after frame N instead", number(screenshotFrame)},
+      {"--size", "WxH", "screen size in pixels (default: 1080x1920)",
+       [&](const char* v) {
+         char end = 0;
+         if (std::sscanf(v, "%dx%d%c", &opt.width, &opt.height, &end) != 2 || opt.width <= 0 || opt.height <= 0 ||
+             opt.width > 8192 || opt.height > 8192)
+           return "needs WxH (1..8192 each), got '" + std::string(v) + "'";
+         return std::string();
+       }},
+      {"--stats", "", "print draw calls, batches and rebuilt graphics per frame at the end",
+       [&](const char*) { return (opt.stats = true, std::string()); }},
   };
   std::vector<std::string> args;
   if (Parsed p = parseArgs(usage, argc, argv, args); p != Parsed::Ok) return exitCodeOf(p);
   if (!args.empty()) opt.game = args[0];
   opt.frames = static_cast<long>(frames);
+  opt.screenshotFrame = static_cast<long>(screenshotFrame);
 
   if (watchProject) {
     fs::path project = fs::absolute(opt.game.empty() ? demoGame() : opt.game);

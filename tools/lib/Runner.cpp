@@ -29,6 +29,7 @@
 #include "host/scriptlib/UpdateSignature.h"
 #include "tools/lib/Cli.h"
 #include "tools/lib/Packer.h"
+#include "tools/lib/RunRender.h"
 
 namespace fs = std::filesystem;
 
@@ -234,6 +235,8 @@ int runGame(const RunOptions& opt) {
     };
   Log::setEchoStyle(prefix, colour);
 
+  RunRender render(opt);
+  if (!render.start()) return 1;
   Player player;
   try {
     host::buildStartScene(settings.dump());
@@ -278,6 +281,7 @@ int runGame(const RunOptions& opt) {
   host::CAssetManager::setDebugHints(opt.verbose);
   Log::info("korva: running '" + name + "' from " + packed.string());
   int code = player.run(opt.frames, opt.seconds, opt.dt);
+  if (!render.finish() && code == 0) code = 1;
   Player::removeHook(stopHook);
   if (!Application::quitRequested() && !host::LuaManager::IsInit())
     Log::warning("korva: the game did not start within " + std::to_string(Time::frameCount()) +
