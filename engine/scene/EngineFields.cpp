@@ -1,3 +1,4 @@
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Camera.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Transform.h"
@@ -65,6 +66,14 @@ void registerEngineFields() {
   Reflect<Rigidbody>(RegisterFactory::No)
       .property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::setIsKinematic)
       .property("detectCollisions", &Rigidbody::detectCollisions, &Rigidbody::setDetectCollisions);
+  Reflect<AudioSource>(RegisterFactory::No)
+      .property("clip", &AudioSource::clipRef, &AudioSource::setClipRef)
+      .property("loop", &AudioSource::loop, &AudioSource::setLoop)
+      .property("volume", &AudioSource::volume, &AudioSource::setVolume)
+      .property("pitch", &AudioSource::pitch, &AudioSource::setPitch)
+      .property("mute", &AudioSource::mute, &AudioSource::setMute)
+      .property("spatialBlend", &AudioSource::spatialBlend, &AudioSource::setSpatialBlend)
+      .property("playOnAwake", &AudioSource::playOnAwake, &AudioSource::setPlayOnAwake);
   Reflect<Rigidbody2D>(RegisterFactory::No)
       .property("isKinematic", &Rigidbody2D::isKinematic, &Rigidbody2D::setIsKinematic)
       .property("simulated", &Rigidbody2D::simulated, &Rigidbody2D::setSimulated);
