@@ -31,6 +31,7 @@ void wrap_Engine(State& s) {
   wrap_Mask(s);
   wrap_Image(s);
   wrap_Text(s);
+  wrap_Button(s);
 }
 
 }  // namespace korva::binding

@@ -4,6 +4,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
 
@@ -113,6 +114,17 @@ void registerUiFields() {
       .field("m_EffectColor", &Shadow::m_EffectColor)
       .field("m_EffectDistance", &Shadow::m_EffectDistance)
       .field("m_UseGraphicAlpha", &Shadow::m_UseGraphicAlpha);
+  ReflectRecord<ColorBlock>("ColorBlock")
+      .field("m_NormalColor", &ColorBlock::normalColor)
+      .field("m_HighlightedColor", &ColorBlock::highlightedColor)
+      .field("m_PressedColor", &ColorBlock::pressedColor)
+      .field("m_DisabledColor", &ColorBlock::disabledColor)
+      .field("m_ColorMultiplier", &ColorBlock::colorMultiplier);
+  Reflect<Selectable>(RegisterFactory::No)
+      .field("m_Interactable", &Selectable::m_Interactable)
+      .field("m_TargetGraphic", &Selectable::m_TargetGraphic)
+      .field("m_Colors", &Selectable::m_Colors);
+  Reflect<Button>(RegisterFactory::No);
 }
 
 }  // namespace korva

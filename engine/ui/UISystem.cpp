@@ -8,6 +8,7 @@
 #include "engine/render/RenderStats.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/CanvasBatcher.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
@@ -50,6 +51,7 @@ void UISystem::addCanvas(Canvas* c) {
     // The hook outlives engine resets; it only ever reads the registry below.
     Player::addHook(FramePhase::UILayout, &UISystem::Update);
     s.hooked = true;
+    EventSystem::Enable();
   }
   // Again with every canvas: an engine reset (tests) may have taken the renderer's source away.
   RenderSystem::setUiLayerSource(layerSource());

@@ -4,6 +4,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
 
@@ -23,6 +24,8 @@ void registerUiTypes() {
   ComponentRegistry::addAbstract(BaseMeshEffect::staticType());
   ComponentRegistry::add<Shadow>();
   ComponentRegistry::add<Outline>();
+  ComponentRegistry::addAbstract(Selectable::staticType());
+  ComponentRegistry::add<Button>();
 }
 
 }  // namespace korva

@@ -1,0 +1,20 @@
+// Selectable and Button for scripts: interactable, the tint colours, and the click event list
+// (button.onClick:AddListener(fn [, self])).
+#include "binding/Class.h"
+#include "binding/engine/EngineWraps.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+
+namespace korva::binding {
+
+void wrap_Button(State& s) {
+  beginEvent<Button::ClickEvent>(s, "Button.ButtonClickedEvent");
+  beginClass<Selectable, Behaviour>(s, "Selectable")
+      .property<&Selectable::interactable, &Selectable::setInteractable>("interactable")
+      .property<&Selectable::targetGraphic, &Selectable::setTargetGraphic>("targetGraphic")
+      .method<&Selectable::IsInteractable>("IsInteractable");
+  beginClass<Button, Selectable>(s, "Button")
+      .property("onClick", [](Button* b) { return Borrowed<Button::ClickEvent>{&b->onClick(), b}; });
+}
+
+}  // namespace korva::binding
