@@ -1,5 +1,5 @@
-// Selectable and Button for scripts: interactable, the tint colours, and the click event list
-// (button.onClick:AddListener(fn [, self])).
+// Selectable, Button, Toggle and ToggleGroup for scripts: interactable, the click and value-changed event
+// lists (button.onClick:AddListener(fn [, self])), the toggle's flag, group and check graphic.
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/ui/Graphic.h"
@@ -15,6 +15,18 @@ void wrap_Button(State& s) {
       .method<&Selectable::IsInteractable>("IsInteractable");
   beginClass<Button, Selectable>(s, "Button")
       .property("onClick", [](Button* b) { return Borrowed<Button::ClickEvent>{&b->onClick(), b}; });
+  beginEvent<Toggle::ToggleEvent>(s, "Toggle.ToggleEvent");
+  beginClass<ToggleGroup, Behaviour>(s, "ToggleGroup")
+      .property<&ToggleGroup::allowSwitchOff, &ToggleGroup::setAllowSwitchOff>("allowSwitchOff")
+      .method("SetAllTogglesOff", [](ToggleGroup* g, std::optional<bool> notify) { g->SetAllTogglesOff(notify.value_or(true)); })
+      .method<&ToggleGroup::AnyTogglesOn>("AnyTogglesOn")
+      .method("ActiveToggles", [](ToggleGroup* g) { return g->ActiveToggles(); });
+  beginClass<Toggle, Selectable>(s, "Toggle")
+      .property<&Toggle::isOn, &Toggle::setIsOn>("isOn")
+      .method<&Toggle::SetIsOnWithoutNotify>("SetIsOnWithoutNotify")
+      .property<&Toggle::group, &Toggle::setGroup>("group")
+      .property<&Toggle::graphic, &Toggle::setGraphic>("graphic")
+      .property("onValueChanged", [](Toggle* t) { return Borrowed<Toggle::ToggleEvent>{&t->onValueChanged(), t}; });
 }
 
 }  // namespace korva::binding

@@ -125,6 +125,11 @@ void registerUiFields() {
       .field("m_TargetGraphic", &Selectable::m_TargetGraphic)
       .field("m_Colors", &Selectable::m_Colors);
   Reflect<Button>(RegisterFactory::No);
+  Reflect<Toggle>(RegisterFactory::No)
+      .field("m_IsOn", &Toggle::m_IsOn)
+      .field("m_Group", &Toggle::m_Group)
+      .field("m_Graphic", &Toggle::m_Graphic);
+  Reflect<ToggleGroup>(RegisterFactory::No).field("m_AllowSwitchOff", &ToggleGroup::m_AllowSwitchOff);
 }
 
 }  // namespace korva

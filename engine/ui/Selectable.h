@@ -1,6 +1,8 @@
 #pragma once
 // Widgets that react to a pointer: the selectable base (interactable, a colour tint of its target
 // graphic by state) and the button (a click event).
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/EventList.h"
 #include "engine/ui/EventData.h"
@@ -70,6 +72,64 @@ class Button : public Selectable, public IPointerClickHandler {
 
  private:
   ClickEvent m_OnClick;
+};
+
+}  // namespace korva
+
+namespace korva {
+
+class ToggleGroup;
+
+// A switch: a click flips isOn (a toggle of a group that forbids switching off stays on), the check
+// graphic shows while on, and onValueChanged reports every change.
+class Toggle : public Selectable, public IPointerClickHandler {
+  KORVA_OBJECT(Toggle, Selectable)
+ public:
+  using ToggleEvent = EventList<bool>;
+  bool isOn() const { return m_IsOn; }
+  // Sets the flag; a change raises onValueChanged and, when on, switches the group's others off.
+  void setIsOn(bool on);
+  // Sets the flag without raising onValueChanged.
+  void SetIsOnWithoutNotify(bool on);
+  ToggleGroup* group() const { return m_Group.get(); }
+  void setGroup(ToggleGroup* g);
+  Graphic* graphic() const { return m_Graphic.get(); }
+  void setGraphic(Graphic* g);
+  ToggleEvent& onValueChanged() { return m_OnValueChanged; }
+  void OnPointerClick(PointerEventData& e) override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  // Serialised fields.
+  bool m_IsOn = false;
+  Ref<ToggleGroup> m_Group;
+  Ref<Graphic> m_Graphic;
+
+ private:
+  void set(bool on, bool notify);
+  void showCheck();
+  ToggleEvent m_OnValueChanged;
+};
+
+// Keeps at most one of its toggles on; with allowSwitchOff false, one stays on once any was.
+class ToggleGroup : public Behaviour {
+  KORVA_OBJECT(ToggleGroup, Behaviour)
+ public:
+  bool allowSwitchOff() const { return m_AllowSwitchOff; }
+  void setAllowSwitchOff(bool v) { m_AllowSwitchOff = v; }
+  // Switches every toggle of the group off except `except` (nullptr: all).
+  void NotifyToggleOn(Toggle* except, bool notify = true);
+  void SetAllTogglesOff(bool notify = true);
+  bool AnyTogglesOn() const;
+  // The toggles that are on.
+  std::vector<Toggle*> ActiveToggles() const;
+  void RegisterToggle(Toggle* t);
+  void UnregisterToggle(Toggle* t);
+
+  bool m_AllowSwitchOff = false;
+
+ private:
+  std::vector<Ref<Toggle>> m_toggles;
 };
 
 }  // namespace korva

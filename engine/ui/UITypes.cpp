@@ -26,6 +26,8 @@ void registerUiTypes() {
   ComponentRegistry::add<Outline>();
   ComponentRegistry::addAbstract(Selectable::staticType());
   ComponentRegistry::add<Button>();
+  ComponentRegistry::add<Toggle>();
+  ComponentRegistry::add<ToggleGroup>();
 }
 
 }  // namespace korva

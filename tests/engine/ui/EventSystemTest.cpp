@@ -153,5 +153,56 @@ TEST_F(EventSystemTest, AButtonClicksOnlyWhenReleasedOnItWhileInteractable) {
   EXPECT_EQ(image->color(), button->colors().disabledColor);
 }
 
+TEST_F(EventSystemTest, ToggleGroupsKeepAtMostOneOn) {
+  auto* groupObject = test::makeChild<Image>(canvas, {0, 0, 200, 100}, "group");
+  groupObject->setRaycastTarget(false);
+  auto* group = groupObject->gameObject()->AddComponent<ToggleGroup>();
+  std::vector<Toggle*> toggles;
+  std::vector<std::string> changes;
+  for (int i = 0; i < 3; ++i) {
+    auto* image = test::makeChild<Image>(groupObject, {float(i * 50 - 50), 0, 40, 40}, "t" + std::to_string(i));
+    auto* check = test::makeChild<Image>(image, {0, 0, 20, 20}, "check");
+    check->setRaycastTarget(false);
+    auto* t = image->gameObject()->AddComponent<Toggle>();
+    t->setGraphic(check);
+    t->setGroup(group);
+    t->onValueChanged().AddListener([&changes, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
+    toggles.push_back(t);
+  }
+  frames(1);
+  auto tap = [&](int i) {
+    touch(TouchPhase::Began, {float(50 + i * 50), 50});
+    touch(TouchPhase::Ended, {float(50 + i * 50), 50});
+  };
+  struct Case {
+    int tap;  // -1: switch all off through the group
+    bool allowOff;
+    std::vector<bool> on;
+    std::vector<std::string> changes;
+  };
+  const std::vector<Case> cases = {
+      {0, false, {true, false, false}, {"0+"}},
+      {2, false, {false, false, true}, {"0-", "2+"}},  // the others switch off first
+      {2, false, {false, false, true}, {}},   // the last one on stays on
+      {2, true, {false, false, false}, {"2-"}},  // unless switching off is allowed
+      {1, true, {false, true, false}, {"1+"}},
+      {-1, true, {false, false, false}, {"1-"}},
+  };
+  for (const Case& c : cases) {
+    changes.clear();
+    group->setAllowSwitchOff(c.allowOff);
+    if (c.tap >= 0)
+      tap(c.tap);
+    else
+      group->SetAllTogglesOff();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(toggles[size_t(i)]->isOn(), c.on[size_t(i)]) << "after tapping " << c.tap << ", toggle " << i;
+      EXPECT_EQ(toggles[size_t(i)]->graphic()->enabled(), c.on[size_t(i)]) << "the check shows the flag";
+    }
+    EXPECT_EQ(changes, c.changes) << "after tapping " << c.tap;
+  }
+  EXPECT_LE(group->ActiveToggles().size(), 1u);
+}
+
 }  // namespace
 }  // namespace korva
