@@ -32,6 +32,7 @@ void wrap_Engine(State& s) {
   wrap_Image(s);
   wrap_Text(s);
   wrap_Button(s);
+  wrap_ScrollRect(s);
 }
 
 }  // namespace korva::binding

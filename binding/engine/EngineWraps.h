@@ -32,6 +32,7 @@ void wrap_Mask(State& s);
 void wrap_Image(State& s);
 void wrap_Text(State& s);
 void wrap_Button(State& s);
+void wrap_ScrollRect(State& s);
 // All of the above, in order.
 void wrap_Engine(State& s);
 

@@ -4,6 +4,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
@@ -130,6 +131,20 @@ void registerUiFields() {
       .field("m_Group", &Toggle::m_Group)
       .field("m_Graphic", &Toggle::m_Graphic);
   Reflect<ToggleGroup>(RegisterFactory::No).field("m_AllowSwitchOff", &ToggleGroup::m_AllowSwitchOff);
+  ReflectEnum<ScrollRect::MovementType>("ScrollRect.MovementType")
+      .value("Unrestricted", ScrollRect::MovementType::Unrestricted)
+      .value("Elastic", ScrollRect::MovementType::Elastic)
+      .value("Clamped", ScrollRect::MovementType::Clamped);
+  Reflect<ScrollRect>(RegisterFactory::No)
+      .field("m_Content", &ScrollRect::m_Content)
+      .field("m_Viewport", &ScrollRect::m_Viewport)
+      .field("m_Horizontal", &ScrollRect::m_Horizontal)
+      .field("m_Vertical", &ScrollRect::m_Vertical)
+      .field("m_MovementType", &ScrollRect::m_MovementType)
+      .field("m_Elasticity", &ScrollRect::m_Elasticity)
+      .field("m_Inertia", &ScrollRect::m_Inertia)
+      .field("m_DecelerationRate", &ScrollRect::m_DecelerationRate)
+      .field("m_ScrollSensitivity", &ScrollRect::m_ScrollSensitivity);
 }
 
 }  // namespace korva

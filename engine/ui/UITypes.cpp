@@ -4,6 +4,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
@@ -28,6 +29,7 @@ void registerUiTypes() {
   ComponentRegistry::add<Button>();
   ComponentRegistry::add<Toggle>();
   ComponentRegistry::add<ToggleGroup>();
+  ComponentRegistry::add<ScrollRect>();
 }
 
 }  // namespace korva
