@@ -1,5 +1,5 @@
 // The widgets for scripts: Selectable, Button, Toggle, ToggleGroup and ScrollRect, with their event lists
-// lists (button.onClick:AddListener(fn [, self])), the toggle's flag, group and check graphic.
+// (button.onClick:AddListener(fn [, self])).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/ui/Graphic.h"
