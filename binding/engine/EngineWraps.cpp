@@ -33,6 +33,7 @@ void wrap_Engine(State& s) {
   wrap_Text(s);
   wrap_Button(s);
   wrap_ScrollRect(s);
+  wrap_Layout(s);
 }
 
 }  // namespace korva::binding

@@ -3,6 +3,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
@@ -145,6 +146,55 @@ void registerUiFields() {
       .field("m_Inertia", &ScrollRect::m_Inertia)
       .field("m_DecelerationRate", &ScrollRect::m_DecelerationRate)
       .field("m_ScrollSensitivity", &ScrollRect::m_ScrollSensitivity);
+  ReflectRecord<RectOffset>("RectOffset")
+      .field("m_Left", &RectOffset::left)
+      .field("m_Right", &RectOffset::right)
+      .field("m_Top", &RectOffset::top)
+      .field("m_Bottom", &RectOffset::bottom);
+  ReflectEnum<ChildAlignment>("ChildAlignment")
+      .value("UpperLeft", ChildAlignment::UpperLeft)
+      .value("UpperCenter", ChildAlignment::UpperCenter)
+      .value("UpperRight", ChildAlignment::UpperRight)
+      .value("MiddleLeft", ChildAlignment::MiddleLeft)
+      .value("MiddleCenter", ChildAlignment::MiddleCenter)
+      .value("MiddleRight", ChildAlignment::MiddleRight)
+      .value("LowerLeft", ChildAlignment::LowerLeft)
+      .value("LowerCenter", ChildAlignment::LowerCenter)
+      .value("LowerRight", ChildAlignment::LowerRight);
+  Reflect<LayoutGroup>(RegisterFactory::No)
+      .field("m_Padding", &LayoutGroup::m_Padding)
+      .field("m_ChildAlignment", &LayoutGroup::m_ChildAlignment);
+  Reflect<HorizontalOrVerticalLayoutGroup>(RegisterFactory::No)
+      .field("m_Spacing", &HorizontalOrVerticalLayoutGroup::m_Spacing)
+      .field("m_ChildControlWidth", &HorizontalOrVerticalLayoutGroup::m_ChildControlWidth)
+      .field("m_ChildControlHeight", &HorizontalOrVerticalLayoutGroup::m_ChildControlHeight);
+  Reflect<HorizontalLayoutGroup>(RegisterFactory::No);
+  Reflect<VerticalLayoutGroup>(RegisterFactory::No);
+  using Grid = GridLayoutGroup;
+  ReflectEnum<Grid::Corner>("GridLayoutGroup.Corner")
+      .value("UpperLeft", Grid::Corner::UpperLeft)
+      .value("UpperRight", Grid::Corner::UpperRight)
+      .value("LowerLeft", Grid::Corner::LowerLeft)
+      .value("LowerRight", Grid::Corner::LowerRight);
+  ReflectEnum<Grid::Axis>("GridLayoutGroup.Axis").value("Horizontal", Grid::Axis::Horizontal).value("Vertical", Grid::Axis::Vertical);
+  ReflectEnum<Grid::Constraint>("GridLayoutGroup.Constraint")
+      .value("Flexible", Grid::Constraint::Flexible)
+      .value("FixedColumnCount", Grid::Constraint::FixedColumnCount)
+      .value("FixedRowCount", Grid::Constraint::FixedRowCount);
+  Reflect<Grid>(RegisterFactory::No)
+      .field("m_CellSize", &Grid::m_CellSize)
+      .field("m_Spacing", &Grid::m_Spacing)
+      .field("m_StartCorner", &Grid::m_StartCorner)
+      .field("m_StartAxis", &Grid::m_StartAxis)
+      .field("m_Constraint", &Grid::m_Constraint)
+      .field("m_ConstraintCount", &Grid::m_ConstraintCount);
+  ReflectEnum<ContentSizeFitter::FitMode>("ContentSizeFitter.FitMode")
+      .value("Unconstrained", ContentSizeFitter::FitMode::Unconstrained)
+      .value("MinSize", ContentSizeFitter::FitMode::MinSize)
+      .value("PreferredSize", ContentSizeFitter::FitMode::PreferredSize);
+  Reflect<ContentSizeFitter>(RegisterFactory::No)
+      .field("m_HorizontalFit", &ContentSizeFitter::m_HorizontalFit)
+      .field("m_VerticalFit", &ContentSizeFitter::m_VerticalFit);
 }
 
 }  // namespace korva

@@ -3,6 +3,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
@@ -30,6 +31,12 @@ void registerUiTypes() {
   ComponentRegistry::add<Toggle>();
   ComponentRegistry::add<ToggleGroup>();
   ComponentRegistry::add<ScrollRect>();
+  ComponentRegistry::addAbstract(LayoutGroup::staticType());
+  ComponentRegistry::addAbstract(HorizontalOrVerticalLayoutGroup::staticType());
+  ComponentRegistry::add<HorizontalLayoutGroup>();
+  ComponentRegistry::add<VerticalLayoutGroup>();
+  ComponentRegistry::add<GridLayoutGroup>();
+  ComponentRegistry::add<ContentSizeFitter>();
 }
 
 }  // namespace korva
