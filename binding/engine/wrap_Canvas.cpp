@@ -2,6 +2,7 @@
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 
 namespace korva::binding {

@@ -48,7 +48,8 @@ void wrap_Image(State& s) {
       .property<&Image::fillAmount, &Image::setFillAmount>("fillAmount")
       .property<&Image::fillClockwise, &Image::setFillClockwise>("fillClockwise")
       .property<&Image::fillOrigin, &Image::setFillOrigin>("fillOrigin")
-      .property<&Image::pixelsPerUnitMultiplier, &Image::setPixelsPerUnitMultiplier>("pixelsPerUnitMultiplier")
+      .property<&Image::pixelsPerUnitMultiplier, &Image::setPixelsPerUnitMultiplier>(
+          "pixelsPerUnitMultiplier")
       .property<&Image::pixelsPerUnit>("pixelsPerUnit")
       .property<&Image::hasBorder>("hasBorder")
       .property<&Image::preferredWidth>("preferredWidth")

@@ -29,7 +29,8 @@ void wrap_Text(State& s) {
       .value("Truncate", VerticalWrapMode::Truncate)
       .value("Overflow", VerticalWrapMode::Overflow);
   beginClass<Font, Object>(s, "Font")
-      .method("HasCharacter", [](Font* f, int codepoint) { return codepoint >= 0 && f->HasCharacter(uint32_t(codepoint)); })
+      .method("HasCharacter",
+              [](Font* f, int codepoint) { return codepoint >= 0 && f->HasCharacter(uint32_t(codepoint)); })
       .property<&Font::glyphCount>("glyphCount");
   beginClass<Text, Graphic>(s, "Text")
       .property<&Text::text, &Text::setText>("text")

@@ -1,5 +1,6 @@
 #include "engine/assets/Font.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,8 +23,13 @@ uint32_t be32(const uint8_t* p) {
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(size_t(std::max<std::streamoff>(0, in.tellg())));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!in) bytes.clear();
+  return bytes;
 }
 
 const char* const kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -145,7 +151,8 @@ Font* Font::defaultFont() {
   std::string error;
   if (bytes.empty() || !validate(bytes, error)) {
     missing = true;
-    Log::error("Failed to load font '" + std::string(kDefaultFont) + "': " + (bytes.empty() ? "no such file" : error));
+    Log::error("Failed to load font '" + std::string(kDefaultFont) +
+               "': " + (bytes.empty() ? "no such file" : error));
     return nullptr;
   }
   Font* f = ObjectStore::create<Font>(std::move(bytes));

@@ -160,8 +160,7 @@ bool FontFace::render(uint32_t glyph, int px, uint8_t style, GlyphBitmap& out) c
   out.top = slot->bitmap_top;
   out.coverage.resize(size_t(out.width) * size_t(out.height));
   for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x)
-      out.coverage[size_t(y * out.width + x)] = bm.buffer[y * bm.pitch + x];
+    for (int x = 0; x < out.width; ++x) out.coverage[size_t(y * out.width + x)] = bm.buffer[y * bm.pitch + x];
   return true;
 }
 

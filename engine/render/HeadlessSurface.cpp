@@ -56,7 +56,9 @@ class HeadlessSurface : public RenderSurface {
       eglDestroyContext(m_display, m_context);
       endGLContextEpoch();
     }
-    eglTerminate(m_display);
+    // The display stays initialised (EGL keeps one per process; the next start initialises it again):
+    // terminating it unloads the GL driver, whose own allocations could then no longer be told apart
+    // from ours by the leak checker.
   }
 
   bool init(int width, int height, std::string& error) {

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
@@ -114,12 +115,12 @@ class Walker {
   }
 
  private:
-  void emit(Graphic* g, const Matrix4x4& m, const WalkState& st, StencilMode stencil, uint8_t ref, bool colorWrite,
-            bool clipped = true) {
+  void emit(Graphic* g, const Matrix4x4& m, const WalkState& st, StencilMode stencil, uint8_t ref,
+            bool colorWrite, bool clipped = true) {
     if (g->mesh().indices().empty()) return;
     const Material* mat = g->material() ? g->material() : g->defaultMaterial();
-    m_items.push_back({g, m, st.alpha, clipped && st.clip, st.clipRect, stencil, ref, colorWrite, mat,
-                       g->mainTexture()});
+    m_items.push_back(
+        {g, m, st.alpha, clipped && st.clip, st.clipRect, stencil, ref, colorWrite, mat, g->mainTexture()});
   }
   Canvas& m_owner;
   std::vector<Item>& m_items;

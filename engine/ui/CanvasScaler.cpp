@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
-#include "engine/ui/UISystem.h"
-
 namespace korva {
 
 float CanvasScaler::scaleFor(Vector2 screen) const {
@@ -25,55 +22,6 @@ float CanvasScaler::scaleFor(Vector2 screen) const {
   float t = std::clamp(m_MatchWidthOrHeight, 0.f, 1.f);
   float lw = std::log2(sx), lh = std::log2(sy);
   return std::exp2(lw + (lh - lw) * t);
-}
-
-void CanvasGroup::setAlpha(float a) {
-  m_Alpha = a;
-  UISystem::markCanvasesDirty();
-}
-
-void CanvasGroup::setIgnoreParentGroups(bool v) {
-  m_IgnoreParentGroups = v;
-  UISystem::markCanvasesDirty();
-}
-
-void CanvasGroup::OnEnable() {
-  UISystem::markCanvasesDirty();
-}
-
-void CanvasGroup::OnDisable() {
-  UISystem::markCanvasesDirty();
-}
-
-namespace {
-template <class F>
-void forGroups(const GameObject* go, F&& f) {
-  for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
-    auto* g = t->gameObject()->GetComponent<CanvasGroup>();
-    if (g && g->isActiveAndEnabled()) {
-      f(*g);
-      if (g->ignoreParentGroups()) return;
-    }
-  }
-}
-}  // namespace
-
-float CanvasGroup::GroupAlpha(const GameObject* go) {
-  float a = 1;
-  forGroups(go, [&](const CanvasGroup& g) { a *= g.alpha(); });
-  return a;
-}
-
-bool CanvasGroup::GroupInteractable(const GameObject* go) {
-  bool v = true;
-  forGroups(go, [&](const CanvasGroup& g) { v = v && g.interactable(); });
-  return v;
-}
-
-bool CanvasGroup::GroupBlocksRaycasts(const GameObject* go) {
-  bool v = true;
-  forGroups(go, [&](const CanvasGroup& g) { v = v && g.blocksRaycasts(); });
-  return v;
 }
 
 }  // namespace korva

@@ -8,6 +8,7 @@
 #include "engine/core/RectTransform.h"
 #include "engine/core/RectTransformUtility.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/UISystem.h"
 
@@ -20,7 +21,8 @@ Graphic::~Graphic() {
 }
 
 void Graphic::onDestroyObject() {
-  if (m_watchedRect && !m_watchedRect->isDestroyed()) m_watchedRect->removeRectChangedListener(m_rectListener);
+  if (m_watchedRect && !m_watchedRect->isDestroyed())
+    m_watchedRect->removeRectChangedListener(m_rectListener);
   m_watchedRect = nullptr;
   UISystem::forget(this);
   Behaviour::onDestroyObject();
@@ -86,7 +88,8 @@ void Graphic::SetAllDirty() {
 void Graphic::watchRect() {
   RectTransform* rt = rectTransform();
   if (rt == m_watchedRect) return;
-  if (m_watchedRect && !m_watchedRect->isDestroyed()) m_watchedRect->removeRectChangedListener(m_rectListener);
+  if (m_watchedRect && !m_watchedRect->isDestroyed())
+    m_watchedRect->removeRectChangedListener(m_rectListener);
   m_watchedRect = rt;
   if (rt) m_rectListener = rt->addRectChangedListener([this](RectTransform&) { SetVerticesDirty(); });
 }
@@ -151,7 +154,8 @@ bool Graphic::IsPointInside(Vector2 screenPoint, const Camera* eventCamera) cons
   RectTransform* rt = rectTransform();
   if (!rt) return false;
   Vector2 local;
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, screenPoint, eventCamera, local)) return false;
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, screenPoint, eventCamera, local))
+    return false;
   Rect r = rt->rect();
   Vector4 p = m_RaycastPadding;
   return local.x >= r.xMin() + p.x && local.x <= r.xMax() - p.z && local.y >= r.yMin() + p.y &&

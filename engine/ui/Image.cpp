@@ -24,11 +24,11 @@ void Image::setOverrideSprite(Sprite* s) {
 }
 
 // Every look setting changes the geometry only.
-#define KORVA_IMAGE_SETTER(fn, field, T)  \
-  void Image::fn(T v) {                   \
-    if (field == v) return;               \
-    field = v;                            \
-    SetVerticesDirty();                   \
+#define KORVA_IMAGE_SETTER(fn, field, T) \
+  void Image::fn(T v) {                  \
+    if (field == v) return;              \
+    field = v;                           \
+    SetVerticesDirty();                  \
   }
 KORVA_IMAGE_SETTER(setImageType, m_Type, Type)
 KORVA_IMAGE_SETTER(setPreserveAspect, m_PreserveAspect, bool)

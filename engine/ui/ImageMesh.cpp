@@ -108,7 +108,8 @@ std::vector<Vector2> radialFan(Vector2 c, float start, float sweep) {
     if (along < 0) along += 2 * 3.14159265f;
     if (along > 1e-5f && along < span - 1e-5f) corners.push_back({along, p});
   }
-  std::sort(corners.begin(), corners.end(), [](const Corner& a, const Corner& b) { return a.along < b.along; });
+  std::sort(corners.begin(), corners.end(),
+            [](const Corner& a, const Corner& b) { return a.along < b.along; });
   for (auto& k : corners) rim.push_back(k.p);
   rim.push_back(rayToSquare(c, start + sweep));
   return rim;
@@ -185,7 +186,8 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
           for (float x = xs[i]; x < xs[i + 1] - 1e-4f; x += stepX) {
             float x1 = std::min(x + stepX, xs[i + 1]);
             float tu = (x1 - x) / stepX;
-            quad(vh, {x, y, x1, y1}, {us[i], vs[j], lerp(us[i], us[i + 1], tu), lerp(vs[j], vs[j + 1], tv)}, c);
+            quad(vh, {x, y, x1, y1}, {us[i], vs[j], lerp(us[i], us[i + 1], tu), lerp(vs[j], vs[j + 1], tv)},
+                 c);
           }
         }
       }
@@ -196,8 +198,12 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
   if (m_PreserveAspect) r = fitAspect(r, s, pivot);
   float amount = std::clamp(m_FillAmount, 0.f, 1.f);
   if (amount <= 0) return;
-  auto at = [&](Vector2 n) { return Vector3{lerp(r.xMin(), r.xMax(), n.x), lerp(r.yMin(), r.yMax(), n.y), 0}; };
-  auto uvAt = [&](Vector2 n) { return Vector2{lerp(outer.x0, outer.x1, n.x), lerp(outer.y0, outer.y1, n.y)}; };
+  auto at = [&](Vector2 n) {
+    return Vector3{lerp(r.xMin(), r.xMax(), n.x), lerp(r.yMin(), r.yMax(), n.y), 0};
+  };
+  auto uvAt = [&](Vector2 n) {
+    return Vector2{lerp(outer.x0, outer.x1, n.x), lerp(outer.y0, outer.y1, n.y)};
+  };
   if (m_FillMethod == FillMethod::Horizontal || m_FillMethod == FillMethod::Vertical) {
     Box n{0, 0, 1, 1};
     bool horizontal = m_FillMethod == FillMethod::Horizontal;

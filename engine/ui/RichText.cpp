@@ -12,13 +12,13 @@ struct NamedColor {
   Color32 color;
 };
 constexpr NamedColor kNamed[] = {
-    {"red", {255, 0, 0, 255}},          {"green", {0, 128, 0, 255}},       {"blue", {0, 0, 255, 255}},
-    {"black", {0, 0, 0, 255}},          {"white", {255, 255, 255, 255}},   {"yellow", {255, 255, 0, 255}},
-    {"cyan", {0, 255, 255, 255}},       {"aqua", {0, 255, 255, 255}},      {"magenta", {255, 0, 255, 255}},
-    {"fuchsia", {255, 0, 255, 255}},    {"grey", {128, 128, 128, 255}},    {"gray", {128, 128, 128, 255}},
-    {"orange", {255, 165, 0, 255}},     {"purple", {128, 0, 128, 255}},    {"brown", {165, 42, 42, 255}},
-    {"lime", {0, 255, 0, 255}},         {"navy", {0, 0, 128, 255}},        {"teal", {0, 128, 128, 255}},
-    {"olive", {128, 128, 0, 255}},      {"maroon", {128, 0, 0, 255}},      {"silver", {192, 192, 192, 255}},
+    {"red", {255, 0, 0, 255}},           {"green", {0, 128, 0, 255}},     {"blue", {0, 0, 255, 255}},
+    {"black", {0, 0, 0, 255}},           {"white", {255, 255, 255, 255}}, {"yellow", {255, 255, 0, 255}},
+    {"cyan", {0, 255, 255, 255}},        {"aqua", {0, 255, 255, 255}},    {"magenta", {255, 0, 255, 255}},
+    {"fuchsia", {255, 0, 255, 255}},     {"grey", {128, 128, 128, 255}},  {"gray", {128, 128, 128, 255}},
+    {"orange", {255, 165, 0, 255}},      {"purple", {128, 0, 128, 255}},  {"brown", {165, 42, 42, 255}},
+    {"lime", {0, 255, 0, 255}},          {"navy", {0, 0, 128, 255}},      {"teal", {0, 128, 128, 255}},
+    {"olive", {128, 128, 0, 255}},       {"maroon", {128, 0, 0, 255}},    {"silver", {192, 192, 192, 255}},
     {"lightblue", {173, 216, 230, 255}}, {"darkblue", {0, 0, 160, 255}},
 };
 
@@ -66,7 +66,8 @@ std::optional<MarkupTag> parseMarkupTag(std::string_view t) {
     std::string_view v = unquote(t.substr(5));
     float size = 0;
     auto r = std::from_chars(v.data(), v.data() + v.size(), size);
-    if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !(size > 0) || size > 1000) return std::nullopt;
+    if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !(size > 0) || size > 1000)
+      return std::nullopt;
     MarkupTag tag{MarkupTag::Size};
     tag.size = size;
     return tag;

@@ -16,8 +16,8 @@ std::optional<Color32> parseMarkupColor(std::string_view value);
 // What one recognised tag does.
 struct MarkupTag {
   enum Kind { Bold, EndBold, Italic, EndItalic, Size, EndSize, Color, EndColor, Quad } kind;
-  float size = 0;         // Size: the em size; Quad: the height (negative: a share of the font size)
-  float width = 1;        // Quad: width over height
+  float size = 0;   // Size: the em size; Quad: the height (negative: a share of the font size)
+  float width = 1;  // Quad: width over height
   Color32 color;
 };
 

@@ -41,7 +41,8 @@ void Shadow::ModifyMesh(VertexHelper& vh) {
   if (!isActiveAndEnabled()) return;
   std::vector<StreamVertex> list;
   vh.GetUIVertexStream(list);
-  ApplyShadow(list, Color32::from(m_EffectColor), 0, int(list.size()), m_EffectDistance.x, m_EffectDistance.y);
+  ApplyShadow(list, Color32::from(m_EffectColor), 0, int(list.size()), m_EffectDistance.x,
+              m_EffectDistance.y);
   vh.Clear();
   vh.AddUIVertexTriangleStream(list);
 }

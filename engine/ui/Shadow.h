@@ -25,7 +25,8 @@ class Shadow : public BaseMeshEffect {
   // The shadow step on the block [start, end) of a triangle list: appends an untouched copy of the block
   // to the list, then moves the block by (x, y) and gives it the colour (alpha scaled by each entry's own
   // alpha when useGraphicAlpha is on).
-  void ApplyShadow(std::vector<StreamVertex>& verts, Color32 color, int start, int end, float x, float y) const;
+  void ApplyShadow(std::vector<StreamVertex>& verts, Color32 color, int start, int end, float x,
+                   float y) const;
 
  protected:
   void markDirty();

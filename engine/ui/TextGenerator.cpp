@@ -15,17 +15,17 @@ namespace {
 // One code point of the string with everything the layout decides about it.
 struct Char {
   uint32_t cp = 0;
-  int units = 1;         // UTF-16 code units: 2 above U+FFFF
-  bool markup = false;   // part of a recognised tag: drawn as zero-area quads
+  int units = 1;               // UTF-16 code units: 2 above U+FFFF
+  bool markup = false;         // part of a recognised tag: drawn as zero-area quads
   float quadW = 0, quadH = 0;  // the first character of a <quad> tag: the space it keeps on the line
-  float size = 0;        // em size in canvas units (before best fit scaling of unsized text)
-  bool sized = false;    // size set by a <size> tag (best fit leaves it alone)
-  uint8_t style = 0;     // GlyphStyle bits
+  float size = 0;              // em size in canvas units (before best fit scaling of unsized text)
+  bool sized = false;          // size set by a <size> tag (best fit leaves it alone)
+  uint8_t style = 0;           // GlyphStyle bits
   Color32 color;
-  bool tinted = false;   // coloured by a <color> tag (whose colour is `tag`) rather than by the text
+  bool tinted = false;  // coloured by a <color> tag (whose colour is `tag`) rather than by the text
   Color32 tag;
   FontFace* face = nullptr;
-  int px = 0;            // em size the glyph renders at
+  int px = 0;  // em size the glyph renders at
   uint32_t glyph = 0;
   bool hasGlyph = false;
   float advance = 0, xOff = 0, yOff = 0;
@@ -91,24 +91,41 @@ void applyMarkup(std::vector<Char>& chars, const TextGenerationSettings& s, bool
     if (rich && chars[i].cp == '<') {
       size_t j = i + 1;
       std::string inner;
-      while (j < chars.size() && j - i < 256 && chars[j].cp != '>' && chars[j].cp != '<' && chars[j].cp < 0x80)
+      while (j < chars.size() && j - i < 256 && chars[j].cp != '>' && chars[j].cp != '<' &&
+             chars[j].cp < 0x80)
         inner += char(chars[j++].cp);
       if (j < chars.size() && chars[j].cp == '>') {
         auto tag = parseMarkupTag(inner);
         bool applies = tag.has_value();
         if (applies) switch (tag->kind) {
-            case MarkupTag::Bold: ++bold; break;
-            case MarkupTag::Italic: ++italic; break;
-            case MarkupTag::Size: sizes.push_back(tag->size); break;
+            case MarkupTag::Bold:
+              ++bold;
+              break;
+            case MarkupTag::Italic:
+              ++italic;
+              break;
+            case MarkupTag::Size:
+              sizes.push_back(tag->size);
+              break;
             case MarkupTag::Color: {
               colors.push_back(tag->color);
               break;
             }
             // An end tag with nothing open is plain text.
-            case MarkupTag::EndBold: applies = bold > baseBold, bold -= applies; break;
-            case MarkupTag::EndItalic: applies = italic > baseItalic, italic -= applies; break;
-            case MarkupTag::EndSize: applies = !sizes.empty(); if (applies) sizes.pop_back(); break;
-            case MarkupTag::EndColor: applies = !colors.empty(); if (applies) colors.pop_back(); break;
+            case MarkupTag::EndBold:
+              applies = bold > baseBold, bold -= applies;
+              break;
+            case MarkupTag::EndItalic:
+              applies = italic > baseItalic, italic -= applies;
+              break;
+            case MarkupTag::EndSize:
+              applies = !sizes.empty();
+              if (applies) sizes.pop_back();
+              break;
+            case MarkupTag::EndColor:
+              applies = !colors.empty();
+              if (applies) colors.pop_back();
+              break;
             case MarkupTag::Quad: {
               float em = sizes.empty() ? float(s.fontSize) : sizes.back();
               float h = tag->size < 0 ? -tag->size * em : tag->size;
@@ -331,9 +348,7 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
   Vector2 ext = s.generationExtents;
   float scale = 1;
   m_usedSize = s.fontSize;
-  auto fits = [&](Vector2 size) {
-    return size.y <= ext.y + 1e-3f && (wrap || size.x <= ext.x + 1e-3f);
-  };
+  auto fits = [&](Vector2 size) { return size.y <= ext.y + 1e-3f && (wrap || size.x <= ext.x + 1e-3f); };
   if (s.resizeTextForBestFit && s.fontSize > 0) {
     // The largest size in [min, max] whose layout fits the rect (the smallest when none does).
     int lo = std::max(1, s.resizeTextMinSize), hi = std::max(lo, s.resizeTextMaxSize), best = lo;

@@ -21,7 +21,8 @@ void VertexHelper::AddUIVertexTriangleStream(const std::vector<StreamVertex>& li
   }
 }
 
-void VertexHelper::AddUIVertexStream(const std::vector<StreamVertex>& vertices, const std::vector<int>& indices) {
+void VertexHelper::AddUIVertexStream(const std::vector<StreamVertex>& vertices,
+                                     const std::vector<int>& indices) {
   Clear();
   m_vertices = vertices;
   for (int i : indices)

@@ -67,7 +67,8 @@ class VertexHelper {
   std::vector<StreamVertex>& vertices() { return m_vertices; }
   const std::vector<uint32_t>& indices() const { return m_indices; }
   std::vector<uint32_t>& indices() { return m_indices; }
-  // Appends the mesh as draw vertices (position, colour, uv0, uv1) and indices (offset by the vertices already there).
+  // Appends the mesh as draw vertices (position, colour, uv0, uv1) and indices (offset by the vertices
+  // already there).
   void FillMesh(std::vector<UIVertex>& vertices, std::vector<uint32_t>& indices) const;
 
  private:

@@ -18,12 +18,12 @@ struct RunOptions {
   bool logTime = false;                         // prefix log lines with the frame and game time
   bool verbose = false;                         // debug hints (asset paths that miss, and so on)
   std::string updatePublicKey;                  // replaces the build's update key for this run
+  std::string inputScript;                      // recorded input played into the run (JSON)
   bool render = true;                           // false (--no-render): run without drawing
   std::string screenshot;                       // --screenshot: write the screen to this PNG
   long screenshotFrame = -1;                    // --screenshot-frame: after this frame (-1: the last)
   int width = 0, height = 0;                    // --size WxH: the screen (0: the default)
   bool stats = false;                           // --stats: print what drawing cost at the end
-  std::string inputScript;                      // recorded input played into the run (JSON)
 };
 
 // Where a project's packed output and persistent data live: per project path, so two projects of the

@@ -16,8 +16,12 @@ class UiClassesTest : public LuaTest {
     resetEngine();
     Log::setEcho(false);
     Screen::SetResolution(64, 32);
-    std::string error;
-    ASSERT_TRUE(RenderSystem::startHeadless(error)) << error;
+    // One renderer for the program, left running: stopping it unloads the GL driver, whose own
+    // allocations the leak checker could then no longer attribute.
+    if (!RenderSystem::current()) {
+      std::string error;
+      ASSERT_TRUE(RenderSystem::startHeadless(error)) << error;
+    }
     LuaTest::SetUp();
     wrap_Engine(*state);
     player = std::make_unique<Player>(std::make_unique<ManualClock>());
@@ -25,7 +29,6 @@ class UiClassesTest : public LuaTest {
   void TearDown() override {
     LuaTest::TearDown();
     player.reset();
-    RenderSystem::stop();
     resetEngine();
     Log::setEcho(true);
   }

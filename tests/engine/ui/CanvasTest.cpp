@@ -5,6 +5,7 @@
 #include "engine/core/Camera.h"
 #include "engine/core/EngineFixture.h"
 #include "engine/render/SortingLayer.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
@@ -32,7 +33,8 @@ TEST_F(CanvasTest, ImagesOfOneAtlasDrawInOneCommandAndOtherTexturesBreakTheRun) 
   Texture2D* other = test::makeTexture(8, 8);
   Sprite* a = Sprite::Create(atlas, {0, 0, 32, 32});
   Sprite* b = Sprite::Create(atlas, {32, 32, 32, 32});
-  for (int i = 0; i < 50; ++i) test::makeChild<Image>(canvas, {float(i), 0, 10, 10})->setSprite(i % 2 ? a : b);
+  for (int i = 0; i < 50; ++i)
+    test::makeChild<Image>(canvas, {float(i), 0, 10, 10})->setSprite(i % 2 ? a : b);
   frames(1);
   const DrawList& list = canvas->drawList();
   ASSERT_EQ(list.commands.size(), 1u);
@@ -129,8 +131,11 @@ TEST_F(CanvasTest, StencilMasksNestAndRectMasksClipAndCull) {
     StencilMode mode;
     int ref;
     bool colorWrite;
-  } expect[] = {{StencilMode::Write, 1, false}, {StencilMode::Write, 2, true}, {StencilMode::Test, 2, true},
-                {StencilMode::Erase, 2, false}, {StencilMode::Erase, 1, false}};
+  } expect[] = {{StencilMode::Write, 1, false},
+                {StencilMode::Write, 2, true},
+                {StencilMode::Test, 2, true},
+                {StencilMode::Erase, 2, false},
+                {StencilMode::Erase, 1, false}};
   ASSERT_EQ(cmds.size(), std::size(expect));
   for (size_t i = 0; i < cmds.size(); ++i) {
     EXPECT_EQ(cmds[i].stencil, expect[i].mode) << i;
@@ -188,9 +193,9 @@ TEST_F(CanvasTest, TheScalerSizesTheRootCanvasFromTheScreen) {
     float match;
     float scale;
   } cases[] = {
-      {{1600, 1200}, MM::MatchWidthOrHeight, 0, 2},    {{1600, 600}, MM::MatchWidthOrHeight, 0, 2},
-      {{1600, 600}, MM::MatchWidthOrHeight, 1, 1},     {{1600, 300}, MM::MatchWidthOrHeight, 0.5f, 1},
-      {{1600, 300}, MM::Expand, 0, 0.5f},               {{1600, 300}, MM::Shrink, 0, 2},
+      {{1600, 1200}, MM::MatchWidthOrHeight, 0, 2}, {{1600, 600}, MM::MatchWidthOrHeight, 0, 2},
+      {{1600, 600}, MM::MatchWidthOrHeight, 1, 1},  {{1600, 300}, MM::MatchWidthOrHeight, 0.5f, 1},
+      {{1600, 300}, MM::Expand, 0, 0.5f},           {{1600, 300}, MM::Shrink, 0, 2},
   };
   for (const Case& c : cases) {
     scaler->setScreenMatchMode(c.mode);
@@ -287,7 +292,7 @@ TEST_F(CanvasTest, CameraAndWorldCanvasesProjectThroughTheirCamera) {
   rt->setLocalScale({0.01f, 0.01f, 0.01f});
   rt->setSizeDelta({200, 100});  // 2 x 1 world units
   cam->setOrthographic(true);
-  cam->setOrthographicSize(1);   // the view is 4 x 2 units on a 200 x 100 screen
+  cam->setOrthographicSize(1);  // the view is 4 x 2 units on a 200 x 100 screen
   frames(1);
   const DrawList& list = canvas->drawList();
   Vector3 hi = list.transform.MultiplyPoint(list.vertices[2].position);

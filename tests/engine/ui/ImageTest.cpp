@@ -174,7 +174,8 @@ TEST_F(ImageTest, FilledImagesCoverTheFilledPartFromTheirOrigin) {
 
 TEST_F(ImageTest, ARectWithoutAreaDrawsNothing) {
   for (Vector2 size : {Vector2{0, 50}, Vector2{50, 0}, Vector2{-10, 20}})
-    for (Image::Type t : {Image::Type::Simple, Image::Type::Sliced, Image::Type::Tiled, Image::Type::Filled}) {
+    for (Image::Type t :
+         {Image::Type::Simple, Image::Type::Sliced, Image::Type::Tiled, Image::Type::Filled}) {
       Image* img = image({0, 0, size.x, size.y}, sprite, t);
       EXPECT_EQ(img->mesh().currentVertCount(), 0) << size.x << "x" << size.y << " type " << int(t);
     }

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "engine/assets/AssetDecoders.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/FontAtlas.h"
+#include "engine/bundle/AssetBundle.h"
+#include "engine/bundle/BundleWriter.h"
 #include "engine/core/EngineFixture.h"
+#include "engine/core/Log.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UiFixture.h"
@@ -61,8 +66,10 @@ TEST_F(TextTest, OneQuadPerUtf16CodeUnitInStringOrder) {
       {"<color=#ff0000>r</color>", {15}},
       {"<size=30>A</size>", {9}},
       {"\xE4\xBD\xA0\xE5\xA5\xBD", {0, 1}},  // two Chinese characters, one code unit each
-      {"a\xF0\x9F\x98\x80" "b", {0, 3}},     // beyond U+FFFF: two code units (no emoji font here)
-      {"</b>", {0, 1, 2, 3}},                   // an end tag with nothing open is text
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       {0, 3}},                // beyond U+FFFF: two code units (no emoji font here)
+      {"</b>", {0, 1, 2, 3}},  // an end tag with nothing open is text
   };
   for (const Case& c : cases) {
     Text* t = text(c.text);
@@ -79,7 +86,8 @@ TEST_F(TextTest, OneQuadPerUtf16CodeUnitInStringOrder) {
     }
     // Characters advance left to right on a line.
     if (c.text.find('\n') == std::string::npos) {
-      for (int i = 1; i < units; ++i) EXPECT_LE(quadRect(t, i - 1).x, quadRect(t, i).x + 0.01f) << c.text << i;
+      for (int i = 1; i < units; ++i)
+        EXPECT_LE(quadRect(t, i - 1).x, quadRect(t, i).x + 0.01f) << c.text << i;
     }
   }
 }
@@ -93,7 +101,8 @@ TEST_F(TextTest, QuadMarkupKeepsASpaceForAnInlineImage) {
   Rect box = quadRect(t, 0);
   EXPECT_FLOAT_EQ(box.width, 48);
   EXPECT_FLOAT_EQ(box.height, 32);
-  for (int i = 1; i < int(markup.size()); ++i) EXPECT_EQ(quadRect(t, i).width * quadRect(t, i).height, 0) << i;
+  for (int i = 1; i < int(markup.size()); ++i)
+    EXPECT_EQ(quadRect(t, i).width * quadRect(t, i).height, 0) << i;
   Rect h = quadRect(t, int(markup.size()));
   EXPECT_GE(h.x, box.xMax());
   EXPECT_NEAR(h.yMin(), box.yMin(), 1);  // both on the baseline ('h' has no descender)
@@ -270,6 +279,23 @@ TEST_F(TextTest, DamagedFontsAreRefusedAndTextWithoutAFontDrawsNothing) {
   for (size_t i = 200; i < scrambled.size(); i += 7) scrambled[i] ^= 0x5A;
   EXPECT_FALSE(Font::validate(scrambled, error));
   EXPECT_FALSE(error.empty());
+  // A damaged font in a bundle: loading it fails with the asset named, and nothing else breaks.
+  std::string path = std::string(KORVA_BINARY_DIR) + "/test-output/damaged_font.bundle";
+  std::filesystem::create_directories(std::string(KORVA_BINARY_DIR) + "/test-output");
+  BundleWriter w("fonts");
+  w.addAsset("assets/fonts/broken.ttf", AssetKind::Font, cut);
+  ASSERT_TRUE(w.writeFile(path));
+  std::vector<std::string> logged;
+  int id = Log::subscribe([&](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
+  AssetBundle* bundle = AssetBundle::LoadFromFile(path);
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->LoadAsset<Font>("broken"), nullptr);
+  Log::unsubscribe(id);
+  bool named = false;
+  for (auto& m : logged) named = named || m.find("assets/fonts/broken.ttf") != std::string::npos;
+  EXPECT_TRUE(named) << (logged.empty() ? "nothing logged" : logged.back());
+  bundle->Unload(true);
+
   // A font object made of bad bytes anyway (the validator is the gate) lays nothing out.
   Font* broken = ObjectStore::create<Font>(std::vector<uint8_t>(64, 0));
   Text* t = text("abc");

@@ -70,7 +70,8 @@ class UiRenderTest : public test::RenderTest {
   template <class T = Image>
   T* at(Component* parent, float x, float y, float w, float h) {
     // x, y: the rect's bottom-left in screen pixels of a canvas whose centre is the screen's.
-    return test::makeChild<T>(parent, {x + w / 2 - Screen::width() / 2.f, y + h / 2 - Screen::height() / 2.f, w, h});
+    return test::makeChild<T>(parent,
+                              {x + w / 2 - Screen::width() / 2.f, y + h / 2 - Screen::height() / 2.f, w, h});
   }
   Font* font() {
     static std::vector<uint8_t> bytes = [] {
@@ -84,7 +85,8 @@ class UiRenderTest : public test::RenderTest {
 TEST_F(UiRenderTest, SimpleSlicedAndTiledImages) {
   Canvas* c = screen(128, 64);
   Sprite* frame = frameSprite();
-  at(c, 2, 34, 28, 28)->setSprite(quarterSprite());
+  Sprite* quarters = quarterSprite();
+  at(c, 2, 34, 28, 28)->setSprite(quarters);
   for (auto [x, size] : {std::pair{34.f, 28.f}, {66.f, 12.f}, {82.f, 6.f}}) {
     auto* img = at(c, x, 34, size, size);
     img->setSprite(frame);
@@ -94,10 +96,10 @@ TEST_F(UiRenderTest, SimpleSlicedAndTiledImages) {
   wide->setSprite(frame);
   wide->setImageType(Image::Type::Sliced);
   auto* tiled = at(c, 66, 2, 60, 28);
-  tiled->setSprite(quarterSprite());
+  tiled->setSprite(quarters);
   tiled->setImageType(Image::Type::Tiled);
   auto* aspect = at(c, 96, 34, 30, 20);
-  aspect->setSprite(quarterSprite());
+  aspect->setSprite(quarters);
   aspect->setPreserveAspect(true);
   test::expectGolden(draw(), "ui_images");
   EXPECT_TRUE(errors().empty());
@@ -112,7 +114,7 @@ TEST_F(UiRenderTest, FilledImagesOfEveryMethod) {
     int origin;
     bool clockwise;
     float amount;
-  } fills[] = {{M::Horizontal, 0, true, 0.6f}, {M::Vertical, 1, true, 0.6f}, {M::Radial90, 0, true, 0.7f},
+  } fills[] = {{M::Horizontal, 0, true, 0.6f}, {M::Vertical, 1, true, 0.6f},  {M::Radial90, 0, true, 0.7f},
                {M::Radial180, 0, false, 0.7f}, {M::Radial360, 0, true, 0.6f}, {M::Radial360, 2, false, 0.35f},
                {M::Radial180, 1, true, 0.4f},  {M::Radial90, 2, false, 0.5f}};
   int i = 0;
@@ -148,8 +150,9 @@ TEST_F(UiRenderTest, TextAlignmentWrappingAndRichText) {
   add({136, 84, 60, 32}, "Right", TextAnchor::LowerRight, 12);
   add({4, 4, 90, 76}, "Words wrap inside a narrow box and the rest is cut off at the bottom edge",
       TextAnchor::UpperLeft, 11);
-  Text* rich = add({100, 4, 96, 76}, "<b>Bold</b> <i>italic</i>\n<color=#ff6040>red</color> <size=18>big</size>",
-                   TextAnchor::UpperCenter, 12);
+  Text* rich =
+      add({100, 4, 96, 76}, "<b>Bold</b> <i>italic</i>\n<color=#ff6040>red</color> <size=18>big</size>",
+          TextAnchor::UpperCenter, 12);
   rich->gameObject()->AddComponent<Outline>()->setEffectColor({0, 0, 0, 1});
   test::expectGolden(draw(), "ui_text", 8);
 }
@@ -238,10 +241,30 @@ TEST_F(UiRenderTest, CameraCanvasesSortAmongSprites) {
   camCanvas("Over", "uiLayer", 1, {28, 28, 36, 36}, {0.2f, 0.3f, 0.9f, 1});
   ImageData img = draw();
   test::expectGolden(img, "ui_camera_canvases");
-  EXPECT_TRUE(test::near(test::pixelAt(img, 4, 4), Color32{51, 204, 51, 255}, 3));      // the under canvas
-  EXPECT_TRUE(test::near(test::pixelAt(img, 24, 24), Color32{229, 229, 25, 255}, 3));   // the sprite over it
-  EXPECT_TRUE(test::near(test::pixelAt(img, 40, 40), Color32{51, 76, 229, 255}, 3));    // the canvas over both
-  EXPECT_TRUE(test::near(test::pixelAt(img, 60, 2), Color32{0, 0, 0, 255}, 3));         // the camera's clear
+  EXPECT_TRUE(test::near(test::pixelAt(img, 4, 4), Color32{51, 204, 51, 255}, 3));     // the under canvas
+  EXPECT_TRUE(test::near(test::pixelAt(img, 24, 24), Color32{229, 229, 25, 255}, 3));  // the sprite over it
+  EXPECT_TRUE(test::near(test::pixelAt(img, 40, 40), Color32{51, 76, 229, 255}, 3));   // the canvas over both
+  EXPECT_TRUE(test::near(test::pixelAt(img, 60, 2), Color32{0, 0, 0, 255}, 3));        // the camera's clear
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// Characters the game's font lacks come from the fallback font, in the same atlas and draw.
+TEST_F(UiRenderTest, ChineseTextDrawsThroughTheFallbackFont) {
+  Font* f = font();
+  if (!f || Font::systemFallbacks().empty()) GTEST_SKIP() << "the test fonts are not installed";
+  Canvas* c = screen(160, 40);
+  auto* t = at<Text>(c, 4, 4, 152, 32);
+  t->setFont(f);
+  t->setFontSize(20);
+  t->setAlignment(TextAnchor::MiddleCenter);
+  t->setText("Hi \xE4\xBD\xA0\xE5\xA5\xBD <color=#ffcc00>\xE4\xB8\x96\xE7\x95\x8C</color>!");
+  test::expectGolden(draw(), "ui_text_fallback", 8);
+  EXPECT_EQ(c->drawList().commands.size(), 2u);  // the background, then all the text
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/UISystem.h"
-#include "engine/ui/VertexHelper.h"
 #include "engine/ui/UiFixture.h"
+#include "engine/ui/VertexHelper.h"
 
 namespace korva {
 namespace {
