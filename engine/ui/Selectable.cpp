@@ -1,7 +1,7 @@
 #include "engine/ui/Selectable.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 
 namespace korva {
@@ -43,7 +43,7 @@ void Selectable::applyState() {
     case State::Disabled: c = m_Colors.disabledColor; break;
   }
   float k = m_Colors.colorMultiplier;
-  g->setColor({c.r * k, c.g * k, c.b * k, c.a * k});
+  g->setTint({c.r * k, c.g * k, c.b * k, c.a * k});
 }
 
 void Selectable::OnPointerEnter(PointerEventData&) {

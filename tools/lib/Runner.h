@@ -20,6 +20,7 @@ struct RunOptions {
   std::string updatePublicKey;                  // replaces the build's update key for this run
   std::string inputScript;                      // recorded input played into the run (JSON)
   bool render = true;                           // false (--no-render): run without drawing
+  bool window = false;                          // --window: draw into a desktop window and read its input
   std::string screenshot;                       // --screenshot: write the screen to this PNG
   long screenshotFrame = -1;                    // --screenshot-frame: after this frame (-1: the last)
   int width = 0, height = 0;                    // --size WxH: the screen (0: the default)

@@ -7,7 +7,7 @@
 
 #include "engine/core/EngineFixture.h"
 #include "engine/core/Input.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
@@ -135,10 +135,11 @@ TEST_F(EventSystemTest, AButtonClicksOnlyWhenReleasedOnItWhileInteractable) {
   frames(1);
   touch(TouchPhase::Began, {100, 50});
   EXPECT_EQ(button->currentState(), Selectable::State::Pressed);
-  EXPECT_EQ(image->color(), button->colors().pressedColor) << "the tint follows the state";
+  EXPECT_EQ(image->tint(), button->colors().pressedColor) << "the tint follows the state";
+  EXPECT_EQ(image->color(), Color::white()) << "the graphic's own colour stays as set";
   touch(TouchPhase::Ended, {100, 50});
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(image->color(), button->colors().normalColor);
+  EXPECT_EQ(image->tint(), button->colors().normalColor);
 
   // Released outside: no click.
   touch(TouchPhase::Began, {100, 50});
@@ -150,7 +151,7 @@ TEST_F(EventSystemTest, AButtonClicksOnlyWhenReleasedOnItWhileInteractable) {
   touch(TouchPhase::Began, {100, 50});
   touch(TouchPhase::Ended, {100, 50});
   EXPECT_EQ(clicks, 1) << "not interactable";
-  EXPECT_EQ(image->color(), button->colors().disabledColor);
+  EXPECT_EQ(image->tint(), button->colors().disabledColor);
 }
 
 TEST_F(EventSystemTest, ToggleGroupsKeepAtMostOneOn) {
