@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UISystem.h"
 
@@ -106,7 +107,9 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
     collectGraphics(canvas->transform(), canvas, graphics);
     for (size_t i = 0; i < graphics.size(); ++i) {
       Graphic* gr = graphics[i];
-      if (!gr->isActiveAndEnabled() || !gr->Raycast(point, camera)) continue;
+      // Graphic::Raycast's tests, cheapest first: the groups up the hierarchy only for graphics under the point.
+      if (!gr->isActiveAndEnabled() || !gr->raycastTarget() || !gr->IsPointInside(point, camera)) continue;
+      if (!CanvasGroup::GroupBlocksRaycasts(gr->gameObject())) continue;
       if (!passesFilters(gr->gameObject(), point, camera)) continue;
       RaycastResult r;
       r.gameObject = gr->gameObject();
