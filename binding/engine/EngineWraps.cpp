@@ -34,6 +34,9 @@ void wrap_Engine(State& s) {
   wrap_Mask(s);
   wrap_Image(s);
   wrap_Text(s);
+  wrap_Button(s);
+  wrap_ScrollRect(s);
+  wrap_Layout(s);
 }
 
 }  // namespace korva::binding

@@ -35,6 +35,9 @@ void wrap_Effects(State& s);
 void wrap_Mask(State& s);
 void wrap_Image(State& s);
 void wrap_Text(State& s);
+void wrap_Button(State& s);
+void wrap_ScrollRect(State& s);
+void wrap_Layout(State& s);
 // All of the above, in order.
 void wrap_Engine(State& s);
 

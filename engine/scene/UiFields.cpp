@@ -4,7 +4,10 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
 
@@ -114,6 +117,85 @@ void registerUiFields() {
       .field("m_EffectColor", &Shadow::m_EffectColor)
       .field("m_EffectDistance", &Shadow::m_EffectDistance)
       .field("m_UseGraphicAlpha", &Shadow::m_UseGraphicAlpha);
+  ReflectRecord<ColorBlock>("ColorBlock")
+      .field("m_NormalColor", &ColorBlock::normalColor)
+      .field("m_HighlightedColor", &ColorBlock::highlightedColor)
+      .field("m_PressedColor", &ColorBlock::pressedColor)
+      .field("m_DisabledColor", &ColorBlock::disabledColor)
+      .field("m_ColorMultiplier", &ColorBlock::colorMultiplier);
+  Reflect<Selectable>(RegisterFactory::No)
+      .field("m_Interactable", &Selectable::m_Interactable)
+      .field("m_TargetGraphic", &Selectable::m_TargetGraphic)
+      .field("m_Colors", &Selectable::m_Colors);
+  Reflect<Button>(RegisterFactory::No);
+  Reflect<Toggle>(RegisterFactory::No)
+      .field("m_IsOn", &Toggle::m_IsOn)
+      .field("m_Group", &Toggle::m_Group)
+      .field("m_Graphic", &Toggle::m_Graphic);
+  Reflect<ToggleGroup>(RegisterFactory::No).field("m_AllowSwitchOff", &ToggleGroup::m_AllowSwitchOff);
+  ReflectEnum<ScrollRect::MovementType>("ScrollRect.MovementType")
+      .value("Unrestricted", ScrollRect::MovementType::Unrestricted)
+      .value("Elastic", ScrollRect::MovementType::Elastic)
+      .value("Clamped", ScrollRect::MovementType::Clamped);
+  Reflect<ScrollRect>(RegisterFactory::No)
+      .field("m_Content", &ScrollRect::m_Content)
+      .field("m_Viewport", &ScrollRect::m_Viewport)
+      .field("m_Horizontal", &ScrollRect::m_Horizontal)
+      .field("m_Vertical", &ScrollRect::m_Vertical)
+      .field("m_MovementType", &ScrollRect::m_MovementType)
+      .field("m_Elasticity", &ScrollRect::m_Elasticity)
+      .field("m_Inertia", &ScrollRect::m_Inertia)
+      .field("m_DecelerationRate", &ScrollRect::m_DecelerationRate)
+      .field("m_ScrollSensitivity", &ScrollRect::m_ScrollSensitivity);
+  ReflectRecord<RectOffset>("RectOffset")
+      .field("m_Left", &RectOffset::left)
+      .field("m_Right", &RectOffset::right)
+      .field("m_Top", &RectOffset::top)
+      .field("m_Bottom", &RectOffset::bottom);
+  ReflectEnum<ChildAlignment>("ChildAlignment")
+      .value("UpperLeft", ChildAlignment::UpperLeft)
+      .value("UpperCenter", ChildAlignment::UpperCenter)
+      .value("UpperRight", ChildAlignment::UpperRight)
+      .value("MiddleLeft", ChildAlignment::MiddleLeft)
+      .value("MiddleCenter", ChildAlignment::MiddleCenter)
+      .value("MiddleRight", ChildAlignment::MiddleRight)
+      .value("LowerLeft", ChildAlignment::LowerLeft)
+      .value("LowerCenter", ChildAlignment::LowerCenter)
+      .value("LowerRight", ChildAlignment::LowerRight);
+  Reflect<LayoutGroup>(RegisterFactory::No)
+      .field("m_Padding", &LayoutGroup::m_Padding)
+      .field("m_ChildAlignment", &LayoutGroup::m_ChildAlignment);
+  Reflect<HorizontalOrVerticalLayoutGroup>(RegisterFactory::No)
+      .field("m_Spacing", &HorizontalOrVerticalLayoutGroup::m_Spacing)
+      .field("m_ChildControlWidth", &HorizontalOrVerticalLayoutGroup::m_ChildControlWidth)
+      .field("m_ChildControlHeight", &HorizontalOrVerticalLayoutGroup::m_ChildControlHeight);
+  Reflect<HorizontalLayoutGroup>(RegisterFactory::No);
+  Reflect<VerticalLayoutGroup>(RegisterFactory::No);
+  using Grid = GridLayoutGroup;
+  ReflectEnum<Grid::Corner>("GridLayoutGroup.Corner")
+      .value("UpperLeft", Grid::Corner::UpperLeft)
+      .value("UpperRight", Grid::Corner::UpperRight)
+      .value("LowerLeft", Grid::Corner::LowerLeft)
+      .value("LowerRight", Grid::Corner::LowerRight);
+  ReflectEnum<Grid::Axis>("GridLayoutGroup.Axis").value("Horizontal", Grid::Axis::Horizontal).value("Vertical", Grid::Axis::Vertical);
+  ReflectEnum<Grid::Constraint>("GridLayoutGroup.Constraint")
+      .value("Flexible", Grid::Constraint::Flexible)
+      .value("FixedColumnCount", Grid::Constraint::FixedColumnCount)
+      .value("FixedRowCount", Grid::Constraint::FixedRowCount);
+  Reflect<Grid>(RegisterFactory::No)
+      .field("m_CellSize", &Grid::m_CellSize)
+      .field("m_Spacing", &Grid::m_Spacing)
+      .field("m_StartCorner", &Grid::m_StartCorner)
+      .field("m_StartAxis", &Grid::m_StartAxis)
+      .field("m_Constraint", &Grid::m_Constraint)
+      .field("m_ConstraintCount", &Grid::m_ConstraintCount);
+  ReflectEnum<ContentSizeFitter::FitMode>("ContentSizeFitter.FitMode")
+      .value("Unconstrained", ContentSizeFitter::FitMode::Unconstrained)
+      .value("MinSize", ContentSizeFitter::FitMode::MinSize)
+      .value("PreferredSize", ContentSizeFitter::FitMode::PreferredSize);
+  Reflect<ContentSizeFitter>(RegisterFactory::No)
+      .field("m_HorizontalFit", &ContentSizeFitter::m_HorizontalFit)
+      .field("m_VerticalFit", &ContentSizeFitter::m_VerticalFit);
 }
 
 }  // namespace korva

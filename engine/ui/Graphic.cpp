@@ -34,6 +34,12 @@ void Graphic::setColor(Color c) {
   SetVerticesDirty();
 }
 
+void Graphic::setTint(Color tint) {
+  if (tint == m_tint) return;
+  m_tint = tint;
+  SetVerticesDirty();
+}
+
 void Graphic::setMaterial(Material* m) {
   if (m_Material.get() == m) return;
   m_Material = m;

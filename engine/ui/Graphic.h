@@ -26,6 +26,13 @@ class Graphic : public Behaviour {
   // The tint of every vertex.
   Color color() const { return m_Color; }
   void setColor(Color c);
+  // A tint multiplied into the colour when drawing (a selectable's state), leaving the colour as set.
+  Color tint() const { return m_tint; }
+  void setTint(Color tint);
+  // The colour the vertices get: the colour times the tint.
+  Color drawnColor() const {
+    return {m_Color.r * m_tint.r, m_Color.g * m_tint.g, m_Color.b * m_tint.b, m_Color.a * m_tint.a};
+  }
   // The material drawn with; empty means the default UI material.
   Material* material() const { return m_Material.get(); }
   void setMaterial(Material* m);
@@ -85,7 +92,7 @@ class Graphic : public Behaviour {
   // Whether the graphic draws in a rect without area (text may overflow any rect).
   virtual bool drawsWithoutArea() const { return false; }
   // The graphic's colour in 8 bits.
-  Color32 color32() const { return Color32::from(m_Color); }
+  Color32 color32() const { return Color32::from(drawnColor()); }
   void onDestroyObject() override;
 
  public:
@@ -99,6 +106,7 @@ class Graphic : public Behaviour {
  private:
   void watchRect();
   VertexHelper m_mesh;
+  Color m_tint = Color::white();
   uint64_t m_meshVersion = 0;
   Rect m_meshBounds;
   int m_rectListener = 0;

@@ -75,7 +75,7 @@ TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
   s.resizeTextForBestFit = m_BestFit;
   s.resizeTextMinSize = m_MinSize;
   s.resizeTextMaxSize = m_MaxSize;
-  s.color = m_Color;
+  s.color = drawnColor();
   s.generationExtents = extents;
   if (RectTransform* rt = rectTransform()) s.pivot = rt->pivot();
   if (Canvas* c = canvas()) s.scaleFactor = c->rootCanvas()->scaleFactor();

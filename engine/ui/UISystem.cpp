@@ -8,6 +8,8 @@
 #include "engine/render/RenderStats.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/CanvasBatcher.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
@@ -50,6 +52,7 @@ void UISystem::addCanvas(Canvas* c) {
     // The hook outlives engine resets; it only ever reads the registry below.
     Player::addHook(FramePhase::UILayout, &UISystem::Update);
     s.hooked = true;
+    EventSystem::Enable();
   }
   // Again with every canvas: an engine reset (tests) may have taken the renderer's source away.
   RenderSystem::setUiLayerSource(layerSource());
@@ -93,6 +96,8 @@ void UISystem::Update() {
   auto canvases = s.canvases;
   for (Canvas* c : canvases)
     if (c->isRootCanvas()) c->placeRoot();
+  // Layout before geometry: the children's rects are final when their graphics rebuild.
+  LayoutRebuilder::RebuildDirty();
   // A rebuild may queue others (a font atlas that grew invalidates every text drawn from it): a few
   // rounds settle it; whatever is still queued waits for the next frame.
   for (int round = 0; round < 4 && !s.queue.empty(); ++round) {

@@ -4,7 +4,10 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
 
@@ -24,6 +27,17 @@ void registerUiTypes() {
   ComponentRegistry::addAbstract(BaseMeshEffect::staticType());
   ComponentRegistry::add<Shadow>();
   ComponentRegistry::add<Outline>();
+  ComponentRegistry::addAbstract(Selectable::staticType());
+  ComponentRegistry::add<Button>();
+  ComponentRegistry::add<Toggle>();
+  ComponentRegistry::add<ToggleGroup>();
+  ComponentRegistry::add<ScrollRect>();
+  ComponentRegistry::addAbstract(LayoutGroup::staticType());
+  ComponentRegistry::addAbstract(HorizontalOrVerticalLayoutGroup::staticType());
+  ComponentRegistry::add<HorizontalLayoutGroup>();
+  ComponentRegistry::add<VerticalLayoutGroup>();
+  ComponentRegistry::add<GridLayoutGroup>();
+  ComponentRegistry::add<ContentSizeFitter>();
 }
 
 }  // namespace korva
