@@ -127,7 +127,7 @@ void registerUiFields() {
       .field("m_Interactable", &Selectable::m_Interactable)
       .field("m_TargetGraphic", &Selectable::m_TargetGraphic)
       .field("m_Colors", &Selectable::m_Colors);
-  Reflect<Button>(RegisterFactory::No);
+  (void)Reflect<Button>(RegisterFactory::No);
   Reflect<Toggle>(RegisterFactory::No)
       .field("m_IsOn", &Toggle::m_IsOn)
       .field("m_Group", &Toggle::m_Group)
@@ -169,8 +169,8 @@ void registerUiFields() {
       .field("m_Spacing", &HorizontalOrVerticalLayoutGroup::m_Spacing)
       .field("m_ChildControlWidth", &HorizontalOrVerticalLayoutGroup::m_ChildControlWidth)
       .field("m_ChildControlHeight", &HorizontalOrVerticalLayoutGroup::m_ChildControlHeight);
-  Reflect<HorizontalLayoutGroup>(RegisterFactory::No);
-  Reflect<VerticalLayoutGroup>(RegisterFactory::No);
+  (void)Reflect<HorizontalLayoutGroup>(RegisterFactory::No);
+  (void)Reflect<VerticalLayoutGroup>(RegisterFactory::No);
   using Grid = GridLayoutGroup;
   ReflectEnum<Grid::Corner>("GridLayoutGroup.Corner")
       .value("UpperLeft", Grid::Corner::UpperLeft)
