@@ -1,10 +1,15 @@
 // Synchronous asset access and unloading: assets by path, sprites (single or out of an atlas), and the
 // user-list rule that closes a bundle when its last user is unloaded.
 #include <algorithm>
+#include <vector>
 
+#include "engine/core/Log.h"
+#include "engine/core/TextMatch.h"
+#include "host/Messages.h"
 #include "engine/assets/Sprite.h"
 #include "engine/bundle/AssetBundle.h"
 #include "host/assets/CAssetManager.h"
+#include "host/assets/CAssetManagerState.h"
 #include "host/assets/Text.h"
 
 namespace korva::host {
@@ -17,11 +22,38 @@ std::string CAssetManager::assetKey(std::string_view url) {
   return key;
 }
 
+namespace {
+bool g_debugHints = false;
+
+}  // namespace
+
+void CAssetManager::setDebugHints(bool on) {
+  g_debugHints = on;
+}
+
+void CAssetManager::hintAssetPath(std::string_view operation, std::string_view url) {
+  if (!g_debugHints) return;
+  const std::string key = assetKey(url);
+  if (s_state.dictAbName.contains(key)) return;
+  if (toLower(url).starts_with("assets/")) {
+    Log::warning(msg::format(msg::kHintAssetsPrefix, {operation, url, key}));
+    return;
+  }
+  // The closest path of the catalogue, when one is close (a typo, a wrong folder or extension).
+  ClosestMatch closest(key, 3, 4);
+  for (const auto& [path, bundle] : s_state.dictAbName) closest.offer(path);
+  const std::string& match = closest.match();
+  std::string suggestion = match.empty() ? "" : msg::format(msg::kHintClosestAsset, {match.substr(7)});
+  Log::warning(msg::format(msg::kHintAssetMissing, {operation, url, key, suggestion}));
+}
+
 Object* CAssetManager::GetAsset(std::string_view strAssetUrl) {
+  hintAssetPath("GetAsset", strAssetUrl);
   return loadAsset(strAssetUrl, nullptr);
 }
 
 Object* CAssetManager::GetAsset(std::string_view strAssetUrl, const TypeInfo* type) {
+  hintAssetPath("GetAsset", strAssetUrl);
   return loadAsset(strAssetUrl, type);
 }
 
@@ -29,8 +61,8 @@ Object* CAssetManager::loadAsset(std::string_view strAssetUrl, const TypeInfo* t
   const std::string key = assetKey(strAssetUrl);
   // One catalogue lookup serves the record and the dependency list (GetAssetBundleDataByPath and
   // GetDependencies would each look the path up again).
-  auto entry = dictAbName.find(key);
-  if (entry == dictAbName.end()) return nullptr;
+  auto entry = s_state.dictAbName.find(key);
+  if (entry == s_state.dictAbName.end()) return nullptr;
   const std::string bundleName = entry->second;
   AssetBundleData* record = GetAssetBundleByName(bundleName);
   if (!record) return nullptr;
@@ -52,6 +84,7 @@ CAssetManager::SpriteMap CAssetManager::makeSpriteMap(const std::vector<Object*>
 
 Sprite* CAssetManager::GetAssetSprite(std::string_view strAssetUrl, std::string_view strAssetAtlas) {
   const bool atlas = !strAssetAtlas.empty();
+  hintAssetPath("GetAssetSprite", atlas ? strAssetAtlas : strAssetUrl);
   const std::string key = assetKey(atlas ? strAssetAtlas : strAssetUrl);
   AssetBundleData* record = GetAssetBundleDataByPath(key);
   if (!record || !reopen(*record)) return nullptr;
@@ -59,14 +92,14 @@ Sprite* CAssetManager::GetAssetSprite(std::string_view strAssetUrl, std::string_
   if (!atlas) return objectCast<Sprite>(bundle->LoadAsset(key, Sprite::staticType()));
 
   const std::string name(strAssetUrl);
-  auto cached = m_dicSpriteAtlas.find(key);
-  if (cached != m_dicSpriteAtlas.end()) {
+  auto cached = s_state.m_dicSpriteAtlas.find(key);
+  if (cached != s_state.m_dicSpriteAtlas.end()) {
     auto it = cached->second.find(name);
     if (it == cached->second.end()) return nullptr;
     if (Sprite* sprite = it->second.get()) return sprite;
     // The sprites were destroyed with their bundle (closed as a dependency): build the map anew.
   }
-  SpriteMap& map = m_dicSpriteAtlas[key] = makeSpriteMap(bundle->LoadAllAssets(Sprite::staticType()));
+  SpriteMap& map = s_state.m_dicSpriteAtlas[key] = makeSpriteMap(bundle->LoadAllAssets(Sprite::staticType()));
   auto it = map.find(name);
   return it == map.end() ? nullptr : it->second.get();
 }
@@ -75,7 +108,7 @@ void CAssetManager::UnloadAsset(std::string_view strAssetUrl) {
   const std::string key = assetKey(strAssetUrl);
   AssetBundleData* record = GetAssetBundleDataByPath(key);
   if (!record) return;
-  std::erase(record->listUseBundleName, key);
+  record->listUseBundleName.remove(key);
   if (!record->listUseBundleName.empty()) return;
   // Copied: releasing a dependency may open a bundle and learn its names.
   const std::vector<std::string> deps = dependenciesOf(key);
@@ -84,14 +117,14 @@ void CAssetManager::UnloadAsset(std::string_view strAssetUrl) {
   if (!bundle) return;
   // Atlas sprite maps are keyed by the atlas's picture path.
   for (const std::string& asset : bundle->GetAllAssetNames())
-    if (endsWith(asset, ".png")) m_dicSpriteAtlas.erase(toLower(asset));
+    if (endsWith(asset, ".png")) s_state.m_dicSpriteAtlas.erase(toLower(asset));
   bundle->Unload(true);
 }
 
 void CAssetManager::UnloadDependenciesBundle(const std::string& bundle, const std::string& user) {
   AssetBundleData* record = GetAssetBundleByName(bundle);
   if (!record) return;
-  std::erase(record->listUseBundleName, user);
+  record->listUseBundleName.remove(user);
   if (record->listUseBundleName.empty())
     if (AssetBundle* b = record->assetBundle.get()) b->Unload(true);
   const std::vector<std::string> deps = dependenciesOf(bundle);

@@ -41,6 +41,26 @@ TEST_F(AssetGame, PathCaseGivesOneAssetAndOneUser) {
   EXPECT_EQ(users("ui/login"), Users{Picture});
 }
 
+TEST_F(AssetGame, DebugRunsHintAtPathsThatCannotWorkAndResultsStayTheSame) {
+  start();
+  CAssetManager::setDebugHints(true);
+  EXPECT_EQ(CAssetManager::GetAsset("assets/ui/login/loginview.png"), nullptr);
+  EXPECT_EQ(CAssetManager::GetAsset("ui/login/loginveiw.png"), nullptr);
+  EXPECT_EQ(CAssetManager::GetAssetSprite("nothing", "ui/atlas/commmon.png"), nullptr);
+  EXPECT_NE(CAssetManager::GetAsset("ui/login/loginview.png"), nullptr);
+  CAssetManager::setDebugHints(false);
+  EXPECT_EQ(CAssetManager::GetAsset("ui/nothing/at/all.png"), nullptr);
+  EXPECT_TRUE(logged("hint: GetAsset('assets/ui/login/loginview.png'): asset paths are given without the leading "
+                     "'assets/'"))
+      << allLogs();
+  EXPECT_TRUE(logged("hint: GetAsset('ui/login/loginveiw.png'): the catalogue has no asset "
+                     "'assets/ui/login/loginveiw.png' (did you mean 'ui/login/loginview.png'?)"))
+      << allLogs();
+  EXPECT_TRUE(logged("hint: GetAssetSprite('ui/atlas/commmon.png')")) << allLogs();
+  EXPECT_FALSE(logged("hint: GetAsset('ui/login/loginview.png')")) << "a path that works gets no hint";
+  EXPECT_FALSE(logged("ui/nothing/at/all.png")) << "no hints unless asked for";
+}
+
 TEST_F(AssetGame, TypedLoadsPickTheAssetOfThatType) {
   start();
   auto* sprite = objectCast<Sprite>(CAssetManager::GetAsset("ui/login/loginview.png", Sprite::staticType()));
@@ -101,7 +121,7 @@ TEST_F(AssetGame, SpritesWithAndWithoutAnAtlas) {
   EXPECT_EQ(CAssetManager::GetAssetSprite("Icon_Gem", "ui/atlas/common.png"), nullptr)
       << "names keep their case";
   EXPECT_EQ(CAssetManager::GetAssetSprite("ui/atlas/common.png#icon_gem", "ui/atlas/common.png"), nullptr);
-  EXPECT_TRUE(CAssetManager::hasSpriteAtlas(Atlas));
+  EXPECT_TRUE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas));
   // The map holds every sprite of the atlas's bundle: a later picture's sprite of the same name wins.
   Sprite* gold = CAssetManager::GetAssetSprite("icon_gold", "ui/atlas/common.png");
   ASSERT_NE(gold, nullptr);
@@ -119,7 +139,8 @@ TEST_F(AssetGame, SpritesWithAndWithoutAnAtlas) {
   CAssetManager::UnloadAsset("ui/atlas/extra.png");
   EXPECT_FALSE(open("ui/atlas"));
   EXPECT_FALSE(held);
-  EXPECT_FALSE(CAssetManager::hasSpriteAtlas(Atlas)) << "the bundle's atlas maps go with it";
+  EXPECT_FALSE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas))
+      << "the bundle's atlas maps go with it";
   Sprite* again = CAssetManager::GetAssetSprite("icon_gem", "ui/atlas/common.png");
   ASSERT_NE(again, nullptr) << "reopened and mapped anew";
   EXPECT_TRUE(open("ui/atlas"));
@@ -132,7 +153,7 @@ TEST_F(AssetGame, AnAtlasMapWhoseSpritesWereDestroyedIsBuiltAnew) {
   ASSERT_NE(CAssetManager::GetAsset("ui/panel/a.prefab"), nullptr);
   CAssetManager::UnloadAsset("ui/panel/a.prefab");
   EXPECT_FALSE(open("ui/atlas"));
-  EXPECT_TRUE(CAssetManager::hasSpriteAtlas(Atlas));
+  EXPECT_TRUE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas));
   Sprite* gem = CAssetManager::GetAssetSprite("icon_gem", "ui/atlas/common.png");
   ASSERT_NE(gem, nullptr);
   EXPECT_FALSE(gem->isDestroyed());
@@ -144,11 +165,11 @@ TEST_F(AssetGame, ClearAllBundleForgetsEverythingUntilTheCatalogueIsReloaded) {
   ASSERT_NE(picture, nullptr);
   ASSERT_NE(CAssetManager::GetAssetSprite("icon_gem", "ui/atlas/common.png"), nullptr);
   CAssetManager::ClearAllBundle();
-  EXPECT_TRUE(CAssetManager::records().empty());
-  EXPECT_TRUE(CAssetManager::catalogue().empty());
+  EXPECT_TRUE(CAssetManager::state().m_dicAssetBundle.empty());
+  EXPECT_TRUE(CAssetManager::state().dictAbName.empty());
   EXPECT_FALSE(picture->isDestroyed()) << "objects loaded before stay valid";
   EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
-  EXPECT_TRUE(CAssetManager::hasSpriteAtlas(Atlas));
+  EXPECT_TRUE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas));
   EXPECT_EQ(CAssetManager::GetAsset("ui/login/loginview.png"), nullptr);
   EXPECT_EQ(luaText("return CAssetManager.GetAsset('ui/login/loginview.png')"), "nil");
 

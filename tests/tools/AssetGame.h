@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "binding/State.h"
+#include "host/assets/CAssetManagerState.h"
 #include "tests/tools/GameFixture.h"
 
 namespace korva::test {
@@ -92,13 +93,13 @@ class AssetGame : public GameTest {
   }
 
   static const host::CAssetManager::AssetBundleData& record(const std::string& bundle) {
-    return host::CAssetManager::records().at(bundle);
+    return host::CAssetManager::state().m_dicAssetBundle.at(bundle);
   }
   static std::vector<std::string> users(const std::string& bundle) {
     return record(bundle).listUseBundleName;
   }
   static bool open(const std::string& bundle) {
-    auto& all = host::CAssetManager::records();
+    auto& all = host::CAssetManager::state().m_dicAssetBundle;
     auto it = all.find(bundle);
     return it != all.end() && it->second.assetBundle;
   }
