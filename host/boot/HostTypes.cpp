@@ -9,12 +9,14 @@
 #include "host/boot/CLuaTableEntityBehaviour.h"
 #include "host/boot/CUIBase.h"
 #include "host/boot/ProjectSetting.h"
+#include "host/sound/SoundManager.h"
 
 namespace korva::host {
 
 void registerHostTypes() {
   ComponentRegistry::add<CAssetManager>();
   ComponentRegistry::add<CGameMain>();
+  ComponentRegistry::add<SoundManager>();
   ProjectSetting::registerType();
   CLuaTableBehaviour::registerType();
   CLuaTableEntityBehaviour::registerType();

@@ -2,6 +2,7 @@
 local cjson = require "cjson"
 local Greeter = require "Game.Greeter"
 local HotUpdate = require "Update.HotUpdate"
+local Sound = require "Game.Sound"
 
 LuaGame = {}
 
@@ -24,13 +25,14 @@ function LuaGame.Start()
   end)
 
   UpdateBeat:Add(function() frames = frames + 1 end)
+  Sound.Start()
   coroutine.start(function()
     coroutine.wait(0.25)
     Object.Destroy(hero)
     coroutine.wait(0.25)
     CAssetManager.UnloadAsset("UI/Hero/Hero.prefab")
     Debug.Log(string.format("demo: half a second of game time passed in %d frames", frames))
-    Application.Quit(0)
+    Sound.WhenDone(function() Application.Quit(0) end)
   end)
 end
 
