@@ -187,7 +187,7 @@ std::string JavaObject::toString() const {
   if (!m_ref) return "null";
   JNIEnv* e = java::env();
   java::Local text(e, e->CallObjectMethod(m_ref->ref, java::jni().Object_toString));
-  java::check(e, "call", className() + ".toString");
+  if (e->ExceptionCheck()) java::check(e, "call", className() + ".toString");
   return java::fromJava(e, static_cast<jstring>(text.get()));
 }
 

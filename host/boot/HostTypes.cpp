@@ -9,6 +9,7 @@
 #include "host/boot/CLuaTableEntityBehaviour.h"
 #include "host/boot/CUIBase.h"
 #include "host/boot/ProjectSetting.h"
+#include "host/sdk/qnAdCallback.h"
 
 namespace korva::host {
 
@@ -21,6 +22,7 @@ void registerHostTypes() {
   CEffect::registerType();
   CUIBase::registerType();
   CButtonSprite::registerType();
+  ComponentRegistry::add<qnAdCallback>();
 }
 
 }  // namespace korva::host

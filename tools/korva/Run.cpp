@@ -49,6 +49,9 @@ int runCommand(int argc, char** argv) {
     } else if (a == "--platform") {
       if (!(val = next())) return 2;
       opt.platform = val;
+    } else if (a == "--java-classpath") {
+      if (!(val = next())) return 2;
+      opt.javaClassPath = val;
     } else if (a == "--set") {
       if (!(val = next())) return 2;
       std::string kv = val;

@@ -18,6 +18,7 @@ void usage() {
       "      --wipe               empty the persistent data folder first\n"
       "      --platform NAME      platform name the game sees (default: Android)\n"
       "      --set KEY=VALUE      override a project setting\n"
+      "      --java-classpath CP  on Android, embed a JVM with these classes for the SDK bridges\n"
       "  pack <project> <out>     pack a project into bundles, the manifest and the catalogue\n"
       "  update-pack <folder> <package> [--sign KEY]   make (and sign) an update package\n"
       "  update-pack --list <package>                  list an update package's records\n"

@@ -16,6 +16,7 @@
 #include "host/assets/CAssetManager.h"
 #include "host/boot/CGameMain.h"
 #include "host/boot/StartScene.h"
+#include "host/sdk/JavaBridges.h"
 #include "tools/lib/Packer.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +107,15 @@ int runGame(const RunOptions& opt) {
   // the bundle loader only.
   Application::s.streamingAssetsPath =
       opt.platform == "Android" ? "file://" + packed.string() : packed.string();
+
+  // The SDK bridges call Java when a JVM runs; without one their stub sides log each call.
+  host::applySdkSettings(settings.dump());
+  if (!opt.javaClassPath.empty()) {
+    if (opt.platform != "Android")
+      std::fprintf(stderr, "korva run: --java-classpath is ignored on platform '%s'\n", opt.platform.c_str());
+    else if (!host::startJavaBridges(opt.javaClassPath))
+      return 2;
+  }
 
   Player player;
   try {

@@ -14,6 +14,7 @@ struct RunOptions {
   double seconds = -1;                          // stop after this much game time (-1: no limit)
   double dt = 0;                                // fixed frame time; 0 = real time
   std::map<std::string, std::string> settings;  // --set key=value, over the game's settings
+  std::string javaClassPath;  // --java-classpath: on Android, embed a JVM with the SDKs' Java classes
 };
 
 // Runs the game; returns the exit code (the code given to Application.Quit, 0 at a frame or time limit,

@@ -8,10 +8,7 @@
 namespace korva::test {
 namespace {
 
-class JavaCall : public ::testing::Test {
- protected:
-  void SetUp() override { startTestJvm(); }
-};
+using JavaCall = JvmTest;
 
 TEST_F(JavaCall, StaticCallsOfEveryArgumentAndResultType) {
   JavaClass t("korva.test.CallTable");
@@ -99,8 +96,6 @@ TEST_F(JavaCall, ThousandsOfCallsOnAnAttachedThreadLeakNoReferences) {
   });
   worker.join();
   EXPECT_EQ(JavaObject::liveReferences(), before);
-  // -Xcheck:jni reports a thread holding more local references than its frame's capacity.
-  for (const std::string& m : JavaVm::vmMessages()) EXPECT_EQ(m.find("JNI local refs"), std::string::npos) << m;
 }
 
 }  // namespace

@@ -16,4 +16,18 @@ inline void startTestJvm() {
   ASSERT_TRUE(JavaVm::start(options, &error)) << error;
 }
 
+// -Xcheck:jni reports every misuse of JNI (an unchecked exception, too many local references on a
+// thread) as a VM message; a test that caused one fails.
+inline void expectNoJniWarnings() {
+  for (const std::string& m : JavaVm::vmMessages())
+    EXPECT_TRUE(m.find("WARNING") == std::string::npos && m.find("FATAL") == std::string::npos) << m;
+}
+
+// A test that runs against the JVM.
+class JvmTest : public ::testing::Test {
+ protected:
+  void SetUp() override { startTestJvm(); }
+  void TearDown() override { expectNoJniWarnings(); }
+};
+
 }  // namespace korva::test
