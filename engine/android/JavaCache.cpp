@@ -11,7 +11,8 @@ namespace {
 constexpr jint kStatic = 0x0008;  // java.lang.reflect.Modifier.STATIC
 
 std::mutex g_classesMutex;
-std::unordered_map<std::string, std::weak_ptr<ClassData>> g_classes;
+// Every class met so far, kept for the process so that its resolved members stay cached.
+std::vector<std::shared_ptr<ClassData>> g_classes;
 
 // The type letter of a class object: Z B C S I J F D V for primitives, '[' arrays, 'L' other objects.
 char typeCode(JNIEnv* e, jclass c, std::string* nameOut = nullptr) {
@@ -297,14 +298,18 @@ ClassData::~ClassData() {
 }
 
 std::shared_ptr<ClassData> classDataOf(JNIEnv* e, jclass c) {
-  std::string name = classNameOf(e, c);
-  std::lock_guard lock(g_classesMutex);
-  std::weak_ptr<ClassData>& slot = g_classes[name];
-  if (auto existing = slot.lock(); existing && e->IsSameObject(existing->cls, c)) return existing;
+  // Known classes are matched by identity (no name lookup): objects arriving from Java find their class
+  // data with a few IsSameObject checks.
+  {
+    std::lock_guard lock(g_classesMutex);
+    for (const std::shared_ptr<ClassData>& known : g_classes)
+      if (e->IsSameObject(known->cls, c)) return known;
+  }
   auto cd = std::make_shared<ClassData>();
+  cd->name = classNameOf(e, c);
   cd->cls = static_cast<jclass>(e->NewGlobalRef(c));
-  cd->name = std::move(name);
-  if (slot.expired()) slot = cd;
+  std::lock_guard lock(g_classesMutex);
+  g_classes.push_back(cd);
   return cd;
 }
 
