@@ -60,5 +60,23 @@ function LuaGame.Destroy() end
   EXPECT_FALSE(logged("error: ad:")) << allLogs();
 }
 
+TEST_F(GameTest, TheDemoGrantsItsRewardedVideoThroughTheStandInSdk) {
+  startTestJvm();
+  tools::PackOptions o;
+  o.project = KORVA_SOURCE_DIR "/examples/demo";
+  o.out = packed.string();
+  o.progress = [](const std::string&) {};
+  tools::pack(o);
+  tools::RunOptions run;
+  run.game = packed.string();
+  run.dataDir = data.string();
+  run.javaClassPath = KORVA_STANDINS_CLASSPATH;
+  run.seconds = 20;
+  EXPECT_EQ(tools::runGame(run), 0) << allLogs();
+  EXPECT_TRUE(logged("demo: rewarded video complete, granting 50 gems for "
+                     "{adType:1,adProviderType:28,adPlacementId:pos-1004}"))
+      << allLogs();
+}
+
 }  // namespace
 }  // namespace korva::test

@@ -2,6 +2,7 @@
 local cjson = require "cjson"
 local Greeter = require "Game.Greeter"
 local HotUpdate = require "Update.HotUpdate"
+local RewardedAd = require "Game.RewardedAd"
 
 LuaGame = {}
 
@@ -24,12 +25,19 @@ function LuaGame.Start()
   end)
 
   UpdateBeat:Add(function() frames = frames + 1 end)
+  -- Through the stand-in ad SDK when run with --java-classpath; the stub side only logs the calls.
+  RewardedAd.Start()
   coroutine.start(function()
     coroutine.wait(0.25)
     Object.Destroy(hero)
     coroutine.wait(0.25)
     CAssetManager.UnloadAsset("UI/Hero/Hero.prefab")
     Debug.Log(string.format("demo: half a second of game time passed in %d frames", frames))
+    local waited = 0
+    while RewardedAd.Pending() and waited < 3 do
+      coroutine.wait(0.05)
+      waited = waited + 0.05
+    end
     Application.Quit(0)
   end)
 end
