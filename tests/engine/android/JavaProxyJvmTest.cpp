@@ -31,6 +31,8 @@ TEST_F(JavaProxyTest, CallsFromSeveralJavaThreadsReachTheHandlerWithTheirArgumen
   long before = JavaObject::liveReferences();
   int64_t sum = t.callStatic<int64_t>("driveFromThreads", listener, 4, 500);
   EXPECT_EQ(sum, 4 * (499 * 500 / 2));  // every answer came back to its Java caller
+  // Read under the handlers' lock: Java's thread joins are invisible to ThreadSanitizer.
+  std::lock_guard lock(mutex);
   EXPECT_EQ(threads.size(), 4u);
   EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
   for (const auto& s : sequences) {
