@@ -152,10 +152,20 @@ struct FunctionEntry {
   virtual int match(lua_State* L) const = 0;
   // Converts the arguments (known to fit), calls, pushes results; returns their count.
   virtual int invoke(lua_State* L) = 0;
+  // For the message of a call that does not fit: the parameter list as scripts see it, "(string, number)".
+  virtual std::string signature(lua_State*) const { return {}; }
+  // Why the arguments on L do not fit: the first argument that does not, or the count; empty if unknown.
+  virtual std::string mismatch(lua_State*) const { return {}; }
+  // True for methods, whose first parameter is the object (called with ':').
+  virtual bool isMethod() const { return false; }
+  // The type of the result as scripts see it; empty for none.
+  virtual std::string returns(lua_State*) const { return {}; }
 };
 
 // Pushes "where: invalid arguments to method: name"; returns -1 (the raise-an-error marker).
 int pushInvalidArguments(lua_State* L, const char* name, int level);
+// The same, followed by what does not fit (the argument, its type, the types expected), when known.
+int pushInvalidArguments(lua_State* L, const FunctionEntry& entry);
 // Pushes the text of a caught exception as the error value (a script error keeps its message); returns -1.
 int pushException(lua_State* L, const std::exception& e, int level);
 // Reports an unbalanced stack to the handler.
@@ -210,7 +220,7 @@ int glue(lua_State* L) {
       checkStack(L, top, n);
     return n;
   }
-  if (n == -2) pushInvalidArguments(L, entryOf(L)->name.c_str(), entryOf(L)->whereLevel);
+  if (n == -2) pushInvalidArguments(L, *entryOf(L));
   return lua_error(L);
 }
 
@@ -220,6 +230,8 @@ struct OverloadSet final : FunctionEntry {
   mutable FunctionEntry* chosen = nullptr;
   int match(lua_State* L) const override;
   int invoke(lua_State* L) override;
+  std::string mismatch(lua_State* L) const override;
+  bool isMethod() const override { return !candidates.empty() && candidates[0]->isMethod(); }
   static int enter(lua_State* L) {
     auto* set = static_cast<OverloadSet*>(entryOf(L));
     return set->match(L) ? set->chosen->invoke(L) : -2;
@@ -289,6 +301,12 @@ class Registry {
   int valueTypes[6] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
   enum ValueType { kVector2, kVector3, kVector4, kColor, kQuaternion, kRect };
   std::shared_ptr<void> waits;  // the script waits' running coroutines (Frame.cpp)
+
+  // Every registered class and enumeration, in registration order (for the generated reference).
+  const std::vector<std::unique_ptr<ClassInfo>>& classes() const { return m_classes; }
+  const std::vector<std::unique_ptr<EnumInfo>>& enums() const { return m_enums; }
+  // The registered entry behind the glue closure at idx, or nullptr for any other value.
+  const FunctionEntry* entryOfFunction(lua_State* L, int idx) const;
 
  private:
   std::vector<std::unique_ptr<ClassInfo>> m_classes;

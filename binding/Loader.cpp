@@ -30,6 +30,11 @@ int searcher(lua_State* L) {
     if (s.loader()) bytes = s.loader()(path);
     if (!bytes) {
       std::string lines;
+      if (s.missingScriptText()) {
+        lines = "\n\t" + s.missingScriptText()(path);
+        lua_pushlstring(L, lines.data(), lines.size());
+        return 1;
+      }
       for (auto& f : s.searchFolders()) lines += "\n\tno file '" + f + "/" + path + ".lua'";
       if (lines.empty()) lines = "\n\tno script '" + path + "' from the script loader (no search folders)";
       lua_pushlstring(L, lines.data(), lines.size());
@@ -77,7 +82,10 @@ bool loadScript(State& state, lua_State* L, std::string_view name, ScriptKind ki
   std::optional<std::string> bytes;
   if (state.loader()) bytes = state.loader()(file);
   if (!bytes) {
-    lua_pushfstring(L, msg::kScriptNotFound, file.c_str(), folderList(state).c_str());
+    if (state.missingScriptText())
+      lua_pushfstring(L, msg::kScriptMissing, file.c_str(), state.missingScriptText()(file).c_str());
+    else
+      lua_pushfstring(L, msg::kScriptNotFound, file.c_str(), folderList(state).c_str());
     return false;
   }
   (void)kind;

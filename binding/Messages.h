@@ -12,6 +12,7 @@ inline constexpr const char* kBadEnumValue = "Failed to convert %s to enumeratio
 inline constexpr const char* kNotRegistered = "Failed to pass '%s' to a script: the class is not registered";
 inline constexpr const char* kBinaryRefused = "Failed to load script '%s': precompiled chunks need byte mode";
 inline constexpr const char* kScriptNotFound = "Failed to open script '%s': not found (search folders: %s)";
+inline constexpr const char* kScriptMissing = "Failed to open script '%s': %s";
 inline constexpr const char* kModuleCompile = "error loading module '%s':\n\t%s";
 inline constexpr const char* kStateClosed = "Failed to call a script function: the script state is closed";
 inline constexpr const char* kBadResult =

@@ -268,6 +268,50 @@ int pushInvalidArguments(lua_State* L, const char* name, int level) {
   return -1;
 }
 
+std::string registeredNameOf(lua_State* L, const void* key, bool isEnum, const char* fallback) {
+  Registry& r = stateOf(L).registry();
+  if (isEnum) {
+    if (EnumInfo* e = r.findEnum(key)) return e->name;
+  } else if (ClassInfo* c = r.findClass(key)) {
+    return c->name;
+  }
+  return fallback;
+}
+
+std::string givenTypeName(lua_State* L, int idx) {
+  if (Handle* h = toHandle(L, idx)) return h->cls ? h->cls->name : "object";
+  if (EnumValue* e = toEnum(L, idx)) return e->info ? e->info->name : "enumeration";
+  if (const ClassInfo* c = classOfTable(L, idx)) return "the class table " + c->name;
+  return luaTypeName(L, idx);
+}
+
+int pushInvalidArguments(lua_State* L, const FunctionEntry& entry) {
+  std::string detail;
+  if (entry.isMethod() && lua_gettop(L) >= 0 && !toHandle(L, 1)) {
+    // obj.Method(x) passes x where the object belongs.
+    detail = "the object is missing: call the method with ':' (obj:" + std::string(lastPart(entry.name)) +
+             "(...)), not '.'";
+  } else {
+    detail = entry.mismatch(L);
+    if (auto* set = dynamic_cast<const OverloadSet*>(&entry)) {
+      std::string forms;
+      for (const FunctionEntry* c : set->candidates) forms += (forms.empty() ? "" : ", ") + c->signature(L);
+      detail += (detail.empty() ? "" : "; ") + std::string("expected one of ") + forms;
+    }
+  }
+  pushInvalidArguments(L, entry.name.c_str(), entry.whereLevel);
+  if (!detail.empty()) {
+    lua_pushfstring(L, " (%s)", detail.c_str());
+    lua_concat(L, 2);
+  }
+  return -1;
+}
+
+std::string OverloadSet::mismatch(lua_State* L) const {
+  int n = lua_gettop(L) - (isMethod() ? 1 : 0);
+  return std::to_string(n) + (n == 1 ? " argument given" : " arguments given");
+}
+
 int pushException(lua_State* L, const std::exception& e, int level) {
   if (auto* se = dynamic_cast<const ScriptError*>(&e)) {
     lua_pushlstring(L, se->message().data(), se->message().size());
@@ -577,6 +621,18 @@ void Registry::pushEnum(lua_State* L, const EnumInfo& info, int64_t value) {
     throw std::runtime_error(
         formatMessage(msg::kBadEnumValue, std::to_string(value).c_str(), info.name.c_str()));
   }
+}
+
+const FunctionEntry* Registry::entryOfFunction(lua_State* L, int idx) const {
+  if (!lua_iscfunction(L, idx) || !lua_getupvalue(L, idx, 1)) return nullptr;
+  const void* p = lua_touserdata(L, -1);
+  lua_pop(L, 1);
+  if (!p) return nullptr;
+  for (const auto& f : m_functions)
+    if (f.get() == p) return f.get();
+  for (const auto& [key, set] : m_overloads)
+    if (set == p) return set;
+  return nullptr;
 }
 
 void Registry::pushPropertyRecord(lua_State* L, int tableIdx, std::string_view name) {

@@ -97,6 +97,12 @@ class State {
 
   // Replaces the script loader.
   void setLoader(ScriptLoader loader);
+  // Sets what a missing script's error says of where the loader looked (the bundle keys it tried, say);
+  // without it the error lists the search folders.
+  void setMissingScriptText(std::function<std::string(std::string_view name)> describe) {
+    m_missingScriptText = std::move(describe);
+  }
+  const std::function<std::string(std::string_view)>& missingScriptText() const { return m_missingScriptText; }
   // Adds a search folder; folders only feed the wording of the not-found error.
   void addSearchFolder(std::string folder);
   const std::vector<std::string>& searchFolders() const { return m_searchFolders; }
@@ -141,6 +147,7 @@ class State {
   lua_State* m_L = nullptr;
   ScriptLoader m_loader;
   std::vector<std::string> m_searchFolders;
+  std::function<std::string(std::string_view)> m_missingScriptText;
   bool m_byteMode = false;
   bool m_started = false;
   std::shared_ptr<StateLink> m_link;

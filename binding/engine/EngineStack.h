@@ -1,6 +1,6 @@
 #pragma once
 // Conversions used by the engine classes' glue: component types named by a string or a class table.
-#include "binding/Class.h"
+#include "binding/Stack.h"
 #include "engine/core/ComponentRegistry.h"
 
 namespace korva::binding {
@@ -12,14 +12,14 @@ struct ComponentType {
 
 template <>
 struct Stack<ComponentType> {
+  static constexpr const char* kScriptName = "component class or name";
   static int match(lua_State* L, int i) {
     if (lua_type(L, i) == LUA_TSTRING) return 2;
-    const detail::ClassInfo* c = detail::classOfTable(L, i);
-    return c && c->engineType ? 2 : 0;
+    return engineTypeOfClassTable(L, i) ? 2 : 0;
   }
   static ComponentType get(State&, lua_State* L, int i) {
     if (lua_type(L, i) == LUA_TSTRING) return {ComponentRegistry::find(lua_tostring(L, i))};
-    return {detail::classOfTable(L, i)->engineType};
+    return {engineTypeOfClassTable(L, i)};
   }
 };
 

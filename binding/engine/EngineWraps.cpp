@@ -15,6 +15,7 @@ void wrap_Engine(State& s) {
   wrap_Time(s);
   wrap_Screen(s);
   wrap_Input(s);
+  wrap_TextAsset(s);
 }
 
 }  // namespace korva::binding

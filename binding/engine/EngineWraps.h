@@ -15,6 +15,7 @@ void wrap_Application(State& s);
 void wrap_Time(State& s);
 void wrap_Screen(State& s);
 void wrap_Input(State& s);
+void wrap_TextAsset(State& s);
 // All of the above, in order.
 void wrap_Engine(State& s);
 

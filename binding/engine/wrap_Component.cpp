@@ -1,4 +1,5 @@
 // Component for scripts: its game object, transform, name and component lookups.
+#include "binding/Class.h"
 #include "binding/engine/EngineStack.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/GameObject.h"

@@ -1,4 +1,5 @@
 // GameObject for scripts: creation, lookup, activity, layer, tag and components.
+#include "binding/Class.h"
 #include "binding/engine/EngineStack.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/GameObject.h"

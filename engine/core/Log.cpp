@@ -10,6 +10,8 @@ struct Listeners {
   std::vector<std::pair<int, Log::Listener>> list;
   int nextId = 1;
   bool echo = true;
+  bool colour = false;
+  std::function<std::string()> prefix;
   int depth = 0;
 };
 Listeners& listeners() {
@@ -37,8 +39,15 @@ std::string_view Log::typeName(LogType type) {
 void Log::write(LogType type, std::string_view message, std::string_view stack) {
   auto& l = listeners();
   if (l.echo) {
-    std::fprintf(stderr, "[%.*s] %.*s\n", int(typeName(type).size()), typeName(type).data(),
-                 int(message.size()), message.data());
+    std::string prefix = l.prefix ? l.prefix() : std::string();
+    const char* on = "";
+    const char* off = "";
+    if (l.colour && type != LogType::Log) {
+      on = type == LogType::Warning ? "\033[33m" : "\033[31m";
+      off = "\033[0m";
+    }
+    std::fprintf(stderr, "%s%s[%.*s] %.*s%s\n", prefix.c_str(), on, int(typeName(type).size()),
+                 typeName(type).data(), int(message.size()), message.data(), off);
     if (!stack.empty() && type != LogType::Log && type != LogType::Warning) std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
   }
   // A listener that logs again must not recurse without bound.
@@ -62,6 +71,11 @@ void Log::unsubscribe(int id) {
 
 void Log::setEcho(bool echo) {
   listeners().echo = echo;
+}
+
+void Log::setEchoStyle(std::function<std::string()> prefix, bool colour) {
+  listeners().prefix = std::move(prefix);
+  listeners().colour = colour;
 }
 
 }  // namespace korva

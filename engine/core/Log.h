@@ -34,6 +34,8 @@ class Log {
   static void unsubscribe(int id);
   // Turns printing to stderr on or off (on by default).
   static void setEcho(bool echo);
+  // How printed lines look: a prefix before each (the frame and game time, say) and colour by kind.
+  static void setEchoStyle(std::function<std::string()> prefix, bool colour);
   static std::string_view typeName(LogType type);
 
   // Fills message and stack for an exception type it knows and returns true; layers above add their own

@@ -56,6 +56,8 @@ class CAssetManager : public Behaviour {
   static bool SetGameModule(std::function<void()> completion);
   // The bytes of a script file, read from its bundle; nothing when it is not there.
   static std::optional<std::string> GetLuaScript(std::string_view fileName);
+  // Why GetLuaScript finds no script of the name: the catalogue key it tried and what stands there.
+  static std::string DescribeMissingScript(std::string_view fileName);
   // Forgets the catalogue and every record, closing open bundles but keeping loaded objects.
   static void ClearAllBundle();
 

@@ -33,4 +33,13 @@ std::optional<std::string> CAssetManager::GetLuaScript(std::string_view fileName
   return bytes;
 }
 
+std::string CAssetManager::DescribeMissingScript(std::string_view fileName) {
+  ScriptName n = scriptName(fileName);
+  std::string tried = "no script '" + std::string(fileName) + "' in the bundles: the catalogue key '" + n.key + "'";
+  AssetBundleData* record = GetAssetBundleDataByPath(n.key);
+  if (!record) return tried + " is not in the catalogue (is the file under the project's scripts folder?)";
+  return tried + " names the bundle file '" + record->strAssetPath + "', which has no asset '" + n.assetName +
+         "' or cannot be opened";
+}
+
 }  // namespace korva::host

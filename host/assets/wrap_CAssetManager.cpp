@@ -1,6 +1,7 @@
 #include "host/assets/wrap_CAssetManager.h"
 
 #include "binding/Class.h"
+#include "binding/Stack.h"
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/Material.h"
@@ -46,9 +47,8 @@ const TypeInfo* assetTypeNamed(std::string_view name) {
 
 const TypeInfo* assetTypeOf(lua_State* L, int i) {
   if (lua_type(L, i) == LUA_TSTRING) return assetTypeNamed(lua_tostring(L, i));
-  const binding::detail::ClassInfo* c = binding::detail::classOfTable(L, i);
-  if (!c || !c->engineType) return nullptr;
-  return c->engineType == GameObject::staticType() ? Prefab::staticType() : c->engineType;
+  const TypeInfo* type = binding::engineTypeOfClassTable(L, i);
+  return type == GameObject::staticType() ? Prefab::staticType() : type;
 }
 }  // namespace
 
@@ -57,6 +57,7 @@ const TypeInfo* assetTypeOf(lua_State* L, int i) {
 namespace korva::binding {
 template <>
 struct Stack<host::AssetType> {
+  static constexpr const char* kScriptName = "asset type (class or name)";
   static int match(lua_State* L, int i) { return host::assetTypeOf(L, i) ? 2 : 0; }
   static host::AssetType get(State&, lua_State* L, int i) { return {host::assetTypeOf(L, i)}; }
 };

@@ -27,6 +27,7 @@ void LuaManager::Initialization() {
   lua = std::make_unique<binding::State>(
       [](std::string_view name) { return CAssetManager::GetLuaScript(name); });
   lua->addSearchFolder(LuaConst::luaResDir());
+  lua->setMissingScriptText([](std::string_view name) { return CAssetManager::DescribeMissingScript(name); });
   OpenLibs();
   OpenCJson();
   registerHostClasses(*lua);

@@ -147,8 +147,8 @@ void verifyUpdatePackage(int fd, const std::string& packagePath, std::string_vie
   if (ok != 1) throw failure(op, packagePath, "the signature does not match the package");
 }
 
-void signUpdatePackage(const std::string& packagePath, const std::string& privateKeyPath) {
-  constexpr std::string_view op = "sign";
+namespace {
+Pkey readPrivateKey(const std::string& privateKeyPath) {
   Bio bio(BIO_new_file(privateKeyPath.c_str(), "r"));
   if (!bio) throw failure("read the private key", privateKeyPath, std::strerror(errno));
   Pkey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
@@ -156,6 +156,17 @@ void signUpdatePackage(const std::string& packagePath, const std::string& privat
     throw failure("read the private key", privateKeyPath, "not a PEM private key (" + openSslError() + ")");
   if (EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
     throw failure("read the private key", privateKeyPath, "not an Ed25519 key");
+  return key;
+}
+}  // namespace
+
+void checkUpdatePrivateKey(const std::string& privateKeyPath) {
+  readPrivateKey(privateKeyPath);
+}
+
+void signUpdatePackage(const std::string& packagePath, const std::string& privateKeyPath) {
+  constexpr std::string_view op = "sign";
+  Pkey key = readPrivateKey(privateKeyPath);
 
   FileDescriptor fd(::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) throw failure(op, packagePath, std::strerror(errno));

@@ -17,6 +17,9 @@ void setUpdatePublicKey(std::string hexKey);
 // throws a std::runtime_error when the signature is missing, malformed or does not match.
 void verifyUpdatePackage(int fd, const std::string& packagePath, std::string_view publicKeyHex);
 
+// Checks that the file holds an Ed25519 private key usable for signing; throws std::runtime_error if not.
+void checkUpdatePrivateKey(const std::string& privateKeyPath);
+
 // Signs the package with the Ed25519 private key in privateKeyPath (PEM, PKCS#8) and writes
 // packagePath + ".sig". Throws std::runtime_error on failure.
 void signUpdatePackage(const std::string& packagePath, const std::string& privateKeyPath);

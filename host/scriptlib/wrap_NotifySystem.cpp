@@ -1,6 +1,7 @@
 #include "host/scriptlib/wrap_NotifySystem.h"
 
 #include "binding/Class.h"
+#include "binding/Stack.h"
 #include "host/scriptlib/NotifySystem.h"
 
 namespace korva::host {
@@ -50,7 +51,7 @@ const void* identityOf(const LuaRef& ref) {
 // nil gives the empty listener; anything else that is not a function is an invalid argument.
 NotifySystem::Listener listener(const LuaRef& fn, const std::optional<LuaRef>& self, bool call) {
   if (fn.type() == LUA_TNIL) return {};
-  if (fn.type() != LUA_TFUNCTION) throw binding::detail::InvalidArguments();
+  if (fn.type() != LUA_TFUNCTION) throw binding::InvalidArguments();
   bool method = self && self->type() != LUA_TNIL;
   NotifySystem::Listener::Identity identity{method ? identityOf(*self) : nullptr, identityOf(fn)};
   if (!call) return NotifySystem::Listener([](const NotifyValue&) {}, identity);

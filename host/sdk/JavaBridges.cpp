@@ -53,6 +53,13 @@ bool startJavaBridges(const std::string& classPath) {
   return true;
 }
 
+std::vector<std::string> sdkSettingKeys() {
+  std::vector<std::string> keys = {"eventDomain", "adjustAppToken"};
+  for (const auto& v : adjustTrackEventValues()) keys.push_back("adjustEventToken." + std::string(v.name));
+  for (const auto& v : adjustNoviceCheckEventValues()) keys.push_back("adjustEventToken." + std::string(v.name));
+  return keys;
+}
+
 void applySdkSettings(std::string_view settingsJson) {
   nlohmann::json settings = nlohmann::json::parse(settingsJson, nullptr, false);
   if (!settings.is_object()) return;

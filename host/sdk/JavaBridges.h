@@ -3,6 +3,7 @@
 // MiscUtils (installing packages, the telephony identifiers).
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korva::host {
 
@@ -14,5 +15,8 @@ void installActivityBridges();
 // Reads the SDK bridges' settings (a JSON object of the game's settings): "eventDomain" and the
 // attribution tokens.
 void applySdkSettings(std::string_view settingsJson);
+// The settings keys the SDK bridges read: "eventDomain", "adjustAppToken" and "adjustEventToken.<name>" of
+// every tracked event and tutorial checkpoint.
+std::vector<std::string> sdkSettingKeys();
 
 }  // namespace korva::host

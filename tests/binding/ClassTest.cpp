@@ -138,9 +138,23 @@ TEST_F(ClassTest, StaticMembersMethodsAndProperties) {
   EXPECT_EQ(shared, 4);
   // The error points at the script line that made the bad call.
   EXPECT_EQ(runLua("\nlocal c = Counter.New()\nc:Add({})"),
-            "test:3: invalid arguments to method: Counter.Add");
+            "test:3: invalid arguments to method: Counter.Add (argument 1: number expected, got table)");
   EXPECT_EQ(runLua("local c = Counter.New()\n\nc.isDone = 1"),
             "test:3: property 'isDone' is read-only: Counter.isDone");
+}
+
+TEST_F(ClassTest, WrongArgumentsSayWhichArgumentAndWhatWasExpected) {
+  expectCases({
+      {"local c = Counter.New(); c:Add('x')", "Counter.Add (argument 1: number expected, got string)"},
+      {"local c = Counter.New(); c:Add()", "Counter.Add (argument 1: number expected, got nothing)"},
+      {"local c = Counter.New(); c.Add(5)",
+       "Counter.Add (the object is missing: call the method with ':' (obj:Add(...)), not '.')"},
+      {"Counter.Add(Tools.Square(), 1)", "Counter.Add (the object: Counter expected, got Square)"},
+      {"Shape.KindOf(Counter.New())", "Shape.KindOf (argument 1: Shape expected, got Counter)"},
+      {"Twice('a')", "Twice (argument 1: number expected, got string)"},
+      {"Tools.Pick({})", "Tools.Pick (1 argument given; expected one of (number), (string), (number, number), "
+                         "(Vector3), (Shape), (Square))"},
+  });
 }
 
 TEST_F(ClassTest, EqualityTextAndLuaOwnership) {

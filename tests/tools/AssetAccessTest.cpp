@@ -168,6 +168,9 @@ TEST_F(AssetGame, ScriptsReachBothFormsOfGetAssetAndTheSpriteAndUnloadFunctions)
                     "CAssetManager.GetAssetSprite('ui/login/loginview.png', '')"),
             "true");
   EXPECT_EQ(luaText("return CAssetManager.GetAsset('ui/login/readme.txt', 'Sprite')"), "nil");
+  EXPECT_EQ(luaText("local t = CAssetManager.GetAsset('ui/login/readme.txt') return t.text .. #t.bytes"),
+            "hello5")
+      << "a text asset shows its content";
   EXPECT_EQ(luaText("return CAssetManager.GetAsset('ui/panel/a.prefab', GameObject) ~= nil"), "true")
       << "GameObject names the prefab type";
   EXPECT_EQ(luaText("return CAssetManager.GetAssetSprite('icon_gem', 'ui/atlas/common.png').name"),

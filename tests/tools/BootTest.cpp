@@ -58,6 +58,22 @@ end
   EXPECT_TRUE(logged("same text: true")) << allLogs();
 }
 
+TEST_F(GameTest, AMissingModuleNamesTheCatalogueKeyThatWasTried) {
+  script("Update/LuaGame", R"(
+LuaGame = {}
+function LuaGame.Start()
+  local ok, e = pcall(require, "Game.Nowhere")
+  Debug.Log("missing: " .. e)
+end
+)");
+  pack();
+  boot();
+  frames(3);
+  EXPECT_TRUE(logged("the catalogue key 'assets/encodelua/lua/game/nowhere.lua.bytes' is not in the catalogue"))
+      << allLogs();
+  EXPECT_FALSE(logged("/usr/share")) << "no file paths of the Lua runtime";
+}
+
 TEST_F(GameTest, PersistentFilesShadowPackagedOnes) {
   script("Update/LuaGame", kEntry);
   script("Game/Version", "return 'packaged'");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/scriptlib/UpdateSignature.h"
 #include "tools/korva/Commands.h"
@@ -28,18 +29,21 @@ void writeNewFile(const std::string& path, const std::string& content, mode_t mo
 }
 }  // namespace
 
+CommandUsage keygenUsage() {
+  return {"keygen", "<private> <public>", "Make an Ed25519 key pair for signing update packages.",
+          "Writes the private key as PEM (PKCS#8, for `korva update-pack --sign`) and the public key as 64\n"
+          "hex digits (for -DKORVA_UPDATE_PUBLIC_KEY=... or `korva run --update-public-key`). Existing files\n"
+          "are never replaced.",
+          {}, 2, 2};
+}
+
 int keygenCommand(int argc, char** argv) {
-  if (argc != 2 || argv[0][0] == '-' || argv[1][0] == '-') {
-    std::fprintf(stderr,
-                 "usage: korva keygen <private> <public>\n"
-                 "  writes a new Ed25519 key pair for signing update packages: the private key as PEM\n"
-                 "  (PKCS#8, for `korva update-pack --sign`) and the public key as 64 hex digits (for\n"
-                 "  -DKORVA_UPDATE_PUBLIC_KEY=...). Existing files are never replaced.\n");
-    return 2;
-  }
+  CommandUsage usage = keygenUsage();
+  std::vector<std::string> args;
+  if (Parsed p = parseArgs(usage, argc, argv, args); p != Parsed::Ok) return exitCodeOf(p);
   try {
     host::UpdateKeyPair keys = host::generateUpdateKeyPair();
-    std::string privatePath = argv[0], publicPath = argv[1];
+    std::string privatePath = args[0], publicPath = args[1];
     if (::access(publicPath.c_str(), F_OK) == 0)
       throw std::runtime_error("Failed to write '" + publicPath + "': it already exists");
     writeNewFile(privatePath, keys.privatePem, 0600);

@@ -1,88 +1,187 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "tools/korva/Commands.h"
+#include "tools/lib/Cli.h"
 #include "tools/lib/Packer.h"
 #include "tools/lib/Runner.h"
+
+namespace fs = std::filesystem;
 
 namespace korva::tools {
 
 namespace {
-bool number(const char* flag, const char* text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text, &end);
-  if (!text[0] || *end) {
-    std::fprintf(stderr, "korva run: %s needs a number, got '%s'\n", flag, text);
-    return false;
+// What a watched project looks like: every file's size and time; a change in any is a change.
+using Snapshot = std::map<std::string, std::pair<uintmax_t, fs::file_time_type>>;
+
+Snapshot snapshotOf(const fs::path& project) {
+  Snapshot snap;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(project, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::error_code e;
+    if (!it->is_regular_file(e)) continue;
+    snap[it->path().string()] = {it->file_size(e), it->last_write_time(e)};
   }
-  return true;
+  return snap;
+}
+
+volatile std::sig_atomic_t g_watchSignal = 0;
+extern "C" void onWatchSignal(int sig) {
+  g_watchSignal = sig;
+}
+
+pid_t startChild(const std::vector<std::string>& args) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv("/proc/self/exe", argv.data());
+  std::perror("korva run --watch: Failed to start the game");
+  ::_exit(127);
+}
+
+int exitCodeOfStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+// Runs the game in a child process and starts it again whenever a file of the project changes; the
+// child packs the project first, which rewrites only what changed.
+int watch(const fs::path& project, std::vector<std::string> childArgs) {
+  g_watchSignal = 0;
+  std::signal(SIGINT, onWatchSignal);
+  std::signal(SIGTERM, onWatchSignal);
+  Snapshot seen = snapshotOf(project);
+  pid_t child = startChild(childArgs);
+  std::fprintf(stderr, "korva run: watching %s (Ctrl-C stops)\n", project.string().c_str());
+  while (!g_watchSignal) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, WNOHANG) == child) {
+      std::fprintf(stderr, "korva run: the game ended with code %d; waiting for a change\n",
+                   exitCodeOfStatus(status));
+      child = -1;
+    }
+    Snapshot now = snapshotOf(project);
+    if (now == seen) continue;
+    seen = std::move(now);
+    if (child > 0) {
+      ::kill(child, SIGTERM);
+      ::waitpid(child, &status, 0);
+    }
+    std::fprintf(stderr, "korva run: the project changed, restarting\n");
+    child = startChild(childArgs);
+  }
+  int sig = g_watchSignal;
+  if (child > 0) {
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  return 128 + sig;
 }
 }  // namespace
 
 int runCommand(int argc, char** argv) {
   RunOptions opt;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view a = argv[i];
-    auto next = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "korva run: %s needs a value\n", argv[i]);
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    double v = 0;
-    const char* val = nullptr;
-    if (a == "--frames") {
-      if (!(val = next()) || !number("--frames", val, v)) return 2;
-      opt.frames = static_cast<long>(v);
-    } else if (a == "--seconds") {
-      if (!(val = next()) || !number("--seconds", val, opt.seconds)) return 2;
-    } else if (a == "--dt") {
-      if (!(val = next()) || !number("--dt", val, opt.dt)) return 2;
-    } else if (a == "--data") {
-      if (!(val = next())) return 2;
-      opt.dataDir = val;
-    } else if (a == "--wipe") {
-      opt.wipeData = true;
-    } else if (a == "--platform") {
-      if (!(val = next())) return 2;
-      opt.platform = val;
-    } else if (a == "--java-classpath") {
-      if (!(val = next())) return 2;
-      opt.javaClassPath = val;
-    } else if (a == "--set") {
-      if (!(val = next())) return 2;
-      std::string kv = val;
-      size_t eq = kv.find('=');
-      if (eq == std::string::npos || eq == 0) {
-        std::fprintf(stderr, "korva run: --set needs key=value, got '%s'\n", val);
-        return 2;
-      }
-      opt.settings[kv.substr(0, eq)] = kv.substr(eq + 1);
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "korva run: unknown option %s\n", argv[i]);
-      return 2;
-    } else {
-      opt.game = a;
-    }
+  bool watchProject = false;
+  CommandUsage usage = runUsage();
+  auto number = [](double& out) {
+    return [&out](const char* v) { return parseNumber(v, out); };
+  };
+  double frames = -1;
+  usage.flags = {
+      {"--frames", "N", "stop after N frames", number(frames)},
+      {"--seconds", "S", "stop after S seconds of game time", number(opt.seconds)},
+      {"--dt", "D", "fixed frame time of D seconds, as fast as possible (default: real time)", number(opt.dt)},
+      {"--data", "DIR", "persistent data folder (default: one per game under ~/.local/share/korva/data)",
+       [&](const char* v) { return (opt.dataDir = v, std::string()); }},
+      {"--wipe", "", "empty the persistent data folder first",
+       [&](const char*) { return (opt.wipeData = true, std::string()); }},
+      {"--platform", "NAME", "platform name the game sees (default: Android)",
+       [&](const char* v) { return (opt.platform = v, std::string()); }},
+      {"--set", "KEY=VALUE", "override a project setting (repeatable)",
+       [&](const char* v) {
+         std::string kv = v;
+         size_t eq = kv.find('=');
+         if (eq == std::string::npos || eq == 0) return "needs key=value, got '" + kv + "'";
+         opt.settings[kv.substr(0, eq)] = kv.substr(eq + 1);
+         return std::string();
+       }},
+      {"--update-public-key", "HEX", "accept update packages signed with this Ed25519 key (64 hex digits)",
+       [&](const char* v) {
+         std::string key = v;
+         bool hex = key.size() == 64 && key.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+         if (!hex) return std::string("needs 64 hexadecimal digits (as `korva keygen` writes)");
+         opt.updatePublicKey = key;
+         return std::string();
+       }},
+      {"--log-time", "", "prefix log lines with the frame number and game time",
+       [&](const char*) { return (opt.logTime = true, std::string()); }},
+      {"--verbose", "", "log debug hints (asset paths that miss, and the like)",
+       [&](const char*) { return (opt.verbose = true, std::string()); }},
+      {"--watch", "", "repack and restart the game whenever a file of the project changes",
+       [&](const char*) { return (watchProject = true, std::string()); }},
+  };
+  std::vector<std::string> args;
+  if (Parsed p = parseArgs(usage, argc, argv, args); p != Parsed::Ok) return exitCodeOf(p);
+  if (!args.empty()) opt.game = args[0];
+  opt.frames = static_cast<long>(frames);
+
+  if (watchProject) {
+    fs::path project = fs::absolute(opt.game.empty() ? demoGame() : opt.game);
+    if (!fs::is_regular_file(project / kProjectFile) && !fs::is_directory(project / "lua"))
+      return usageError(usage, "--watch needs a project folder (with korva.json or lua/), got '" +
+                                   project.string() + "'");
+    std::vector<std::string> child = {"korva", "run"};
+    for (int i = 0; i < argc; ++i)
+      if (std::string_view(argv[i]) != "--watch") child.emplace_back(argv[i]);
+    if (opt.game.empty()) child.push_back(project.string());
+    return watch(project, child);
   }
   return runGame(opt);
 }
 
+CommandUsage runUsage() {
+  return {"run", "[game] [options]", "Play a packed game or a project folder (default: the demo).",
+          "A project folder is packed first (only what changed is rewritten). Exit codes: the code given to\n"
+          "Application.Quit; 0 when a frame or time limit ends the run; 1 when the game cannot boot; 2 for a\n"
+          "game that cannot be found, packed or configured; 130 / 143 after Ctrl-C / SIGTERM.",
+          {}, 0, 1};
+}
+
 int packCommand(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: korva pack <project> <out>\n");
-    return 2;
-  }
+  CommandUsage usage = packUsage();
+  std::vector<std::string> args;
+  if (Parsed p = parseArgs(usage, argc, argv, args); p != Parsed::Ok) return exitCodeOf(p);
   try {
-    pack({argv[0], argv[1], {}});
+    pack({args[0], args[1], {}});
     return 0;
   } catch (const PackError& e) {
     std::fprintf(stderr, "korva pack: %s\n", e.what());
     return 1;
   }
+}
+
+CommandUsage packUsage() {
+  return {"pack", "<project> <out>", "Pack a project into bundles, the bundle manifest and the catalogue.",
+          "Prints one line per bundle and a summary; bundles whose bytes did not change are not rewritten.",
+          {}, 2, 2};
 }
 
 }  // namespace korva::tools

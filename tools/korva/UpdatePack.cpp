@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <stdexcept>
@@ -13,11 +17,6 @@
 namespace korva::tools {
 
 namespace {
-constexpr const char* kUsage =
-    "usage: korva update-pack <folder> <package> [--sign KEYFILE]   pack a folder (and sign it)\n"
-    "       korva update-pack --sign KEYFILE <package>              sign an existing package\n"
-    "       korva update-pack --list <package>                      list a package's records\n";
-
 // Folders at least this big show a progress line.
 constexpr std::uint64_t kProgressBytes = 64ull << 20;
 constexpr std::size_t kProgressFiles = 1000;
@@ -62,47 +61,83 @@ int list(const std::string& package) {
   std::printf("%zu records, %llu bytes of data\n", records, static_cast<unsigned long long>(bytes));
   return 0;
 }
+
+// A public key given as 64 hex digits, or as a file holding them (what `korva keygen` writes).
+std::string readPublicKey(const std::string& keyOrFile) {
+  std::string key = keyOrFile;
+  if (FILE* f = std::fopen(keyOrFile.c_str(), "rb")) {
+    char text[256] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    key.assign(text, n);
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r' || key.back() == ' ')) key.pop_back();
+  }
+  if (key.size() != 64 || key.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw std::runtime_error("Failed to read the public key '" + keyOrFile +
+                             "': not 64 hexadecimal digits (as `korva keygen` writes)");
+  return key;
+}
+
+int verify(const std::string& package, const std::string& keyOrFile) {
+  std::string key = readPublicKey(keyOrFile);
+  int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("Failed to open '" + package + "': " + std::strerror(errno));
+  try {
+    host::verifyUpdatePackage(fd, package, key);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  std::printf("update-pack: %s is signed with the key %s\n", package.c_str(), key.c_str());
+  return 0;
+}
 }  // namespace
 
+CommandUsage updatePackUsage() {
+  return {"update-pack", "<folder> <package> [--sign KEYFILE] | --sign KEYFILE <package> | --list <package> | "
+                         "--verify <package> --key PUBLIC",
+          "Make, sign, verify or list an update package.",
+          "A folder becomes a package of its files (names relative to it). --sign checks the private key\n"
+          "before anything is written and writes <package>.sig; --verify checks that signature against a\n"
+          "public key (64 hex digits, or the file `korva keygen` wrote).",
+          {}, 0, 2};
+}
+
 int updatePackCommand(int argc, char** argv) {
-  std::string listPackage, keyFile;
+  std::string listPackage, keyFile, verifyPackage, publicKey;
+  CommandUsage usage = updatePackUsage();
+  auto into = [](std::string& out) {
+    return [&out](const char* v) { return (out = v, std::string()); };
+  };
+  usage.flags = {
+      {"--list", "PACKAGE", "list a package's records", into(listPackage)},
+      {"--sign", "KEYFILE", "sign with an Ed25519 private key (PEM)", into(keyFile)},
+      {"--verify", "PACKAGE", "check a package's signature (needs --key)", into(verifyPackage)},
+      {"--key", "PUBLIC", "the public key for --verify", into(publicKey)},
+  };
   std::vector<std::string> positional;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (a == "--list" || a == "--sign") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "korva update-pack: %s needs a value\n%s", argv[i], kUsage);
-        return 2;
-      }
-      (a == "--list" ? listPackage : keyFile) = argv[++i];
-    } else if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "korva update-pack: unknown option %s\n%s", argv[i], kUsage);
-      return 2;
-    } else {
-      positional.emplace_back(a);
-    }
-  }
+  if (Parsed p = parseArgs(usage, argc, argv, positional); p != Parsed::Ok) return exitCodeOf(p);
 
   try {
+    if (!verifyPackage.empty()) {
+      if (publicKey.empty()) return usageError(usage, "--verify needs --key");
+      if (!positional.empty() || !listPackage.empty() || !keyFile.empty())
+        return usageError(usage, "--verify takes only a package and --key");
+      return verify(verifyPackage, publicKey);
+    }
     if (!listPackage.empty()) {
-      if (!positional.empty() || !keyFile.empty()) {
-        std::fprintf(stderr, "korva update-pack: --list takes only a package\n%s", kUsage);
-        return 2;
-      }
+      if (!positional.empty() || !keyFile.empty()) return usageError(usage, "--list takes only a package");
       return list(listPackage);
     }
+    // A key that can't sign must fail before a package is written.
+    if (!keyFile.empty()) host::checkUpdatePrivateKey(keyFile);
     if (positional.size() == 1 && !keyFile.empty()) {
       host::signUpdatePackage(positional[0], keyFile);
       std::printf("update-pack: signed %s -> %s.sig\n", positional[0].c_str(), positional[0].c_str());
       return 0;
     }
-    if (positional.size() != 2) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
+    if (positional.size() != 2) return usageError(usage, "needs a folder and a package");
     ProgressLine progress;
     host::UpdatePackSummary summary = host::writeUpdatePackage(
         positional[0], positional[1], [&](const host::UpdatePackProgress& p) { progress(p); });

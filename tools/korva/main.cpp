@@ -1,42 +1,85 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/korva/Commands.h"
+#include "tools/korva/Version.h"
 
 namespace {
-void usage() {
-  std::fprintf(
-      stderr,
-      "usage: korva <command> [options]\n"
-      "commands:\n"
-      "  run [game] [options]     play a packed game or a project folder (default: the demo)\n"
-      "      --frames N           stop after N frames\n"
-      "      --seconds S          stop after S seconds of game time\n"
-      "      --dt D               fixed frame time D seconds, as fast as possible (default: real time)\n"
-      "      --data DIR           persistent data folder (default: ~/.local/share/korva/data/<game>)\n"
-      "      --wipe               empty the persistent data folder first\n"
-      "      --platform NAME      platform name the game sees (default: Android)\n"
-      "      --set KEY=VALUE      override a project setting\n"
-      "      --java-classpath CP  on Android, embed a JVM with these classes for the SDK bridges\n"
-      "  pack <project> <out>     pack a project into bundles, the manifest and the catalogue\n"
-      "  update-pack <folder> <package> [--sign KEY]   make (and sign) an update package\n"
-      "  update-pack --list <package>                  list an update package's records\n"
-      "  keygen <private> <public>                     make a key pair for signed updates\n");
+using namespace korva::tools;
+
+struct Command {
+  CommandUsage (*usage)();
+  int (*run)(int argc, char** argv);
+};
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = {
+      {runUsage, runCommand},   {packUsage, packCommand},     {newUsage, newCommand},
+      {lsUsage, lsCommand},     {updatePackUsage, updatePackCommand}, {keygenUsage, keygenCommand},
+      {apiUsage, apiCommand},
+  };
+  return table;
+}
+
+const Command* find(std::string_view name) {
+  for (const Command& c : commands())
+    if (c.usage().name == name) return &c;
+  return nullptr;
+}
+
+void overview(std::FILE* out) {
+  std::fprintf(out, "usage: korva <command> [options]\n\ncommands:\n");
+  for (const Command& c : commands()) {
+    CommandUsage u = c.usage();
+    std::fprintf(out, "  %-12.*s %.*s\n", int(u.name.size()), u.name.data(), int(u.summary.size()),
+                 u.summary.data());
+  }
+  std::fprintf(out,
+               "  %-12s %s\n\n`korva help <command>` or `korva <command> --help` shows a command's options;\n"
+               "`korva --version` the version.\n",
+               "help", "Show this list, or the options of one command.");
+}
+
+std::vector<std::string> commandNames() {
+  std::vector<std::string> names = {"help"};
+  for (const Command& c : commands()) names.emplace_back(c.usage().name);
+  return names;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    usage();
-    return argc < 2 ? 2 : 0;
+  if (argc < 2) {
+    overview(stderr);
+    return 2;
   }
   std::string_view cmd = argv[1];
-  if (cmd == "run") return korva::tools::runCommand(argc - 2, argv + 2);
-  if (cmd == "pack") return korva::tools::packCommand(argc - 2, argv + 2);
-  if (cmd == "update-pack") return korva::tools::updatePackCommand(argc - 2, argv + 2);
-  if (cmd == "keygen") return korva::tools::keygenCommand(argc - 2, argv + 2);
-  std::fprintf(stderr, "korva: unknown command '%s'\n", argv[1]);
-  usage();
+  if (cmd == "--help" || cmd == "-h") {
+    overview(stdout);
+    return 0;
+  }
+  if (cmd == "--version") {
+    std::printf("korva %s (commit %s)\n", korva::tools::kVersion, korva::tools::kCommit);
+    return 0;
+  }
+  if (cmd == "help") {
+    if (argc < 3) {
+      overview(stdout);
+      return 0;
+    }
+    // Each command prints its own options, which only it knows.
+    if (const Command* c = find(argv[2])) {
+      char help[] = "--help";
+      char* args[] = {help, nullptr};
+      return c->run(1, args);
+    }
+    std::fprintf(stderr, "korva help: unknown command '%s'%s\n", argv[2], didYouMean(argv[2], commandNames()).c_str());
+    return 2;
+  }
+  if (const Command* c = find(cmd)) return c->run(argc - 2, argv + 2);
+  std::fprintf(stderr, "korva: unknown command '%s'%s\n\n", argv[1], didYouMean(cmd, commandNames()).c_str());
+  overview(stderr);
   return 2;
 }

@@ -2,6 +2,7 @@
 // Plays a packed game exactly as the device would: the start scene, the folders, the frame loop.
 #include <map>
 #include <string>
+#include <vector>
 
 namespace korva::tools {
 
@@ -14,11 +15,23 @@ struct RunOptions {
   double seconds = -1;                          // stop after this much game time (-1: no limit)
   double dt = 0;                                // fixed frame time; 0 = real time
   std::map<std::string, std::string> settings;  // --set key=value, over the game's settings
+  bool logTime = false;                         // prefix log lines with the frame and game time
+  bool verbose = false;                         // debug hints (asset paths that miss, and so on)
+  std::string updatePublicKey;                  // replaces the build's update key for this run
   std::string javaClassPath;  // --java-classpath: on Android, embed a JVM with the SDKs' Java classes
 };
 
+// Where a project's packed output and persistent data live: per project path, so two projects of the
+// same folder name never share data.
+std::string packedFolderOf(const std::string& project);
+std::string dataFolderOf(const std::string& game);
+
+// The settings keys a game may give (korva.json "settings", --set): ProjectSetting's fields and those of
+// the other components that read settings.
+std::vector<std::string> knownSettingKeys();
+
 // Runs the game; returns the exit code (the code given to Application.Quit, 0 at a frame or time limit,
-// 2 for a game that cannot be found or packed).
+// 2 for a game that cannot be found, packed or configured, 128 + the signal after SIGINT or SIGTERM).
 int runGame(const RunOptions& options);
 
 // The folder of the demo game's packed output (or its project folder when it has not been packed).

@@ -1,0 +1,141 @@
+#include "tools/lib/Cli.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace korva::tools {
+
+namespace {
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+const Flag* findFlag(const CommandUsage& usage, std::string_view name) {
+  for (const Flag& f : usage.flags)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+}  // namespace
+
+std::string closestMatch(std::string_view word, const std::vector<std::string>& candidates) {
+  std::string best;
+  size_t bestDistance = std::max<size_t>(2, word.size() / 3) + 1;
+  for (const std::string& c : candidates) {
+    size_t d = editDistance(word, c);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = c;
+    }
+  }
+  return best;
+}
+
+std::string didYouMean(std::string_view word, const std::vector<std::string>& candidates) {
+  std::string match = closestMatch(word, candidates);
+  return match.empty() ? std::string() : " (did you mean " + match + "?)";
+}
+
+std::string parseNumber(const char* text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text, &end);
+  if (!text[0] || *end) return std::string("needs a number, got '") + text + "'";
+  return {};
+}
+
+void printUsage(const CommandUsage& usage, std::FILE* out) {
+  std::fprintf(out, "usage: korva %.*s %.*s\n\n%.*s\n", int(usage.name.size()), usage.name.data(),
+               int(usage.synopsis.size()), usage.synopsis.data(), int(usage.summary.size()),
+               usage.summary.data());
+  if (!usage.flags.empty()) {
+    std::fprintf(out, "\noptions:\n");
+    for (const Flag& f : usage.flags) {
+      std::string left = std::string(f.name);
+      if (!f.value.empty()) left += " " + std::string(f.value);
+      std::fprintf(out, "  %-26s %.*s\n", left.c_str(), int(f.help.size()), f.help.data());
+    }
+    std::fprintf(out, "  %-26s %s\n", "--help", "show this help");
+  }
+  if (!usage.details.empty())
+    std::fprintf(out, "\n%.*s\n", int(usage.details.size()), usage.details.data());
+}
+
+int usageError(const CommandUsage& usage, std::string_view message) {
+  std::fprintf(stderr, "korva %.*s: %.*s\n\n", int(usage.name.size()), usage.name.data(), int(message.size()),
+               message.data());
+  printUsage(usage, stderr);
+  return 2;
+}
+
+Parsed parseArgs(const CommandUsage& usage, int argc, char** argv, std::vector<std::string>& args) {
+  bool onlyPositional = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (onlyPositional || a.empty() || a[0] != '-' || a == "-") {
+      args.emplace_back(a);
+      continue;
+    }
+    if (a == "--") {
+      onlyPositional = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      printUsage(usage, stdout);
+      return Parsed::Help;
+    }
+    // --name=value is the same as --name value.
+    std::string name(a), inlineValue;
+    bool hasInline = false;
+    if (size_t eq = name.find('='); eq != std::string::npos) {
+      inlineValue = name.substr(eq + 1);
+      name.resize(eq);
+      hasInline = true;
+    }
+    const Flag* flag = findFlag(usage, name);
+    if (!flag) {
+      std::vector<std::string> names;
+      for (const Flag& f : usage.flags) names.emplace_back(f.name);
+      usageError(usage, "unknown option '" + name + "'" + didYouMean(name, names));
+      return Parsed::Error;
+    }
+    const char* value = nullptr;
+    if (!flag->value.empty()) {
+      if (hasInline) {
+        value = inlineValue.c_str();
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        usageError(usage, name + " needs a value (" + std::string(flag->value) + ")");
+        return Parsed::Error;
+      }
+    } else if (hasInline) {
+      usageError(usage, name + " takes no value");
+      return Parsed::Error;
+    }
+    if (std::string error = flag->apply(value); !error.empty()) {
+      usageError(usage, name + ": " + error);
+      return Parsed::Error;
+    }
+  }
+  if (args.size() < usage.minArgs) {
+    usageError(usage, "missing arguments");
+    return Parsed::Error;
+  }
+  if (args.size() > usage.maxArgs) {
+    usageError(usage, "unexpected argument '" + args[usage.maxArgs] + "'");
+    return Parsed::Error;
+  }
+  return Parsed::Ok;
+}
+
+}  // namespace korva::tools
