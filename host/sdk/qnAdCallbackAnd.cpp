@@ -77,7 +77,9 @@ void qnAdCallbackAnd::receive(const std::string& method, std::span<const JavaObj
     bool click = method == "onNativeClick";
     MainThread::post([click, adType] { click ? onNativeClick(adType) : onNativeImpression(adType); });
   } else {
-    Log::warning("Failed to handle 'qnAdCallback." + method + "': the bridge does not know this callback");
+    MainThread::post([method] {
+      Log::warning("Failed to handle 'qnAdCallback." + method + "': the bridge does not know this callback");
+    });
   }
 }
 
