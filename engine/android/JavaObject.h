@@ -123,37 +123,9 @@ std::vector<std::string> toStringArray(Raw& r, std::string_view what);
 std::vector<JavaObject> toObjectArray(Raw& r, std::string_view what);
 void discard(Raw& r);
 
+// Converts a call's raw result to R (defined below, once JavaObject is complete).
 template <class R>
-R convert(Raw& r, std::string_view what) {
-  if constexpr (std::is_void_v<R>)
-    discard(r);
-  else if constexpr (std::is_same_v<R, bool>)
-    return toBool(r, what);
-  else if constexpr (std::is_same_v<R, int32_t>)
-    return toInt(r, what);
-  else if constexpr (std::is_same_v<R, int64_t>)
-    return toLong(r, what);
-  else if constexpr (std::is_same_v<R, float>)
-    return toFloat(r, what);
-  else if constexpr (std::is_same_v<R, double>)
-    return toDouble(r, what);
-  else if constexpr (std::is_same_v<R, std::optional<std::string>>)
-    return toString(r, what);
-  else if constexpr (std::is_same_v<R, std::string>)
-    return toString(r, what).value_or(std::string());
-  else if constexpr (std::is_same_v<R, JavaObject>)
-    return toObject(r);
-  else if constexpr (std::is_same_v<R, std::vector<int32_t>>)
-    return toIntArray(r, what);
-  else if constexpr (std::is_same_v<R, std::vector<uint8_t>>)
-    return toByteArray(r, what);
-  else if constexpr (std::is_same_v<R, std::vector<std::string>>)
-    return toStringArray(r, what);
-  else if constexpr (std::is_same_v<R, std::vector<JavaObject>>)
-    return toObjectArray(r, what);
-  else
-    static_assert(sizeof(R) == 0, "unsupported Java result type");
-}
+R convert(Raw& r, std::string_view what);
 
 struct ClassData;
 struct GlobalRef;
@@ -278,5 +250,39 @@ class JavaClass {
 
   std::shared_ptr<java::ClassData> m_class;
 };
+
+namespace java {
+template <class R>
+R convert(Raw& r, std::string_view what) {
+  if constexpr (std::is_void_v<R>)
+    discard(r);
+  else if constexpr (std::is_same_v<R, bool>)
+    return toBool(r, what);
+  else if constexpr (std::is_same_v<R, int32_t>)
+    return toInt(r, what);
+  else if constexpr (std::is_same_v<R, int64_t>)
+    return toLong(r, what);
+  else if constexpr (std::is_same_v<R, float>)
+    return toFloat(r, what);
+  else if constexpr (std::is_same_v<R, double>)
+    return toDouble(r, what);
+  else if constexpr (std::is_same_v<R, std::optional<std::string>>)
+    return toString(r, what);
+  else if constexpr (std::is_same_v<R, std::string>)
+    return toString(r, what).value_or(std::string());
+  else if constexpr (std::is_same_v<R, JavaObject>)
+    return toObject(r);
+  else if constexpr (std::is_same_v<R, std::vector<int32_t>>)
+    return toIntArray(r, what);
+  else if constexpr (std::is_same_v<R, std::vector<uint8_t>>)
+    return toByteArray(r, what);
+  else if constexpr (std::is_same_v<R, std::vector<std::string>>)
+    return toStringArray(r, what);
+  else if constexpr (std::is_same_v<R, std::vector<JavaObject>>)
+    return toObjectArray(r, what);
+  else
+    static_assert(sizeof(R) == 0, "unsupported Java result type");
+}
+}  // namespace java
 
 }  // namespace korva
