@@ -10,9 +10,16 @@ namespace korva::java {
 namespace {
 constexpr jint kStatic = 0x0008;  // java.lang.reflect.Modifier.STATIC
 
-std::mutex g_classesMutex;
-// Every class met so far, kept for the process so that its resolved members stay cached.
-std::vector<std::shared_ptr<ClassData>> g_classes;
+// Every class met so far, kept for the process so that its resolved members stay cached. Never
+// destroyed: VM threads may still look classes up while the process exits.
+struct Classes {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<ClassData>> all;
+};
+Classes& classes() {
+  static auto* c = new Classes;
+  return *c;
+}
 
 // The type letter of a class object: Z B C S I J F D V for primitives, '[' arrays, 'L' other objects.
 char typeCode(JNIEnv* e, jclass c, std::string* nameOut = nullptr) {
@@ -277,7 +284,7 @@ struct LocalList {
 }  // namespace
 
 ClassData::~ClassData() {
-  if (!JavaVm::available()) return;
+  if (!JavaVm::available() || exiting()) return;
   try {
     JNIEnv* e = env();
     for (MethodEntry* m = methods.load(); m;) {
@@ -300,16 +307,17 @@ ClassData::~ClassData() {
 std::shared_ptr<ClassData> classDataOf(JNIEnv* e, jclass c) {
   // Known classes are matched by identity (no name lookup): objects arriving from Java find their class
   // data with a few IsSameObject checks.
+  Classes& registry = classes();
   {
-    std::lock_guard lock(g_classesMutex);
-    for (const std::shared_ptr<ClassData>& known : g_classes)
+    std::lock_guard lock(registry.mutex);
+    for (const std::shared_ptr<ClassData>& known : registry.all)
       if (e->IsSameObject(known->cls, c)) return known;
   }
   auto cd = std::make_shared<ClassData>();
   cd->name = classNameOf(e, c);
   cd->cls = static_cast<jclass>(e->NewGlobalRef(c));
-  std::lock_guard lock(g_classesMutex);
-  g_classes.push_back(cd);
+  std::lock_guard lock(registry.mutex);
+  registry.all.push_back(cd);
   return cd;
 }
 

@@ -21,7 +21,7 @@ GlobalRef::GlobalRef(jobject global) : ref(global) {
 
 GlobalRef::~GlobalRef() {
   g_liveRefs.fetch_sub(1, std::memory_order_relaxed);
-  if (!JavaVm::available()) return;
+  if (!JavaVm::available() || exiting()) return;
   try {
     env()->DeleteGlobalRef(ref);
   } catch (...) {

@@ -12,16 +12,25 @@
 namespace korva {
 
 namespace {
-std::mutex g_mutex;
-std::unordered_map<jlong, std::shared_ptr<JavaProxy::Handler>> g_handlers;
-jlong g_nextId = 1;
+// The live handlers by id. Never destroyed: the VM's cleaner thread may release one while the
+// process exits.
+struct Handlers {
+  std::mutex mutex;
+  std::unordered_map<jlong, std::shared_ptr<JavaProxy::Handler>> byId;
+  jlong nextId = 1;
+};
+Handlers& handlers() {
+  static auto* h = new Handlers;
+  return *h;
+}
 jclass g_handlerClass = nullptr;
 jmethodID g_handlerInit = nullptr;
 
 std::shared_ptr<JavaProxy::Handler> handlerOf(jlong id) {
-  std::lock_guard lock(g_mutex);
-  auto it = g_handlers.find(id);
-  return it == g_handlers.end() ? nullptr : it->second;
+  Handlers& h = handlers();
+  std::lock_guard lock(h.mutex);
+  auto it = h.byId.find(id);
+  return it == h.byId.end() ? nullptr : it->second;
 }
 
 void throwToJava(JNIEnv* e, const std::string& message) {
@@ -58,11 +67,12 @@ jobject JNICALL invokeNative(JNIEnv* e, jclass, jlong peer, jobject, jobject met
 void JNICALL releaseNative(JNIEnv*, jclass, jlong peer) {
   std::shared_ptr<JavaProxy::Handler> dropped;
   {
-    std::lock_guard lock(g_mutex);
-    auto it = g_handlers.find(peer);
-    if (it == g_handlers.end()) return;
+    Handlers& h = handlers();
+    std::lock_guard lock(h.mutex);
+    auto it = h.byId.find(peer);
+    if (it == h.byId.end()) return;
     dropped = std::move(it->second);
-    g_handlers.erase(it);
+    h.byId.erase(it);
   }
 }
 
@@ -105,9 +115,10 @@ JavaObject JavaProxy::create(std::string_view interfaceName, Handler handler) {
     throw JavaException("create proxy of", std::string(interfaceName), "java.lang.ClassNotFoundException", "");
   jlong id;
   {
-    std::lock_guard lock(g_mutex);
-    id = g_nextId++;
-    g_handlers.emplace(id, std::make_shared<Handler>(std::move(handler)));
+    Handlers& h = handlers();
+    std::lock_guard lock(h.mutex);
+    id = h.nextId++;
+    h.byId.emplace(id, std::make_shared<Handler>(std::move(handler)));
   }
   java::Local h(e, e->NewObject(g_handlerClass, g_handlerInit, id));
   if (e->ExceptionCheck()) {
@@ -122,8 +133,9 @@ JavaObject JavaProxy::create(std::string_view interfaceName, Handler handler) {
 }
 
 size_t JavaProxy::liveHandlers() {
-  std::lock_guard lock(g_mutex);
-  return g_handlers.size();
+  Handlers& h = handlers();
+  std::lock_guard lock(h.mutex);
+  return h.byId.size();
 }
 
 }  // namespace korva

@@ -16,8 +16,22 @@ namespace korva {
 namespace {
 std::atomic<JavaVM*> g_vm{nullptr};
 std::mutex g_startMutex;
-std::mutex g_messagesMutex;
-std::vector<std::string> g_messages;
+std::atomic<bool> g_exiting{false};
+// The VM's printed messages. Never destroyed: VM threads may print while the process exits.
+struct Messages {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+Messages& messages() {
+  static auto* m = new Messages;
+  return *m;
+}
+
+// Registered once a VM runs, so it runs before the destructors of objects made earlier (statics
+// holding Java objects): from then on, releasing a reference leaves it to the exiting VM.
+void markExiting() {
+  g_exiting.store(true);
+}
 
 // Detaches the threads the bridge attached when they end; threads the VM made stay as they are.
 struct Attachment {
@@ -37,8 +51,9 @@ jint JNICALL vmPrint(FILE* stream, const char* format, va_list args) {
   int n = std::vsnprintf(buffer, sizeof buffer, format, copy);
   va_end(copy);
   {
-    std::lock_guard lock(g_messagesMutex);
-    g_messages.emplace_back(buffer);
+    Messages& m = messages();
+    std::lock_guard lock(m.mutex);
+    m.lines.emplace_back(buffer);
   }
   std::fputs(buffer, stream ? stream : stderr);
   return n;
@@ -109,6 +124,7 @@ bool JavaVm::start(const JavaVmOptions& options, std::string* error) {
   }
   t_attachment.env = env;
   g_vm.store(vm);
+  std::atexit(&markExiting);
   return true;
 }
 
@@ -129,6 +145,7 @@ void JavaVm::adopt(void* javaVM, void* anchor) {
   java::initProxies(env);
   t_attachment.env = env;
   g_vm.store(vm);
+  std::atexit(&markExiting);
 }
 
 bool JavaVm::available() {
@@ -140,11 +157,16 @@ void* JavaVm::env() {
 }
 
 std::vector<std::string> JavaVm::vmMessages() {
-  std::lock_guard lock(g_messagesMutex);
-  return g_messages;
+  Messages& m = messages();
+  std::lock_guard lock(m.mutex);
+  return m.lines;
 }
 
 namespace java {
+bool exiting() {
+  return g_exiting.load();
+}
+
 JNIEnv* env() {
   if (t_attachment.env) return t_attachment.env;
   JavaVM* vm = g_vm.load();

@@ -29,6 +29,8 @@ void initProxies(JNIEnv* env);
 
 // The calling thread's env (attached once).
 JNIEnv* env();
+// True once the process has begun to exit: references are then left to the VM.
+bool exiting();
 
 // A local reference deleted at the end of the scope.
 class Local {

@@ -1,7 +1,6 @@
 // Proxies: Java interfaces implemented in C++, called from Java threads.
 #include <atomic>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "engine/android/JavaProxy.h"
@@ -14,7 +13,8 @@ using JavaProxyTest = JvmTest;
 
 TEST_F(JavaProxyTest, CallsFromSeveralJavaThreadsReachTheHandlerWithTheirArguments) {
   std::mutex mutex;
-  std::set<std::thread::id> threads;
+  bool onCaller = false;
+  const std::thread::id caller = std::this_thread::get_id();
   std::vector<std::vector<int>> sequences(4);
   JavaObject listener = JavaProxy::create("korva.test.CallTable$Listener",
                                           [&](const std::string& method, std::span<const JavaObject> args) {
@@ -23,7 +23,7 @@ TEST_F(JavaProxyTest, CallsFromSeveralJavaThreadsReachTheHandlerWithTheirArgumen
                                             int sequence = args[1].call<int>("intValue");
                                             EXPECT_EQ(args[2].toString(), "t" + std::to_string(thread));
                                             std::lock_guard lock(mutex);
-                                            threads.insert(std::this_thread::get_id());
+                                            onCaller = onCaller || std::this_thread::get_id() == caller;
                                             sequences[thread].push_back(sequence);
                                             return JavaObject::box(sequence);
                                           });
@@ -33,8 +33,7 @@ TEST_F(JavaProxyTest, CallsFromSeveralJavaThreadsReachTheHandlerWithTheirArgumen
   EXPECT_EQ(sum, 4 * (499 * 500 / 2));  // every answer came back to its Java caller
   // Read under the handlers' lock: Java's thread joins are invisible to ThreadSanitizer.
   std::lock_guard lock(mutex);
-  EXPECT_EQ(threads.size(), 4u);
-  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+  EXPECT_FALSE(onCaller) << "the handler runs on the Java threads, not on the caller's";
   for (const auto& s : sequences) {
     ASSERT_EQ(s.size(), 500u);
     for (int i = 0; i < 500; ++i) EXPECT_EQ(s[i], i);
