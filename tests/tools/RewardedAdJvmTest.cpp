@@ -1,6 +1,7 @@
 // A game's script plays a rewarded video through the stand-in ad SDK, as `korva run --java-classpath` runs it.
 #include "tools/lib/Runner.h"
 #include "tests/engine/android/JvmFixture.h"
+#include "tests/support/Process.h"
 #include "tests/tools/GameFixture.h"
 
 namespace korva::test {
@@ -60,22 +61,20 @@ function LuaGame.Destroy() end
   EXPECT_FALSE(logged("error: ad:")) << allLogs();
 }
 
-TEST_F(GameTest, TheDemoGrantsItsRewardedVideoThroughTheStandInSdk) {
-  startTestJvm();
-  tools::PackOptions o;
-  o.project = KORVA_SOURCE_DIR "/examples/demo";
-  o.out = packed.string();
-  o.progress = [](const std::string&) {};
-  tools::pack(o);
-  tools::RunOptions run;
-  run.game = packed.string();
-  run.dataDir = data.string();
-  run.javaClassPath = KORVA_STANDINS_CLASSPATH;
-  run.seconds = 20;
-  EXPECT_EQ(tools::runGame(run), 0) << allLogs();
-  EXPECT_TRUE(logged("demo: rewarded video complete, granting 50 gems for "
-                     "{adType:1,adProviderType:28,adPlacementId:pos-1004}"))
-      << allLogs();
+// The korva command itself, with its own JVM, plays the packed demo's rewarded video.
+TEST_F(GameTest, KorvaRunWithAJavaClassPathGrantsTheDemosRewardedVideo) {
+  fs::path log = root / "run.log";
+  int code = runProgram({KORVA_BINARY_DIR "/korva", "run", KORVA_BINARY_DIR "/examples/demo", "--data", data.string(),
+                         "--java-classpath", KORVA_STANDINS_CLASSPATH, "--seconds", "20"},
+                        log.string());
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(code, 0) << text;
+  EXPECT_NE(text.find("korva: Java bridge started with class path"), std::string::npos) << text;
+  EXPECT_NE(text.find("demo: rewarded video complete, granting 50 gems for "
+                      "{adType:1,adProviderType:28,adPlacementId:pos-1004}"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace
