@@ -300,6 +300,10 @@ class Registry {
   int listFactory = LUA_NOREF;
   int valueTypes[6] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
   enum ValueType { kVector2, kVector3, kVector4, kColor, kQuaternion, kRect };
+  // The field names of the value types, interned once and held here, so a conversion pushes each key
+  // with one array read instead of hashing the name again.
+  enum FieldKey { kX, kY, kZ, kW, kR, kG, kB, kA, kWidth, kHeight, kFieldKeys };
+  int fieldKeys[kFieldKeys] = {};
   std::shared_ptr<void> waits;  // the script waits' running coroutines (Frame.cpp)
 
   // Every registered class and enumeration, in registration order (for the generated reference).

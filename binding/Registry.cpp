@@ -393,6 +393,12 @@ Registry::Registry(State& st) : state(st) {
   listFactory = popRef(L);
   staticFactory = popRef(L);
   memberFactory = popRef(L);
+
+  const char* keys[kFieldKeys] = {"x", "y", "z", "w", "r", "g", "b", "a", "width", "height"};
+  for (int k = 0; k < kFieldKeys; ++k) {
+    lua_pushstring(L, keys[k]);
+    fieldKeys[k] = popRef(L);
+  }
 }
 
 void makeListMetatable(State& s, ClassInfo& info) {

@@ -6,14 +6,14 @@
 // Each `Stack<T>` has up to three static members:
 //   static int match(lua_State* L, int i);          // 0: does not fit, 1: convertible, 2: exact
 //   static T get(State& s, lua_State* L, int i);    // converts a value that matched (never called otherwise)
-//   static void push(State& s, lua_State* L, T v);  // pushes exactly one value (parameters-only types omit it)
+//   static void push(State& s, lua_State* L, T v);  // pushes one value (omitted by parameter-only types)
 // Overloads are chosen by the sum of their parameters' match scores. A converter of one's own is a
 // specialisation in namespace korva::binding, written with the public helpers below:
 //
 //   template <>
 //   struct Stack<host::AssetType> {
-//     static int match(lua_State* L, int i) { return binding::engineTypeOfClassTable(L, i) ? 2 : 0; }
-//     static host::AssetType get(State&, lua_State* L, int i) { return {binding::engineTypeOfClassTable(L, i)}; }
+//     static int match(lua_State* L, int i) { return engineTypeOfClassTable(L, i) ? 2 : 0; }
+//     static host::AssetType get(State&, lua_State* L, int i) { return {engineTypeOfClassTable(L, i)}; }
 //   };
 //
 // Inside a glue body, throwing `binding::InvalidArguments` reports "invalid arguments to method:
@@ -143,13 +143,30 @@ R callbackResult(State& s, lua_State* L, int idx) {
 }
 
 // Calls a Lua function held by a registry reference (optionally with a self table first) as a host callback.
+// The registry references a host callback holds: the function and, for method-style calls, its self.
+struct CallbackRefs {
+  std::shared_ptr<StateLink> link;
+  int fn = LUA_NOREF;
+  int self = LUA_NOREF;  // LUA_NOREF: a plain function call
+  CallbackRefs(std::shared_ptr<StateLink> l, int f, int s) : link(std::move(l)), fn(f), self(s) {}
+  ~CallbackRefs() {
+    if (!link || !link->state) return;
+    lua_State* L = link->state->L();
+    luaL_unref(L, LUA_REGISTRYINDEX, fn);
+    if (self != LUA_NOREF) luaL_unref(L, LUA_REGISTRYINDEX, self);
+  }
+  CallbackRefs(const CallbackRefs&) = delete;
+  CallbackRefs& operator=(const CallbackRefs&) = delete;
+};
+
+// One pointer, so std::function keeps it inline (no allocation, one indirection less per call).
 template <class R, class... A>
 struct LuaCallback {
-  std::shared_ptr<RefHolder> fn;
-  std::shared_ptr<RefHolder> self;
+  std::shared_ptr<CallbackRefs> refs;
 
   R operator()(A... args) const {
-    StateLink& link = *fn->link;
+    const CallbackRefs& r = *refs;
+    StateLink& link = *r.link;
     State* s = link.state;
     if (!s) [[unlikely]]
       throw ScriptError(msg::kStateClosed, "");
@@ -160,27 +177,31 @@ struct LuaCallback {
       lua_rawgeti(L, LUA_REGISTRYINDEX, link.traceback);
       ++pushed;
     }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, fn->ref);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, r.fn);
     int n = sizeof...(A);
-    if (self) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, self->ref);
+    if (r.self != LUA_NOREF) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, r.self);
       ++n;
       ++pushed;
     }
     // Each push adds exactly one value or throws having added none.
-    try {
-      ((Stack<std::remove_cvref_t<A>>::push(*s, L, args), ++pushed), ...);
-    } catch (...) {
-      lua_pop(L, pushed);
-      throw;
+    if constexpr (((std::is_arithmetic_v<std::remove_cvref_t<A>> && !std::is_same_v<std::remove_cvref_t<A>, bool>) &&
+                   ...)) {
+      (lua_pushnumber(L, static_cast<lua_Number>(args)), ...);
+      pushed += int(sizeof...(A));
+    } else {
+      try {
+        ((Stack<std::remove_cvref_t<A>>::push(*s, L, args), ++pushed), ...);
+      } catch (...) {
+        lua_pop(L, pushed);
+        throw;
+      }
     }
-    struct Depth {
-      int& depth;
-      Depth(int& d) : depth(d) { ++depth; }
-      ~Depth() { --depth; }
-    } depth{link.callbackDepth};
+    ++link.callbackDepth;
     const int handler = nested ? -n - 2 : 1;
-    if (lua_pcall(L, n, std::is_void_v<R> ? 0 : 1, handler)) [[unlikely]] {
+    const int failed = lua_pcall(L, n, std::is_void_v<R> ? 0 : 1, handler);
+    --link.callbackDepth;
+    if (failed) [[unlikely]] {
       ScriptError e = takeError(*s, L);
       lua_pop(L, nested ? 2 : 1);
       throw e;
@@ -205,13 +226,13 @@ struct CallbackOf<R(A...)> {
   using Fn = std::function<R(A...)>;
   static Fn make(State& s, lua_State* L, int fnIdx, int selfIdx) {
     lua_pushvalue(L, fnIdx);
-    auto fn = std::make_shared<RefHolder>(s.link(), popRef(L));
-    std::shared_ptr<RefHolder> self;
+    int fn = popRef(L);
+    int self = LUA_NOREF;
     if (selfIdx && !lua_isnoneornil(L, selfIdx)) {
       lua_pushvalue(L, selfIdx);
-      self = std::make_shared<RefHolder>(s.link(), popRef(L));
+      self = popRef(L);
     }
-    return Fn(LuaCallback<R, A...>{std::move(fn), std::move(self)});
+    return Fn(LuaCallback<R, A...>{std::make_shared<CallbackRefs>(s.link(), fn, self)});
   }
 };
 
@@ -516,6 +537,7 @@ struct Stack<Value> {
   template <>                                                \
   struct Stack<Type> {                                       \
     static constexpr const char* kScriptName = #Type;        \
+    static bool tryGet(lua_State* L, int i, Type& out);      \
     static int match(lua_State* L, int i);                   \
     static Type get(State& s, lua_State* L, int i);          \
     static void push(State& s, lua_State* L, const Type& v); \
@@ -527,6 +549,30 @@ KORVA_VALUE_TYPE(Color)
 KORVA_VALUE_TYPE(Quaternion)
 KORVA_VALUE_TYPE(Rect)
 #undef KORVA_VALUE_TYPE
+
+// Value types and booleans convert in one pass too: the fields are read once, not once to match and
+// again to convert.
+namespace detail {
+template <class P>
+requires requires(lua_State* L, std::remove_cvref_t<P>& out) {
+  Stack<std::remove_cvref_t<P>>::tryGet(L, 1, out);
+}
+struct Fused<P> {
+  static constexpr bool ok = true;
+  using T = std::remove_cvref_t<P>;
+  static bool get(lua_State* L, int i, T& out, bool) { return Stack<T>::tryGet(L, i, out); }
+};
+template <class P>
+requires std::is_same_v<std::remove_cvref_t<P>, bool>
+struct Fused<P> {
+  static constexpr bool ok = true;
+  static bool get(lua_State* L, int i, bool& out, bool) {
+    const int t = lua_type(L, i);
+    out = t == LUA_TBOOLEAN && lua_toboolean(L, i);
+    return t == LUA_TBOOLEAN || t == LUA_TNIL;
+  }
+};
+}  // namespace detail
 template <class T>
 struct Stack<std::shared_ptr<std::vector<T>>> {
   using V = std::vector<T>;

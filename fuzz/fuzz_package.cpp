@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -48,6 +49,15 @@ struct Sandbox {
     std::abort();
   }
 
+  // The names the package's records give, with every folder above them: a file named like a
+  // temporary one is the unpacker's leftover only when no record asked for that name.
+  std::set<std::string> recorded;
+
+  void record(const std::string& name) {
+    for (fs::path p = fs::path(name); !p.empty() && p != p.root_path(); p = p.parent_path())
+      recorded.insert(p.generic_string());
+  }
+
   void check() const {
     for (const auto& entry : fs::directory_iterator(root)) {
       fs::path p = entry.path();
@@ -57,7 +67,9 @@ struct Sandbox {
     std::string base = fs::canonical(target).string() + "/";
     for (auto it = fs::recursive_directory_iterator(target); it != fs::recursive_directory_iterator(); ++it) {
       std::string name = it->path().filename().string();
-      if (name.rfind(".korva-unpack-", 0) == 0) violation("left a temporary file: " + it->path().string());
+      if (name.rfind(".korva-unpack-", 0) == 0 &&
+          !recorded.contains(it->path().lexically_relative(target).generic_string()))
+        violation("left a temporary file: " + it->path().string());
       if (it->is_symlink()) continue;  // the two links made by reset (or files that replaced them)
       if (fs::canonical(it->path()).string().rfind(base, 0) != 0)
         violation("entry outside the target: " + it->path().string());
@@ -70,10 +82,12 @@ struct Sandbox {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Sandbox sandbox;
   sandbox.reset();
+  sandbox.recorded.clear();
   std::ofstream(sandbox.package, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   try {
-    korva::host::listUpdatePackage(sandbox.package.string(), [](const korva::host::UpdatePackageRecord&) {});
+    korva::host::listUpdatePackage(sandbox.package.string(),
+                                   [](const korva::host::UpdatePackageRecord& r) { sandbox.record(r.name); });
   } catch (const std::exception&) {
   }
   try {

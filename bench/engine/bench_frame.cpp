@@ -36,7 +36,10 @@ namespace {
 using baseline::Base;
 using baseline::Impl;
 
-void BM_Frame_Baseline(benchmark::State& state) {
+// The baseline must make the calls it stands for: GCC would otherwise compare each object's vtable
+// entry with Impl::Update and skip the call (speculative devirtualisation), measuring an empty loop.
+__attribute__((optimize("no-devirtualize-speculatively", "no-devirtualize"))) void BM_Frame_Baseline(
+    benchmark::State& state) {
   std::vector<std::unique_ptr<Base>> items;
   for (int i = 0; i < kCount; ++i) items.push_back(std::make_unique<Impl>());
   std::vector<Base*> raw;

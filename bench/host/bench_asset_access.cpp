@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "host/assets/CAssetManager.h"
+#include "host/assets/CAssetManagerState.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void BM_GetAsset_Baseline(benchmark::State& state) {
   const std::string key = "assets/ui/login/item42.txt";
   korva::AssetBundle* bundle = CAssetManager::GetAssetBundleDataByPath(key)->assetBundle.get();
   bundle->LoadAsset(key);
-  const auto& catalogue = CAssetManager::catalogue();
+  const auto& catalogue = CAssetManager::state().dictAbName;
   for (auto _ : state) {
     auto it = catalogue.find(key);
     benchmark::DoNotOptimize(it);

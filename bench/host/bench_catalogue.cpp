@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "host/assets/CAssetManager.h"
+#include "host/assets/CAssetManagerState.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void BM_Catalogue(benchmark::State& state) {
   for (auto _ : state) {
     korva::host::CAssetManager::resetState();
     korva::host::CAssetManager::parseCatalogue(text);
-    benchmark::DoNotOptimize(korva::host::CAssetManager::catalogue().size());
+    benchmark::DoNotOptimize(korva::host::CAssetManager::state().dictAbName.size());
   }
   korva::host::CAssetManager::resetState();
 }

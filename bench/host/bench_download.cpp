@@ -1,7 +1,13 @@
-// Download throughput from a local nginx against the curl command line on the same file, and the
-// downloader's resident memory during a 1 GB transfer. Run: bench_host_bench_download
-// --benchmark_repetitions=5; own_vs_curl is the downloader's throughput divided by curl's.
+// Download throughput from a local nginx against libcurl used directly in this process (the same buffer
+// size, writing the same file with fwrite), and the downloader's resident memory during a 1 GB transfer.
+// The two alternate which goes first, every transfer's bytes are compared with the served file, and
+// own_vs_curl is the downloader's throughput divided by libcurl's.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -59,26 +65,68 @@ double seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-// One iteration: the curl command line fetches the file (the baseline), then HttpDownLoad fetches it
-// again, both into the same output path. Counters give the ratio of the two throughputs and the
-// downloader's resident memory, whose peak is reset just before its transfer.
+size_t writeToFile(char* data, size_t size, size_t n, void* file) {
+  return std::fwrite(data, size, n, static_cast<std::FILE*>(file)) * size;
+}
+
+// The baseline: one libcurl transfer into a file, as a hand-written downloader would make it.
+bool curlDownload(const std::string& url, const fs::path& output) {
+  std::FILE* out = std::fopen(output.c_str(), "wb");
+  if (!out) return false;
+  // The same buffering as the downloader: a write buffer of its size and libcurl reads of 512 KiB.
+  // Mapped and unmapped here, so the baseline leaves nothing in the resident memory the downloader is
+  // measured by.
+  void* buffer = ::mmap(nullptr, HttpDownLoad::kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (buffer == MAP_FAILED) return false;
+  std::setvbuf(out, static_cast<char*>(buffer), _IOFBF, HttpDownLoad::kBufferSize);
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToFile);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024);
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  CURLcode rc = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  bool closed = std::fclose(out) == 0;
+  ::munmap(buffer, HttpDownLoad::kBufferSize);
+  return closed && rc == CURLE_OK;
+}
+
+// True when the two files hold the same bytes.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  static char bx[1 << 16], by[1 << 16];
+  while (x && y) {
+    x.read(bx, sizeof bx);
+    y.read(by, sizeof by);
+    if (x.gcount() != y.gcount() || std::memcmp(bx, by, size_t(x.gcount())) != 0) return false;
+  }
+  return x.eof() && y.eof();
+}
+
+// One iteration: libcurl and HttpDownLoad each fetch the file into the same output path, in an order that
+// alternates between iterations; each result is compared with the served file outside the timing.
+// Counters give the ratio of the two throughputs and the downloader's resident memory, whose peak is
+// reset just before its transfer.
 void BM_Download(benchmark::State& state) {
   Setup& s = Setup::get();
+  const fs::path served = s.nginx.fixtures() / "big.bin";
   double curlSeconds = 0, ownSeconds = 0;
   long rssBefore = 0, rssPeak = 0, hwm = 0, calls = 0;
-  for (auto _ : state) {
+  long turn = 0;
+  auto viaCurl = [&] {
     fs::remove(s.output);
     auto start = std::chrono::steady_clock::now();
-    if (korva::test::runProgram({"curl", "-s", "-o", s.output.string(), s.url}, "/dev/null",
-                                std::chrono::minutes(5)) != 0)
-      state.SkipWithError("curl failed");
+    bool ok = curlDownload(s.url, s.output);
     curlSeconds += seconds(std::chrono::steady_clock::now() - start);
-
+    if (!ok || !sameBytes(s.output, served)) state.SkipWithError("the libcurl transfer failed or differs");
+  };
+  auto viaHost = [&] {
     fs::remove(s.output);
     korva::MainThread::drain();
     std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak-memory count
     rssBefore = statusKb("VmRSS");
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     HttpDownLoad d;
     d.SetDownloadProgressCallBack([&](int) { ++calls; });
     d.DownLoad(s.url, s.output.string(), kSize);
@@ -90,7 +138,16 @@ void BM_Download(benchmark::State& state) {
     korva::MainThread::drain();
     ownSeconds += seconds(std::chrono::steady_clock::now() - start);
     hwm = std::max(hwm, statusKb("VmHWM"));
-    if (!d.isDone()) state.SkipWithError("download incomplete");
+    if (!d.isDone() || !sameBytes(s.output, served)) state.SkipWithError("the download failed or differs");
+  };
+  for (auto _ : state) {
+    if (turn++ % 2 == 0) {
+      viaCurl();
+      viaHost();
+    } else {
+      viaHost();
+      viaCurl();
+    }
   }
   const double n = double(state.iterations());
   const double mib = 1024.0 * 1024.0;
@@ -103,6 +160,6 @@ void BM_Download(benchmark::State& state) {
   state.counters["hwm_MiB"] = double(hwm) / 1024;
   state.counters["limit_MiB"] = (double(HttpDownLoad::kBufferSize) + 16 * mib) / mib;
 }
-BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace

@@ -333,7 +333,13 @@ local xpcall, traceback = xpcall, debug.traceback
 local FrameEvent = {}
 FrameEvent.__index = FrameEvent
 
-local function newFrameEvent(name) return setmetatable({name = name, list = {}, raising = 0}, FrameEvent) end
+-- list: the listeners in the order they were added ({fn, obj}, marked removed until the list is closed
+-- up); index[obj or NOSELF][fn]: a queue of that pair's entries, so Remove finds its entry without a scan.
+local NOSELF = {}
+
+local function newFrameEvent(name)
+  return setmetatable({name = name, list = {}, raising = 0, removed = 0, index = {}}, FrameEvent)
+end
 
 local function compact(event)
   local kept = {}
@@ -341,38 +347,53 @@ local function compact(event)
     if not e.removed then kept[#kept + 1] = e end
   end
   event.list = kept
+  event.removed = 0
 end
 
 -- Adds a listener: fn(...) or, with obj, fn(obj, ...).
 function FrameEvent:Add(fn, obj)
   if type(fn) ~= "function" then error(format("%s:Add expects a function, got %s", self.name, type(fn)), 2) end
   local l = self.list
-  l[#l + 1] = {fn, obj}
+  local e = {fn, obj}
+  l[#l + 1] = e
+  local key = obj == nil and NOSELF or obj
+  local byObj = self.index[key]
+  if not byObj then byObj = {}; self.index[key] = byObj end
+  local q = byObj[fn]
+  if not q then q = {first = 1, last = 0}; byObj[fn] = q end
+  q.last = q.last + 1
+  q[q.last] = e
 end
 
--- Removes the listener added with the same function and self; true when one was found.
+-- Removes the earliest listener added with the same function and self; true when one was found.
 function FrameEvent:Remove(fn, obj)
-  for _, e in rawipairs(self.list) do
-    if not e.removed and e[1] == fn and e[2] == obj then
-      e.removed = true
-      if self.raising == 0 then compact(self) end
-      return true
-    end
+  local key = obj == nil and NOSELF or obj
+  local byObj = self.index[key]
+  local q = byObj and byObj[fn]
+  if not q then return false end
+  local e = q[q.first]
+  q[q.first] = nil
+  q.first = q.first + 1
+  if q.first > q.last then
+    byObj[fn] = nil
+    if next(byObj) == nil then self.index[key] = nil end
   end
-  return false
+  e.removed = true
+  self.removed = self.removed + 1
+  -- Closed up once the removed outnumber the rest, so n removals cost O(n) together.
+  if self.raising == 0 and self.removed * 2 > #self.list then compact(self) end
+  return true
 end
 
 function FrameEvent:Clear()
   for _, e in rawipairs(self.list) do e.removed = true end
-  if self.raising == 0 then self.list = {} end
+  self.index = {}
+  self.removed = #self.list
+  if self.raising == 0 then compact(self) end
 end
 
 function FrameEvent:Count()
-  local n = 0
-  for _, e in rawipairs(self.list) do
-    if not e.removed then n = n + 1 end
-  end
-  return n
+  return #self.list - self.removed
 end
 
 local function failed(err) return {err, traceback("", 2)} end
@@ -389,7 +410,7 @@ function FrameEvent:Raise(...)
     end
   end
   self.raising = self.raising - 1
-  if self.raising == 0 and #list ~= self:Count() then compact(self) end
+  if self.raising == 0 and self.removed > 0 then compact(self) end
 end
 
 UpdateBeat = newFrameEvent("UpdateBeat")

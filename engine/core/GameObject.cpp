@@ -73,14 +73,7 @@ Component* GameObject::addComponent(const TypeInfo* type) {
     auto* tr = static_cast<Transform*>(c.get());
     Transform* old = m_transform;
     tr->m_gameObject = this;
-    tr->m_parent = old->m_parent;
-    tr->m_children = std::move(old->m_children);
-    tr->m_localPosition = old->m_localPosition;
-    tr->m_localRotation = old->m_localRotation;
-    tr->m_localScale = old->m_localScale;
-    for (Transform* child : tr->m_children) child->m_parent = tr;
-    if (tr->m_parent) std::replace(tr->m_parent->m_children.begin(), tr->m_parent->m_children.end(), old, tr);
-    old->m_parent = nullptr;
+    tr->takePlaceOf(*old);
     old->m_gameObject = nullptr;
     m_components[0] = tr;
     m_transform = tr;
@@ -184,15 +177,14 @@ void GameObject::onDestroyObject() {
     m_activeSelf = false;
     Lifecycle::refreshActive(this);
   }
-  std::vector<Transform*> children = m_transform->children();
+  // Released in one step: each child erasing itself from the front of the list made this quadratic.
+  std::vector<Transform*> children = m_transform->releaseChildren();
   for (Transform* child : children) ObjectStore::destroyNow(child->gameObject());
   std::vector<Component*> comps(m_components.rbegin(), m_components.rend());
   for (Component* c : comps)
     if (c != m_transform) ObjectStore::destroyNow(c);
-  if (Transform* parent = m_transform->m_parent) {
-    auto& siblings = parent->m_children;
-    siblings.erase(std::find(siblings.begin(), siblings.end(), m_transform));
-    m_transform->m_parent = nullptr;
+  if (m_transform->parent()) {
+    m_transform->leaveParent();
   } else if (m_scene) {
     m_scene->removeRoot(this);
   }

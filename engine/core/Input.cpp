@@ -297,6 +297,14 @@ void Input::beginFrame() {
   g.queue.erase(g.queue.begin(), g.queue.begin() + static_cast<long>(applied));
 }
 
+void Input::applyQueuedNow() {
+  if (g.appliedFrame != Time::frameCount()) return beginFrame();
+  FrameChanges changes;
+  size_t applied = 0;
+  while (applied < g.queue.size() && apply(g.queue[applied], changes)) ++applied;
+  g.queue.erase(g.queue.begin(), g.queue.begin() + static_cast<long>(applied));
+}
+
 void Input::reset() {
   if (g.hookId) Player::removeHook(g.hookId);
   g = State{};

@@ -129,6 +129,9 @@ class Input {
   // Applies the queued events for this frame; runs at the input phase, at most once per frame.
   // A second change of the same key, button or finger waits (with all later events) for the next frame.
   static void beginFrame();
+  // Applies events queued after this frame's input was applied, into this same frame (the input script
+  // player's events, queued from a hook that may run after the input phase's own).
+  static void applyQueuedNow();
   // Forgets all state and queued events (engine reset).
   static void reset();
 };

@@ -1,6 +1,9 @@
 #include "engine/core/Routine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Guard.h"
@@ -36,6 +39,8 @@ class RoutineState {
   bool running = false;   // inside resume()
   bool finished = false;
   bool stopRequested = false;
+  uint64_t serial = 0;            // start order
+  size_t ownerSlot = size_t(-1);  // place in the scheduler's list of the owner's routines
   ~RoutineState() {
     if (handle) handle.destroy();
   }
@@ -48,14 +53,32 @@ bool RoutineHandle::running() const {
 namespace {
 struct Scheduler {
   std::vector<std::shared_ptr<RoutineState>> routines;
+  // The unfinished routines of each owner, so stopping an owner's routines (on every disable and
+  // destroy) does not scan every routine there is.
+  std::unordered_map<const Behaviour*, std::vector<RoutineState*>> byOwner;
+  uint64_t started = 0;
   std::vector<std::shared_ptr<AsyncOperation>> tracked;
   long fixedSteps = 0;
   int dirty = 0;
 };
 Scheduler g;
 
+void forgetOwner(RoutineState& s) {
+  if (s.ownerSlot == size_t(-1)) return;
+  auto it = g.byOwner.find(s.owner);
+  if (it != g.byOwner.end() && s.ownerSlot < it->second.size() && it->second[s.ownerSlot] == &s) {
+    std::vector<RoutineState*>& mine = it->second;
+    mine[s.ownerSlot] = mine.back();
+    mine[s.ownerSlot]->ownerSlot = s.ownerSlot;
+    mine.pop_back();
+    if (mine.empty()) g.byOwner.erase(it);
+  }
+  s.ownerSlot = size_t(-1);
+}
+
 void finish(RoutineState& s) {
   s.finished = true;
+  forgetOwner(s);
   if (s.handle) {
     s.handle.destroy();
     s.handle = {};
@@ -147,7 +170,13 @@ RoutineHandle RoutineScheduler::start(Behaviour* owner, Routine routine) {
   s->handle = routine.release();
   if (!s->handle) return {};
   s->owner = owner;
-  if (owner) s->ownerLife = owner->life();
+  s->serial = ++g.started;
+  if (owner) {
+    s->ownerLife = owner->life();
+    std::vector<RoutineState*>& mine = g.byOwner[owner];
+    s->ownerSlot = mine.size();
+    mine.push_back(s.get());
+  }
   g.routines.push_back(s);
   resume(*s);
   return RoutineHandle(s);
@@ -163,8 +192,14 @@ void RoutineScheduler::stop(const RoutineHandle& handle) {
 }
 
 void RoutineScheduler::stopAll(const Behaviour* owner) {
-  for (auto& s : g.routines)
-    if (s->owner == owner && !s->finished) {
+  auto it = g.byOwner.find(owner);
+  if (it == g.byOwner.end()) return;
+  // In start order, as a scan of every routine would stop them; finishing changes the owner's list.
+  std::vector<RoutineState*> mine = it->second;
+  std::sort(mine.begin(), mine.end(),
+            [](const RoutineState* a, const RoutineState* b) { return a->serial < b->serial; });
+  for (RoutineState* s : mine)
+    if (!s->finished) {
       if (s->running)
         s->stopRequested = true;
       else

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Lifecycle.h"
@@ -29,10 +30,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Vector3 worldScale = lossyScale();
   GameObject* go = gameObject();
   Scene* scene = go->m_scene;
-  if (m_parent) {
-    auto& siblings = m_parent->m_children;
-    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
-    m_parent->notifyChanged();
+  if (Transform* previous = m_parent) {
+    leaveParent();
+    previous->notifyChanged();
   } else if (scene) {
     scene->removeRoot(go);
   }
@@ -71,7 +71,9 @@ int Transform::GetSiblingIndex() const {
 void Transform::SetSiblingIndex(int index) {
   if (m_parent) {
     auto& s = m_parent->m_children;
-    s.erase(std::find(s.begin(), s.end(), this));
+    auto at = std::find(s.begin(), s.end(), this);
+    if (at == s.end()) return;  // released by a parent being destroyed
+    s.erase(at);
     index = std::clamp(index, 0, static_cast<int>(s.size()));
     s.insert(s.begin() + index, this);
     m_parent->notifyChanged();
@@ -157,6 +159,26 @@ Vector3 Transform::lossyScale() const {
 void Transform::notifyChanged() {
   onTransformChanged();
   for (Transform* c : m_children) c->notifyChanged();
+}
+
+void Transform::takePlaceOf(Transform& old) {
+  m_parent = std::exchange(old.m_parent, nullptr);
+  m_children = std::exchange(old.m_children, {});
+  m_localPosition = old.m_localPosition;
+  m_localRotation = old.m_localRotation;
+  m_localScale = old.m_localScale;
+  for (Transform* child : m_children) child->m_parent = this;
+  if (m_parent) std::replace(m_parent->m_children.begin(), m_parent->m_children.end(), &old, this);
+}
+
+void Transform::leaveParent() {
+  if (!m_parent) return;
+  auto& siblings = m_parent->m_children;
+  // From the back: a parent tearing its tree down has released its list already, and otherwise the
+  // child leaving is usually a recent one.
+  auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+  if (it != siblings.rend()) siblings.erase(std::next(it).base());
+  m_parent = nullptr;
 }
 
 void Transform::onDestroyObject() {

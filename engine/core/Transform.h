@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a game object, and its place in the hierarchy.
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -52,6 +53,16 @@ class Transform : public Component {
   Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
   void Translate(Vector3 d) { setLocalPosition(m_localPosition + d); }
 
+  // Takes old's place in the hierarchy: its slot in its parent's child list, its children and its local
+  // position, rotation and scale; old is left with neither. Used when an object's transform is replaced
+  // by a more derived kind (a rect transform).
+  void takePlaceOf(Transform& old);
+  // Empties the child list at once and returns what it held; the children keep this parent until they
+  // leave it. An object being destroyed tears its tree down this way instead of child by child.
+  std::vector<Transform*> releaseChildren() { return std::exchange(m_children, {}); }
+  // Leaves the parent's child list (if still in it) and the parent, without events (destruction).
+  void leaveParent();
+
  protected:
   // Called after this transform's local values or parent changed (layout marks itself dirty here).
   virtual void onTransformChanged() {}
@@ -59,7 +70,6 @@ class Transform : public Component {
   void onDestroyObject() override;
 
  private:
-  friend class GameObject;
   void notifyChanged();
   static void setSceneOfTree(Transform* t, Scene* scene);
   Transform* m_parent = nullptr;

@@ -5,12 +5,16 @@
 
 namespace korva {
 
+class GameObject;
+
 class ParticleSystem : public Component {
   KORVA_OBJECT(ParticleSystem, Component)
  public:
   // Colour new particles start with.
   Color startColor() const { return m_startColor; }
   void setStartColor(Color c) { m_startColor = c; }
+  // Sets the start colour of the particle system on go; throws the missing-component error without one.
+  static void setStartColorOf(GameObject* go, Color c);
   float startSize() const { return m_startSize; }
   void setStartSize(float s) { m_startSize = s; }
   float startLifetime() const { return m_startLifetime; }

@@ -1,7 +1,7 @@
 #pragma once
 // The asset manager: catalogue of asset paths to bundles, bundle records with their user lists, asset
-// access and unloading, the asynchronous loading queue and the script reader. All state is static; the
-// component on "GameMain" hosts the engine routines.
+// access and unloading, the asynchronous loading queue and the script reader. All state is one static
+// struct (CAssetManagerState.h); the component on "GameMain" hosts the engine routines.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,6 +17,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "host/assets/UserList.h"
 
 namespace korva {
 class Sprite;
@@ -29,9 +30,9 @@ class CAssetManager : public Behaviour {
  public:
   // One record per bundle opened at least once.
   struct AssetBundleData {
-    Ref<AssetBundle> assetBundle;                // absent before the first open and after an unload
-    std::string strAssetPath;                    // full file path, fixed when the record is made
-    std::vector<std::string> listUseBundleName;  // distinct asset paths holding the bundle open
+    Ref<AssetBundle> assetBundle;  // absent before the first open and after an unload
+    std::string strAssetPath;      // full file path, fixed when the record is made
+    UserList listUseBundleName;    // distinct asset paths holding the bundle open
     // The asynchronous open of the file while one runs: nothing else may open the file meanwhile.
     std::shared_ptr<AssetBundleCreateRequest> opening;
   };
@@ -112,16 +113,12 @@ class CAssetManager : public Behaviour {
   };
   static ScriptName scriptName(std::string_view fileName);
 
-  static const std::unordered_map<std::string, std::string>& catalogue() { return dictAbName; }
-  static const std::unordered_map<std::string, AssetBundleData>& records() { return m_dicAssetBundle; }
-  static CAssetManager* instance() { return m_assetManager.get(); }
-  // The asynchronous queue as it stands (tests).
-  static bool isLoading() { return m_bIsLoading; }
-  static const std::deque<LoadTaskData>& queue() { return m_listLoadData; }
-  static const RoutineHandle& currentRoutine() { return m_coroutine; }
-  static bool hasSpriteAtlas(const std::string& atlasKey) { return m_dicSpriteAtlas.count(atlasKey) != 0; }
-  // Drops all static state (tests, engine reset).
+  // Drops all state (tests, engine reset).
   static void resetState();
+  // Everything the manager holds, in one struct (defined in CAssetManagerState.h, for tests and
+  // benchmarks that inspect it).
+  struct State;
+  static State& state();
 
  private:
   using SpriteMap = std::unordered_map<std::string, Ref<Sprite>>;
@@ -149,20 +146,7 @@ class CAssetManager : public Behaviour {
   // a later one.
   static RoutineHandle startLoading(Routine routine);
 
-  static inline Ref<CAssetManager> m_assetManager;
-  static inline std::unordered_map<std::string, std::string> dictAbName;
-  static inline std::unordered_map<std::string, AssetBundleData> m_dicAssetBundle;
-  static inline std::unordered_map<std::string, SpriteMap> m_dicSpriteAtlas;
-  static inline std::deque<LoadTaskData> m_listLoadData;
-  static inline Ref<AssetBundleManifest> gameManifest;
-  static inline RoutineHandle m_coroutine;
-  static inline bool m_bIsLoading = false;
-  // Raised whenever records are dropped, so routines holding a record across frames notice.
-  static inline uint64_t m_recordsGeneration = 0;
-  static inline uint64_t m_startSerial = 0;
-  static inline std::unordered_map<std::string, std::vector<std::string>> m_dependencyCache;
-  static inline std::string strPersistentDataPath;
-  static inline std::string strRawPath;
+  static State s_state;
 };
 
 }  // namespace korva::host

@@ -5,6 +5,7 @@
 #include "engine/assets/Sprite.h"
 #include "engine/bundle/AssetBundle.h"
 #include "host/assets/CAssetManager.h"
+#include "host/assets/CAssetManagerState.h"
 #include "host/assets/Text.h"
 
 namespace korva::host {
@@ -29,8 +30,8 @@ Object* CAssetManager::loadAsset(std::string_view strAssetUrl, const TypeInfo* t
   const std::string key = assetKey(strAssetUrl);
   // One catalogue lookup serves the record and the dependency list (GetAssetBundleDataByPath and
   // GetDependencies would each look the path up again).
-  auto entry = dictAbName.find(key);
-  if (entry == dictAbName.end()) return nullptr;
+  auto entry = s_state.dictAbName.find(key);
+  if (entry == s_state.dictAbName.end()) return nullptr;
   const std::string bundleName = entry->second;
   AssetBundleData* record = GetAssetBundleByName(bundleName);
   if (!record) return nullptr;
@@ -59,14 +60,14 @@ Sprite* CAssetManager::GetAssetSprite(std::string_view strAssetUrl, std::string_
   if (!atlas) return objectCast<Sprite>(bundle->LoadAsset(key, Sprite::staticType()));
 
   const std::string name(strAssetUrl);
-  auto cached = m_dicSpriteAtlas.find(key);
-  if (cached != m_dicSpriteAtlas.end()) {
+  auto cached = s_state.m_dicSpriteAtlas.find(key);
+  if (cached != s_state.m_dicSpriteAtlas.end()) {
     auto it = cached->second.find(name);
     if (it == cached->second.end()) return nullptr;
     if (Sprite* sprite = it->second.get()) return sprite;
     // The sprites were destroyed with their bundle (closed as a dependency): build the map anew.
   }
-  SpriteMap& map = m_dicSpriteAtlas[key] = makeSpriteMap(bundle->LoadAllAssets(Sprite::staticType()));
+  SpriteMap& map = s_state.m_dicSpriteAtlas[key] = makeSpriteMap(bundle->LoadAllAssets(Sprite::staticType()));
   auto it = map.find(name);
   return it == map.end() ? nullptr : it->second.get();
 }
@@ -75,7 +76,7 @@ void CAssetManager::UnloadAsset(std::string_view strAssetUrl) {
   const std::string key = assetKey(strAssetUrl);
   AssetBundleData* record = GetAssetBundleDataByPath(key);
   if (!record) return;
-  std::erase(record->listUseBundleName, key);
+  record->listUseBundleName.remove(key);
   if (!record->listUseBundleName.empty()) return;
   // Copied: releasing a dependency may open a bundle and learn its names.
   const std::vector<std::string> deps = dependenciesOf(key);
@@ -84,14 +85,14 @@ void CAssetManager::UnloadAsset(std::string_view strAssetUrl) {
   if (!bundle) return;
   // Atlas sprite maps are keyed by the atlas's picture path.
   for (const std::string& asset : bundle->GetAllAssetNames())
-    if (endsWith(asset, ".png")) m_dicSpriteAtlas.erase(toLower(asset));
+    if (endsWith(asset, ".png")) s_state.m_dicSpriteAtlas.erase(toLower(asset));
   bundle->Unload(true);
 }
 
 void CAssetManager::UnloadDependenciesBundle(const std::string& bundle, const std::string& user) {
   AssetBundleData* record = GetAssetBundleByName(bundle);
   if (!record) return;
-  std::erase(record->listUseBundleName, user);
+  record->listUseBundleName.remove(user);
   if (record->listUseBundleName.empty())
     if (AssetBundle* b = record->assetBundle.get()) b->Unload(true);
   const std::vector<std::string> deps = dependenciesOf(bundle);

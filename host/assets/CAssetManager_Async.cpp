@@ -4,15 +4,17 @@
 #include "engine/assets/Sprite.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/Log.h"
+#include "host/Messages.h"
 #include "host/assets/CAssetManager.h"
+#include "host/assets/CAssetManagerState.h"
 
 namespace korva::host {
 
 RoutineHandle CAssetManager::startLoading(Routine routine) {
-  const uint64_t serial = ++m_startSerial;
-  RoutineHandle handle = m_assetManager->StartCoroutine(std::move(routine));
+  const uint64_t serial = ++s_state.startSerial;
+  RoutineHandle handle = s_state.m_assetManager->StartCoroutine(std::move(routine));
   // A first step that started another loading routine leaves that one as the most recent.
-  if (m_startSerial == serial) m_coroutine = handle;
+  if (s_state.startSerial == serial) s_state.m_coroutine = handle;
   return handle;
 }
 
@@ -30,13 +32,13 @@ void CAssetManager::GetAssetSpriteAsync(std::string_view strAssetUrl, std::strin
 
 void CAssetManager::LoadResAsync(std::string url, AssetCallback callback, bool bSprite,
                                  std::string spriteName, bool namedSprite) {
-  if (m_bIsLoading) {
-    m_listLoadData.push_back(
+  if (s_state.m_bIsLoading) {
+    s_state.m_listLoadData.push_back(
         {std::move(url), std::move(callback), bSprite, std::move(spriteName), namedSprite});
     return;
   }
-  if (!m_assetManager) {
-    Log::error("Failed to load '" + url + "' asynchronously: no CAssetManager component exists to run it");
+  if (!s_state.m_assetManager) {
+    Log::error(msg::format(msg::kAsyncNoManager, {url}));
     if (callback) callback(nullptr);
     return;
   }
@@ -45,22 +47,22 @@ void CAssetManager::LoadResAsync(std::string url, AssetCallback callback, bool b
 }
 
 void CAssetManager::CheckAsyncLoad() {
-  if (m_listLoadData.empty() || !m_assetManager) return;
-  LoadTaskData task = std::move(m_listLoadData.front());
-  m_listLoadData.pop_front();
+  if (s_state.m_listLoadData.empty() || !s_state.m_assetManager) return;
+  LoadTaskData task = std::move(s_state.m_listLoadData.front());
+  s_state.m_listLoadData.pop_front();
   const TypeInfo* type = task.bSprite ? Sprite::staticType() : Object::staticType();
   startLoading(requestRoutine(type, std::move(task.url), std::move(task.strSpriteName), task.bNamedSprite,
                               std::move(task.func)));
 }
 
 void CAssetManager::ClearAsyncLoadingTask() {
-  m_bIsLoading = false;
+  s_state.m_bIsLoading = false;
   StopCurAsyncLoading();
-  m_listLoadData.clear();
+  s_state.m_listLoadData.clear();
 }
 
 void CAssetManager::StopCurAsyncLoading() {
-  if (m_coroutine) RoutineScheduler::stop(m_coroutine);
+  if (s_state.m_coroutine) RoutineScheduler::stop(s_state.m_coroutine);
 }
 
 namespace {
@@ -80,20 +82,20 @@ void deliver(const CAssetManager::AssetCallback& callback, Object* asset, Next n
 
 Routine CAssetManager::requestRoutine(const TypeInfo* type, std::string url, std::string spriteName,
                                       bool namedSprite, AssetCallback callback) {
-  m_bIsLoading = true;
+  s_state.m_bIsLoading = true;
   const std::string key = assetKey(url);
   AssetBundleData* record = GetAssetBundleDataByPath(key);
-  uint64_t generation = m_recordsGeneration;
+  uint64_t generation = s_state.recordsGeneration;
   // After ClearAllBundle the record is gone; the path is looked up again (and then usually unknown).
   auto current = [&]() -> AssetBundleData* {
-    if (generation != m_recordsGeneration) {
+    if (generation != s_state.recordsGeneration) {
       record = GetAssetBundleDataByPath(key);
-      generation = m_recordsGeneration;
+      generation = s_state.recordsGeneration;
     }
     return record;
   };
   auto finish = [&](Object* asset) {
-    m_bIsLoading = false;
+    s_state.m_bIsLoading = false;
     deliver(callback, asset, [] { CheckAsyncLoad(); });
   };
   if (!record) {
@@ -127,8 +129,8 @@ Routine CAssetManager::requestRoutine(const TypeInfo* type, std::string url, std
     asset = load->asset();
   } else {
     // The named sprite among every sprite of the atlas's bundle, through the same cache as GetAssetSprite.
-    auto cached = m_dicSpriteAtlas.find(key);
-    bool usable = cached != m_dicSpriteAtlas.end();
+    auto cached = s_state.m_dicSpriteAtlas.find(key);
+    bool usable = cached != s_state.m_dicSpriteAtlas.end();
     if (usable) {
       auto it = cached->second.find(spriteName);
       usable = it == cached->second.end() || it->second;
@@ -136,9 +138,9 @@ Routine CAssetManager::requestRoutine(const TypeInfo* type, std::string url, std
     if (!usable) {
       auto load = bundle->LoadAllAssetsAsync(Sprite::staticType());
       co_await load;
-      m_dicSpriteAtlas[key] = makeSpriteMap(load->allAssets());
+      s_state.m_dicSpriteAtlas[key] = makeSpriteMap(load->allAssets());
     }
-    const SpriteMap& map = m_dicSpriteAtlas[key];
+    const SpriteMap& map = s_state.m_dicSpriteAtlas[key];
     auto it = map.find(spriteName);
     asset = it == map.end() ? nullptr : it->second.get();
   }
@@ -164,9 +166,9 @@ std::shared_ptr<AssetBundleCreateRequest> CAssetManager::openAsync(AssetBundleDa
   record.opening = request;
   // Stored when the open completes, whether or not a routine still waits for it: a stopped routine
   // must not leave an open bundle that no record holds (it could never be opened again).
-  request->onCompleted([rec = &record, generation = m_recordsGeneration](AsyncOperation& op) {
+  request->onCompleted([rec = &record, generation = s_state.recordsGeneration](AsyncOperation& op) {
     AssetBundle* opened = static_cast<AssetBundleCreateRequest&>(op).assetBundle();
-    if (generation != m_recordsGeneration) {
+    if (generation != s_state.recordsGeneration) {
       if (opened) opened->Unload(false);
       return;
     }

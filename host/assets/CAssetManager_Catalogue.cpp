@@ -8,24 +8,25 @@
 #include "engine/core/Log.h"
 #include "engine/net/WebRequest.h"
 #include "host/assets/CAssetManager.h"
+#include "host/assets/CAssetManagerState.h"
 #include "host/assets/Text.h"
 
 namespace korva::host {
 
 void CAssetManager::Awake() {
-  strPersistentDataPath = Application::persistentDataPath();
-  m_assetManager = this;
-  strRawPath = Application::platform() == "IPhonePlayer" ? Application::dataPath() + "/Raw"
-                                                         : Application::streamingAssetsPath();
+  s_state.strPersistentDataPath = Application::persistentDataPath();
+  s_state.m_assetManager = this;
+  s_state.strRawPath = Application::platform() == "IPhonePlayer" ? Application::dataPath() + "/Raw"
+                                                                 : Application::streamingAssetsPath();
 }
 
 std::string CAssetManager::chooseBase(std::string_view relative) {
-  if (!strPersistentDataPath.empty()) {
+  if (!s_state.strPersistentDataPath.empty()) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(strPersistentDataPath + std::string(relative), ec))
-      return strPersistentDataPath;
+    if (std::filesystem::is_regular_file(s_state.strPersistentDataPath + std::string(relative), ec))
+      return s_state.strPersistentDataPath;
   }
-  return strRawPath;
+  return s_state.strRawPath;
 }
 
 bool CAssetManager::SetGameModule(std::function<void()> completion) {
@@ -40,25 +41,25 @@ bool CAssetManager::SetGameModule(std::function<void()> completion) {
                "': " + (bundle ? "it holds no AssetBundleManifest" : "the bundle cannot be opened"));
     return false;
   }
-  gameManifest = manifest;
-  m_dependencyCache.clear();
-  if (!m_assetManager) {
+  s_state.gameManifest = manifest;
+  s_state.dependencyCache.clear();
+  if (!s_state.m_assetManager) {
     Log::error("Failed to load the catalogue: no CAssetManager component exists to run it");
     return false;
   }
-  m_assetManager->StartCoroutine(LoadAssetRelateData(std::move(completion)));
+  s_state.m_assetManager->StartCoroutine(LoadAssetRelateData(std::move(completion)));
   return true;
 }
 
 Routine CAssetManager::LoadAssetRelateData(std::function<void()> completion) {
   std::string address;
-  if (!strPersistentDataPath.empty() &&
-      std::filesystem::is_regular_file(strPersistentDataPath + "/AssetRelateData.txt"))
-    address = "file:///" + strPersistentDataPath + "/AssetRelateData.txt";
+  if (!s_state.strPersistentDataPath.empty() &&
+      std::filesystem::is_regular_file(s_state.strPersistentDataPath + "/AssetRelateData.txt"))
+    address = "file:///" + s_state.strPersistentDataPath + "/AssetRelateData.txt";
   else if (Application::platform() == "Android")
-    address = strRawPath + "/AssetRelateData.txt";
+    address = s_state.strRawPath + "/AssetRelateData.txt";
   else
-    address = "file:///" + strRawPath + "/AssetRelateData.txt";
+    address = "file:///" + s_state.strRawPath + "/AssetRelateData.txt";
 
   auto request = WebRequest::Get(address);
   request->setTimeout(1);
@@ -75,7 +76,7 @@ void CAssetManager::parseCatalogue(std::string_view text) {
   // Lines end at "\n" only; "paths|bundle[|ignored]"; a line without "|" carries no entries.
   // One entry per path: commas plus lines bound their number, and one reserve avoids every rehash.
   size_t paths = std::count(text.begin(), text.end(), ',') + std::count(text.begin(), text.end(), '\n') + 1;
-  dictAbName.reserve(dictAbName.size() + paths);
+  s_state.dictAbName.reserve(s_state.dictAbName.size() + paths);
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -92,7 +93,7 @@ void CAssetManager::parseCatalogue(std::string_view text) {
       size_t comma = paths.find(',', p);
       if (comma == std::string_view::npos) comma = paths.size();
       if (comma > p) {
-        auto [it, fresh] = dictAbName.try_emplace(std::string(paths.substr(p, comma - p)), bundle);
+        auto [it, fresh] = s_state.dictAbName.try_emplace(std::string(paths.substr(p, comma - p)), bundle);
         if (!fresh) it->second = bundle;
       }
       p = comma + 1;
@@ -101,21 +102,21 @@ void CAssetManager::parseCatalogue(std::string_view text) {
 }
 
 CAssetManager::AssetBundleData* CAssetManager::GetAssetBundleDataByPath(const std::string& path) {
-  auto it = dictAbName.find(path);
-  return it == dictAbName.end() ? nullptr : GetAssetBundleByName(it->second);
+  auto it = s_state.dictAbName.find(path);
+  return it == s_state.dictAbName.end() ? nullptr : GetAssetBundleByName(it->second);
 }
 
 CAssetManager::AssetBundleData* CAssetManager::GetAssetBundleByName(std::string name) {
   name = toLower(name);
-  if (auto it = m_dicAssetBundle.find(name); it != m_dicAssetBundle.end()) return &it->second;
+  if (auto it = s_state.m_dicAssetBundle.find(name); it != s_state.m_dicAssetBundle.end()) return &it->second;
   std::string path = chooseBase("/" + name) + "/" + name;
   AssetBundle* bundle = AssetBundle::LoadFromFile(path);
   if (!bundle) return nullptr;
   for (const std::string& asset : bundle->GetAllAssetNames()) {
-    if (asset.empty() || dictAbName.count(asset)) continue;
-    dictAbName.emplace(toLower(asset), bundle->name());
+    if (asset.empty() || s_state.dictAbName.count(asset)) continue;
+    s_state.dictAbName.emplace(toLower(asset), bundle->name());
   }
-  AssetBundleData& record = m_dicAssetBundle[bundle->name()];
+  AssetBundleData& record = s_state.m_dicAssetBundle[bundle->name()];
   record.assetBundle = bundle;
   record.strAssetPath = path;
   return &record;
@@ -133,23 +134,22 @@ std::vector<std::string> CAssetManager::GetDependencies(const std::string& path)
 
 const std::vector<std::string>& CAssetManager::dependenciesOf(const std::string& path) {
   static const std::vector<std::string> none;
-  auto it = dictAbName.find(path);
-  return it == dictAbName.end() ? none : dependenciesOfBundle(it->second);
+  auto it = s_state.dictAbName.find(path);
+  return it == s_state.dictAbName.end() ? none : dependenciesOfBundle(it->second);
 }
 
 const std::vector<std::string>& CAssetManager::dependenciesOfBundle(const std::string& bundle) {
   static const std::vector<std::string> none;
-  if (!gameManifest) return none;
+  if (!s_state.gameManifest) return none;
   // The manifest never changes once loaded, so each bundle's full list is computed once.
-  auto cached = m_dependencyCache.find(bundle);
-  if (cached == m_dependencyCache.end())
-    cached = m_dependencyCache.emplace(bundle, gameManifest->GetAllDependencies(bundle)).first;
+  auto cached = s_state.dependencyCache.find(bundle);
+  if (cached == s_state.dependencyCache.end())
+    cached = s_state.dependencyCache.emplace(bundle, s_state.gameManifest->GetAllDependencies(bundle)).first;
   return cached->second;
 }
 
 void CAssetManager::addUser(AssetBundleData& record, const std::string& user) {
-  auto& users = record.listUseBundleName;
-  if (std::find(users.begin(), users.end(), user) == users.end()) users.push_back(user);
+  record.listUseBundleName.add(user);
 }
 
 void CAssetManager::LoadDependenciesBundle(const std::string& bundle, const std::string& user) {
@@ -161,26 +161,25 @@ void CAssetManager::LoadDependenciesBundle(const std::string& bundle, const std:
 }
 
 void CAssetManager::ClearAllBundle() {
-  dictAbName.clear();
-  for (auto& [name, record] : m_dicAssetBundle)
+  s_state.dictAbName.clear();
+  for (auto& [name, record] : s_state.m_dicAssetBundle)
     if (AssetBundle* b = record.assetBundle.get()) b->Unload(false);
-  m_dicAssetBundle.clear();
-  ++m_recordsGeneration;
+  s_state.m_dicAssetBundle.clear();
+  ++s_state.recordsGeneration;
+}
+
+CAssetManager::State CAssetManager::s_state;
+
+CAssetManager::State& CAssetManager::state() {
+  return s_state;
 }
 
 void CAssetManager::resetState() {
-  m_assetManager = nullptr;
-  dictAbName.clear();
-  m_dicAssetBundle.clear();
-  m_dicSpriteAtlas.clear();
-  m_listLoadData.clear();
-  gameManifest = nullptr;
-  m_coroutine = {};
-  m_bIsLoading = false;
-  ++m_recordsGeneration;
-  m_dependencyCache.clear();
-  strPersistentDataPath.clear();
-  strRawPath.clear();
+  const uint64_t generation = s_state.recordsGeneration;
+  const uint64_t serial = s_state.startSerial;
+  s_state = {};
+  s_state.recordsGeneration = generation + 1;
+  s_state.startSerial = serial;
 }
 
 }  // namespace korva::host

@@ -10,6 +10,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Scene.h"
+#include "host/Messages.h"
 
 namespace korva::host {
 
@@ -54,8 +55,7 @@ std::optional<bool> truth(const nlohmann::json& value) {
 // component). Throws std::runtime_error for a value of the wrong kind.
 std::optional<Setter> setterFor(std::string_view field, const nlohmann::json& value) {
   auto wrong = [&](std::string_view expected) {
-    throw std::runtime_error("Failed to apply setting '" + std::string(field) + "' of ProjectSetting: " +
-                             std::string(expected) + " expected, got " + value.dump());
+    throw std::runtime_error(msg::format(msg::kSettingType, {field, expected, value.dump()}));
   };
   auto boolean = [&](bool ProjectSetting::*member) -> Setter {
     std::optional<bool> v = truth(value);
@@ -104,9 +104,7 @@ std::span<const SettingFieldInfo> ProjectSetting::fieldInfos() {
 
 void ProjectSetting::applySettings(std::string_view settingsJson) {
   nlohmann::json doc = nlohmann::json::parse(settingsJson, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object())
-    throw std::runtime_error(
-        "Failed to apply settings to ProjectSetting: the settings are not a JSON object");
+  if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error(msg::kSettingsNotObject);
   // Check every field before changing any, so bad settings leave the component as it was.
   std::vector<Setter> setters;
   for (const auto& [field, value] : doc.items())

@@ -13,6 +13,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
+#include "host/Messages.h"
 #include "host/scriptlib/FileDescriptor.h"
 #include "host/scriptlib/GameActivity.h"
 #include "host/scriptlib/LuaXml.h"
@@ -25,8 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 [[noreturn]] void fail(std::string_view operation, std::string_view resource, std::string_view reason) {
-  throw std::runtime_error("Failed to " + std::string(operation) + " '" + std::string(resource) +
-                           "': " + std::string(reason));
+  throw std::runtime_error(msg::format(msg::kFailed, {operation, resource, reason}));
 }
 
 [[noreturn]] void failErrno(std::string_view operation, std::string_view resource) {

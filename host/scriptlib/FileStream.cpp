@@ -8,13 +8,15 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/Messages.h"
+
 namespace korva::host {
 
 struct FileStream::Opened {};
 
 namespace {
 std::runtime_error openError(const std::string& path, const std::string& reason) {
-  return std::runtime_error("Failed to open file stream '" + path + "': " + reason);
+  return std::runtime_error(msg::format(msg::kOpenFileStream, {path, reason}));
 }
 }  // namespace
 
@@ -62,8 +64,7 @@ FileStream::FileStream(const Opened&, std::string path, FileDescriptor fd, Acces
     : m_path(std::move(path)), m_fd(std::move(fd)), m_access(access), m_append(append) {}
 
 void FileStream::fail(const char* operation, const std::string& reason) const {
-  throw std::runtime_error(std::string("Failed to ") + operation + " file stream '" + m_path +
-                           "': " + reason);
+  throw std::runtime_error(msg::format(msg::kFileStream, {operation, m_path, reason}));
 }
 
 void FileStream::check(const char* operation, bool needRead, bool needWrite) const {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/core/Application.h"
+#include "host/Messages.h"
 #include "host/scriptlib/MiscUtils.h"
 
 namespace korva::host {
@@ -79,7 +80,7 @@ void LogUtils::RefreshOrCreateFile() {
   bool created = MiscUtils::CreateTextFile(s.path, "");
   if (created) {
     s.file = std::fopen(s.path.c_str(), "we");
-    if (!s.file) korva::Log::info("Failed to open log file '" + s.path + "': " + std::strerror(errno));
+    if (!s.file) korva::Log::info(msg::format(msg::kOpenLogFile, {s.path, std::strerror(errno)}));
   }
   s.opening = false;
 }

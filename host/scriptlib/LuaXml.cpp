@@ -4,6 +4,8 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
+#include "host/Messages.h"
+
 namespace korva::host {
 
 namespace {
@@ -23,8 +25,7 @@ class Writer {
   // Writes node at level (the node's own Name line starts with these tabs; the caller may add more).
   void setNodeInfo(const pugi::xml_node& node, int level) {
     if (level > kMaxDepth)
-      throw std::runtime_error("Failed to convert XML: elements are nested more than " +
-                               std::to_string(kMaxDepth) + " levels deep");
+      throw std::runtime_error(msg::format(msg::kXmlTooDeep, {std::to_string(kMaxDepth)}));
     tabs(level);
     append("Name = \"");
     append(node.name());
@@ -106,18 +107,18 @@ std::string LuaXml::LoadXmlForText(std::string_view strTextContent) {
   pugi::xml_parse_result result =
       doc.load_buffer(strTextContent.data(), strTextContent.size(), options, pugi::encoding_utf8);
   if (!result)
-    throw std::runtime_error("Failed to parse XML: " + std::string(result.description()) + " at offset " +
-                             std::to_string(result.offset));
+    throw std::runtime_error(
+        msg::format(msg::kXmlParse, {result.description(), std::to_string(result.offset)}));
   pugi::xml_node root;
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_element) {
-      if (root) throw std::runtime_error("Failed to parse XML: more than one root element");
+      if (root) throw std::runtime_error(msg::kXmlTwoRoots);
       root = n;
     } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
-      throw std::runtime_error("Failed to parse XML: text outside the root element");
+      throw std::runtime_error(msg::kXmlTextOutsideRoot);
     }
   }
-  if (!root) throw std::runtime_error("Failed to parse XML: No document element found");
+  if (!root) throw std::runtime_error(msg::kXmlNoRoot);
 
   std::string out;
   out.reserve(strTextContent.size() * 3);

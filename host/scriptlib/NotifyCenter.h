@@ -1,5 +1,6 @@
 #pragma once
-// A keyed table of callback lists: register, remove and send, with copy-on-write lists.
+// A keyed table of callback lists: register, remove and send. A list is changed in place unless a send
+// is running over it; then the change goes to a copy, so the running send keeps the list it started with.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -77,13 +78,72 @@ class NotifyCallback {
   Identity m_identity;
 };
 
+// The callback list of one key: callbacks in registration order, with the positions of each identity's
+// registrations, so adding and removing the last occurrence take constant time (amortised). A removed
+// callback leaves an empty slot until the empty slots outnumber the callbacks; then the list closes up.
+template <class T>
+class NotifyList {
+ public:
+  using Callback = NotifyCallback<T>;
+
+  // Appends a (non-empty) callback.
+  void add(Callback callback) {
+    m_where[callback.identity()].push_back(m_slots.size());
+    m_slots.push_back(std::move(callback));
+    ++m_live;
+  }
+  // Removes the most recently added occurrence of callback; false when there is none.
+  bool removeLast(const Callback& callback) {
+    auto it = m_where.find(callback.identity());
+    if (it == m_where.end()) return false;
+    m_slots[it->second.back()] = Callback();
+    it->second.pop_back();
+    if (it->second.empty()) m_where.erase(it);
+    --m_live;
+    if (m_slots.size() - m_live > m_live + kSlack) compact();
+    return true;
+  }
+  bool contains(const Callback& callback) const { return m_where.count(callback.identity()) != 0; }
+  bool empty() const { return m_live == 0; }
+  size_t size() const { return m_live; }
+  // Calls f with every callback, in registration order.
+  template <class F>
+  void forEach(F&& f) const {
+    for (const Callback& callback : m_slots)
+      if (callback) f(callback);
+  }
+
+ private:
+  static constexpr size_t kSlack = 16;
+  struct IdentityHash {
+    size_t operator()(const typename Callback::Identity& id) const {
+      size_t a = std::hash<const void*>{}(id.target), b = std::hash<const void*>{}(id.function);
+      return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+    }
+  };
+
+  void compact() {
+    std::vector<Callback> slots;
+    slots.reserve(m_live);
+    for (Callback& callback : m_slots)
+      if (callback) slots.push_back(std::move(callback));
+    m_slots = std::move(slots);
+    m_where.clear();
+    for (size_t i = 0; i < m_slots.size(); ++i) m_where[m_slots[i].identity()].push_back(i);
+  }
+
+  std::vector<Callback> m_slots;  // empty callbacks mark removed registrations
+  std::unordered_map<typename Callback::Identity, std::vector<size_t>, IdentityHash> m_where;
+  size_t m_live = 0;
+};
+
 template <class K, class T, class Hash = std::hash<K>, class KeyEqual = std::equal_to<K>>
 class NotifyCenter {
  public:
   using Callback = NotifyCallback<T>;
-  // A list is never changed once stored: adding and removing store a new one.
-  using List = std::vector<Callback>;
-  using Table = std::unordered_map<K, std::shared_ptr<const List>, Hash, KeyEqual>;
+  using List = NotifyList<T>;
+  // A running send shares its list with the table: a list shared that way is never changed.
+  using Table = std::unordered_map<K, std::shared_ptr<List>, Hash, KeyEqual>;
 
   // The live collection of keys with an entry; it reflects later changes of the table.
   class KeyView {
@@ -133,14 +193,12 @@ class NotifyCenter {
     auto it = dele_NotifyDictionary.find(command);
     if (it == dele_NotifyDictionary.end()) {
       auto list = std::make_shared<List>();
-      if (function) list->push_back(std::move(function));
+      if (function) list->add(std::move(function));
       dele_NotifyDictionary.emplace(command, std::move(list));
       return;
     }
     if (!function) return;
-    auto list = std::make_shared<List>(*it->second);
-    list->push_back(std::move(function));
-    it->second = std::move(list);
+    writable(it).add(std::move(function));
   }
 
   // True when command has an entry; the callback is not consulted.
@@ -154,16 +212,12 @@ class NotifyCenter {
     if (!function) return;
     auto it = dele_NotifyDictionary.find(command);
     if (it == dele_NotifyDictionary.end()) return;
-    const List& old = *it->second;
-    size_t i = old.size();
-    while (i > 0 && !(old[i - 1] == function)) --i;
-    if (i > 0) {
-      auto list = std::make_shared<List>();
-      list->reserve(old.size() - 1);
-      for (size_t k = 0; k < old.size(); ++k)
-        if (k != i - 1) list->push_back(old[k]);
-      it->second = std::move(list);
+    if (it->second->empty()) {
+      dele_NotifyDictionary.erase(it);
+      return;
     }
+    // Found first, so that a running send's list is copied only for an actual change.
+    if (!writable(it, function).removeLast(function)) return;
     if (it->second->empty()) dele_NotifyDictionary.erase(it);
   }
 
@@ -176,13 +230,21 @@ class NotifyCenter {
     auto it = dele_NotifyDictionary.find(command);
     if (it == dele_NotifyDictionary.end()) return;
     std::shared_ptr<const List> list = it->second;
-    for (const Callback& callback : *list) callback(param);
+    list->forEach([&](const Callback& callback) { callback(param); });
   }
 
   // Removes every entry.
   void RemoveAll() { dele_NotifyDictionary.clear(); }
 
  private:
+  // The list of an entry, ready to change: copied first when a running send holds it. With `removing`,
+  // a list that does not hold that callback is left shared (nothing will change).
+  List& writable(typename Table::iterator it, const Callback& removing = {}) {
+    if (it->second.use_count() > 1 && !(removing && !it->second->contains(removing)))
+      it->second = std::make_shared<List>(*it->second);
+    return *it->second;
+  }
+
   Table dele_NotifyDictionary;
 };
 

@@ -359,6 +359,8 @@ bool UpdatePackageReader::next(UpdatePackageRecord& record) {
   std::string raw(nameLength, '\0');
   readExact(raw.data(), nameLength, "name");
   std::string name = sanitizeUtf8(raw);
+  // The packer refuses such names too; writing them with U+FFFD would make a file nobody asked for.
+  if (name != raw) fail("the name '" + printable(name) + "' is refused: it is not valid UTF-8");
   if (std::string_view problem = updateEntryNameProblem(name); !problem.empty())
     fail("the name '" + printable(name) + "' is refused: " + std::string(problem));
 

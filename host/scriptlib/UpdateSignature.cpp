@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/Messages.h"
 #include "host/scriptlib/FileDescriptor.h"
 #include "host/scriptlib/OpenSslError.h"
 
@@ -50,8 +51,7 @@ using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 using Bio = std::unique_ptr<BIO, BioFree>;
 
 std::runtime_error failure(std::string_view operation, std::string_view resource, std::string_view reason) {
-  return std::runtime_error("Failed to " + std::string(operation) + " '" + std::string(resource) +
-                            "': " + std::string(reason));
+  return std::runtime_error(msg::format(msg::kFailed, {operation, resource, reason}));
 }
 
 // The message that is signed: the prefix and the SHA-512 digest of everything fd holds, read from 0.

@@ -5,7 +5,37 @@
 namespace korva::host {
 
 namespace {
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = kReplacementCharacter;
+
+bool isValidAscii(std::string_view bytes) {
+  for (char ch : bytes)
+    if (static_cast<std::uint8_t>(ch) >= 0x80) return false;
+  return true;
+}
+
+template <class ReadUnit>
+std::string decodeUtf16(std::string_view bytes, ReadUnit read) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) units += read(i);
+  std::string out = utf16ToUtf8(units);
+  if (bytes.size() % 2) appendUtf8(out, kReplacement);
+  return out;
+}
+
+template <class ReadUnit>
+std::string decodeUtf32(std::string_view bytes, ReadUnit read) {
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+    char32_t c = read(i);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    appendUtf8(out, c);
+  }
+  if (bytes.size() % 4) appendUtf8(out, kReplacement);
+  return out;
+}
+}  // namespace
 
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -25,8 +55,8 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one code point at text[i] and advances i. An invalid sequence yields U+FFFD and consumes its
-// longest valid prefix (at least one byte), the usual "maximal subpart" rule.
+// An invalid sequence yields U+FFFD and consumes its longest valid prefix (at least one byte), the usual
+// "maximal subpart" rule: overlong forms, surrogates and values above U+10FFFF never decode.
 char32_t nextCodePoint(std::string_view text, size_t& i) {
   auto byte = [&](size_t k) { return static_cast<std::uint8_t>(text[k]); };
   std::uint8_t b0 = byte(i);
@@ -67,35 +97,12 @@ char32_t nextCodePoint(std::string_view text, size_t& i) {
   return c;
 }
 
-bool isValidAscii(std::string_view bytes) {
-  for (char ch : bytes)
-    if (static_cast<std::uint8_t>(ch) >= 0x80) return false;
-  return true;
+char32_t nextCodePoint(std::u16string_view units, size_t& i) {
+  char32_t c = units[i++];
+  if (c >= 0xD800 && c <= 0xDBFF && i < units.size() && units[i] >= 0xDC00 && units[i] <= 0xDFFF)
+    return 0x10000 + ((c - 0xD800) << 10) + (units[i++] - 0xDC00);
+  return c >= 0xD800 && c <= 0xDFFF ? kReplacement : c;
 }
-
-template <class ReadUnit>
-std::string decodeUtf16(std::string_view bytes, ReadUnit read) {
-  std::u16string units;
-  units.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) units += read(i);
-  std::string out = utf16ToUtf8(units);
-  if (bytes.size() % 2) appendUtf8(out, kReplacement);
-  return out;
-}
-
-template <class ReadUnit>
-std::string decodeUtf32(std::string_view bytes, ReadUnit read) {
-  std::string out;
-  out.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
-    char32_t c = read(i);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
-    appendUtf8(out, c);
-  }
-  if (bytes.size() % 4) appendUtf8(out, kReplacement);
-  return out;
-}
-}  // namespace
 
 std::string sanitizeUtf8(std::string_view bytes) {
   if (isValidAscii(bytes)) return std::string(bytes);
@@ -124,18 +131,15 @@ std::u16string utf8ToUtf16(std::string_view text) {
 std::string utf16ToUtf8(std::u16string_view units) {
   std::string out;
   out.reserve(units.size());
-  for (size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = kReplacement;
-    }
-    appendUtf8(out, c);
-  }
+  for (size_t i = 0; i < units.size();) appendUtf8(out, nextCodePoint(units, i));
   return out;
+}
+
+std::string utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
+  auto u8 = [&](size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
+  return decodeUtf16(bytes, [&](size_t i) {
+    return bigEndian ? char16_t(u8(i) << 8 | u8(i + 1)) : char16_t(u8(i) | u8(i + 1) << 8);
+  });
 }
 
 std::string decodeTextFile(std::string_view bytes) {
@@ -155,10 +159,8 @@ std::string decodeTextFile(std::string_view bytes) {
              char32_t(u8(7 + i));
     });
   }
-  if (starts("\xFF\xFE"sv))
-    return decodeUtf16(bytes.substr(2), [&](size_t i) { return char16_t(u8(2 + i) | u8(3 + i) << 8); });
-  if (starts("\xFE\xFF"sv))
-    return decodeUtf16(bytes.substr(2), [&](size_t i) { return char16_t(u8(2 + i) << 8 | u8(3 + i)); });
+  if (starts("\xFF\xFE"sv)) return utf16BytesToUtf8(bytes.substr(2), false);
+  if (starts("\xFE\xFF"sv)) return utf16BytesToUtf8(bytes.substr(2), true);
   return sanitizeUtf8(bytes);
 }
 

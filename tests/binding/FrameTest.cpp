@@ -91,6 +91,33 @@ TEST_F(FrameTest, ListenerChangesWhileRaisingAndFailingListeners) {
   EXPECT_EQ(log(), "first,last,first,last,added");
 }
 
+// One method shared by many objects, the same pair added twice, removals in mixed order and after Clear:
+// each Remove takes out the earliest matching registration, the rest keep their order.
+TEST_F(FrameTest, RemoveTakesTheEarliestMatchingListenerAmongMany) {
+  EXPECT_LUA(R"lua(
+    local Item = {}
+    function Item:tick() note(self.name) end
+    local items = {}
+    for i = 1, 40 do items[i] = {name = 'i' .. i}; UpdateBeat:Add(Item.tick, items[i]) end
+    UpdateBeat:Add(Item.tick, items[2])
+    for i = 1, 40 do if i % 3 ~= 0 then assert(UpdateBeat:Remove(Item.tick, items[i])) end end
+    assert(UpdateBeat:Remove(Item.tick, items[2]))
+    assert(not UpdateBeat:Remove(Item.tick, items[2]), 'both registrations of i2 are gone')
+    assert(not UpdateBeat:Remove(Item.tick), 'no registration without self')
+    assert(UpdateBeat:Count() == 13, UpdateBeat:Count())
+  )lua");
+  player->step(0.02);
+  EXPECT_EQ(log(), "i3,i6,i9,i12,i15,i18,i21,i24,i27,i30,i33,i36,i39");
+  EXPECT_LUA(R"lua(
+    UpdateBeat:Clear()
+    assert(UpdateBeat:Count() == 0 and not UpdateBeat:Remove(function() end))
+    local function again() note('again') end
+    UpdateBeat:Add(again); UpdateBeat:Add(again); assert(UpdateBeat:Remove(again))
+  )lua");
+  player->step(0.02);
+  EXPECT_EQ(log(), "i3,i6,i9,i12,i15,i18,i21,i24,i27,i30,i33,i36,i39,again");
+}
+
 TEST_F(FrameTest, WaitsFollowTheFramePhases) {
   EXPECT_LUA(R"lua(
     frame = 0

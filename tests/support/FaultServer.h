@@ -14,6 +14,8 @@
 //   nolength=1      no Content-Length: the body ends when the connection closes
 //   headlength=N    a HEAD answer announces N bytes
 //   trickle=B       send the body B bytes at a time, `every` milliseconds apart (default 5)
+//   etag=V          send ETag "V" (or W/"V" with weak=1); a range whose If-Range names another
+//                   validator gets 200 with the whole resource
 // Every answer closes its connection. Stalls end when the server stops.
 #include <poll.h>
 #include <strings.h>
@@ -41,6 +43,7 @@ class FaultServer {
  public:
   struct Request {
     std::string method, target, range;  // range: the Range header's value, empty when absent
+    std::string ifRange;                // the If-Range header's value, empty when absent
   };
 
   explicit FaultServer(std::string resource) : m_resource(std::move(resource)) {
@@ -164,6 +167,9 @@ class FaultServer {
       if (line.size() > 6 && strncasecmp(line.c_str(), "range:", 6) == 0) {
         req.range = line.substr(6);
         req.range.erase(0, req.range.find_first_not_of(' '));
+      } else if (line.size() > 9 && strncasecmp(line.c_str(), "if-range:", 9) == 0) {
+        req.ifRange = line.substr(9);
+        req.ifRange.erase(0, req.ifRange.find_first_not_of(' '));
       }
       pos = end;
     }
@@ -192,9 +198,12 @@ class FaultServer {
       return;
     }
 
+    std::string etag;
+    if (q.contains("etag")) etag = (q.contains("weak") ? "W/\"" : "\"") + q.at("etag") + "\"";
+    const bool sameResource = req.ifRange.empty() || req.ifRange == etag;
     long long start = 0;
     bool partial = false;
-    if (!req.range.empty() && !q.contains("whole") && req.range.starts_with("bytes=")) {
+    if (!req.range.empty() && !q.contains("whole") && sameResource && req.range.starts_with("bytes=")) {
       start = std::atoll(req.range.c_str() + 6);
       partial = true;
       if (start >= size) {
@@ -211,6 +220,7 @@ class FaultServer {
     if (partial)
       headers += "Content-Range: bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/" +
                  std::to_string(size) + "\r\n";
+    if (!etag.empty()) headers += "ETag: " + etag + "\r\n";
     if (head && q.contains("headlength"))
       headers += "Content-Length: " + q.at("headlength") + "\r\n";
     else if (!endless && !q.contains("nolength"))

@@ -101,7 +101,7 @@ TEST_F(AssetGame, SpritesWithAndWithoutAnAtlas) {
   EXPECT_EQ(CAssetManager::GetAssetSprite("Icon_Gem", "ui/atlas/common.png"), nullptr)
       << "names keep their case";
   EXPECT_EQ(CAssetManager::GetAssetSprite("ui/atlas/common.png#icon_gem", "ui/atlas/common.png"), nullptr);
-  EXPECT_TRUE(CAssetManager::hasSpriteAtlas(Atlas));
+  EXPECT_TRUE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas));
   // The map holds every sprite of the atlas's bundle: a later picture's sprite of the same name wins.
   Sprite* gold = CAssetManager::GetAssetSprite("icon_gold", "ui/atlas/common.png");
   ASSERT_NE(gold, nullptr);
@@ -119,7 +119,8 @@ TEST_F(AssetGame, SpritesWithAndWithoutAnAtlas) {
   CAssetManager::UnloadAsset("ui/atlas/extra.png");
   EXPECT_FALSE(open("ui/atlas"));
   EXPECT_FALSE(held);
-  EXPECT_FALSE(CAssetManager::hasSpriteAtlas(Atlas)) << "the bundle's atlas maps go with it";
+  EXPECT_FALSE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas))
+      << "the bundle's atlas maps go with it";
   Sprite* again = CAssetManager::GetAssetSprite("icon_gem", "ui/atlas/common.png");
   ASSERT_NE(again, nullptr) << "reopened and mapped anew";
   EXPECT_TRUE(open("ui/atlas"));
@@ -132,7 +133,7 @@ TEST_F(AssetGame, AnAtlasMapWhoseSpritesWereDestroyedIsBuiltAnew) {
   ASSERT_NE(CAssetManager::GetAsset("ui/panel/a.prefab"), nullptr);
   CAssetManager::UnloadAsset("ui/panel/a.prefab");
   EXPECT_FALSE(open("ui/atlas"));
-  EXPECT_TRUE(CAssetManager::hasSpriteAtlas(Atlas));
+  EXPECT_TRUE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas));
   Sprite* gem = CAssetManager::GetAssetSprite("icon_gem", "ui/atlas/common.png");
   ASSERT_NE(gem, nullptr);
   EXPECT_FALSE(gem->isDestroyed());
@@ -144,11 +145,11 @@ TEST_F(AssetGame, ClearAllBundleForgetsEverythingUntilTheCatalogueIsReloaded) {
   ASSERT_NE(picture, nullptr);
   ASSERT_NE(CAssetManager::GetAssetSprite("icon_gem", "ui/atlas/common.png"), nullptr);
   CAssetManager::ClearAllBundle();
-  EXPECT_TRUE(CAssetManager::records().empty());
-  EXPECT_TRUE(CAssetManager::catalogue().empty());
+  EXPECT_TRUE(CAssetManager::state().m_dicAssetBundle.empty());
+  EXPECT_TRUE(CAssetManager::state().dictAbName.empty());
   EXPECT_FALSE(picture->isDestroyed()) << "objects loaded before stay valid";
   EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
-  EXPECT_TRUE(CAssetManager::hasSpriteAtlas(Atlas));
+  EXPECT_TRUE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas));
   EXPECT_EQ(CAssetManager::GetAsset("ui/login/loginview.png"), nullptr);
   EXPECT_EQ(luaText("return CAssetManager.GetAsset('ui/login/loginview.png')"), "nil");
 

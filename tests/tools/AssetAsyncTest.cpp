@@ -18,7 +18,7 @@ class AssetAsync : public AssetGame {
   // `seen` in the game's state lists what the callbacks of `track(tag)` received, in order.
   void start() {
     AssetGame::start();
-    binding::function(state(), "QUEUED", [] { return int(CAssetManager::queue().size()); });
+    binding::function(state(), "QUEUED", [] { return int(CAssetManager::state().m_listLoadData.size()); });
     lua(R"(
       seen = {}
       function track(tag)
@@ -43,17 +43,17 @@ TEST_F(AssetAsync, TwoRequestsInOneFrameAnswerInOrderTheSecondStartedByTheFirst)
     end)
     CAssetManager.LoadResAsync("UI/Panel/A.prefab", track("second"))
   )");
-  EXPECT_TRUE(CAssetManager::isLoading());
-  EXPECT_EQ(CAssetManager::queue().size(), 1u);
+  EXPECT_TRUE(CAssetManager::state().m_bIsLoading);
+  EXPECT_EQ(CAssetManager::state().m_listLoadData.size(), 1u);
   until(2);
   // The frame that ran the first callback also started the second request.
   EXPECT_EQ(seen(), "first=loginview queued=1");
-  EXPECT_TRUE(CAssetManager::queue().empty());
-  EXPECT_TRUE(CAssetManager::isLoading());
+  EXPECT_TRUE(CAssetManager::state().m_listLoadData.empty());
+  EXPECT_TRUE(CAssetManager::state().m_bIsLoading);
   until(3);
   EXPECT_EQ(seen(), "first=loginview queued=1 second=a");
-  EXPECT_FALSE(CAssetManager::isLoading());
-  EXPECT_TRUE(CAssetManager::queue().empty());
+  EXPECT_FALSE(CAssetManager::state().m_bIsLoading);
+  EXPECT_TRUE(CAssetManager::state().m_listLoadData.empty());
 }
 
 TEST_F(AssetAsync, AnUnknownPathIsAnsweredBeforeLoadResAsyncReturns) {
@@ -63,7 +63,7 @@ TEST_F(AssetAsync, AnUnknownPathIsAnsweredBeforeLoadResAsyncReturns) {
     return seen[1] .. " " .. tostring(#seen)
   )"),
             "missing=nil 1");
-  EXPECT_FALSE(CAssetManager::isLoading());
+  EXPECT_FALSE(CAssetManager::state().m_bIsLoading);
   // The queue moves on: a request queued behind an unknown path still runs.
   lua(R"(
     CAssetManager.LoadResAsync("ui/login/loginview.png", track("known"))
@@ -123,15 +123,15 @@ TEST_F(AssetAsync, ClearAsyncLoadingTaskDropsTheQueuedCallbacks) {
     CAssetManager.LoadResAsync("ui/login/loginview.png", track("running"))
     for i = 1, 3 do CAssetManager.LoadResAsync("ui/panel/a.prefab", track("queued" .. i)) end
   )");
-  ASSERT_EQ(CAssetManager::queue().size(), 3u);
+  ASSERT_EQ(CAssetManager::state().m_listLoadData.size(), 3u);
   lua("CAssetManager.ClearAsyncLoadingTask()");
-  EXPECT_TRUE(CAssetManager::queue().empty());
-  EXPECT_FALSE(CAssetManager::isLoading());
+  EXPECT_TRUE(CAssetManager::state().m_listLoadData.empty());
+  EXPECT_FALSE(CAssetManager::state().m_bIsLoading);
   frames(20);
   EXPECT_EQ(seen(), "") << "the running request had no dependency, so it was stopped as well";
   // Idle again: the next request starts at once.
   lua(R"(CAssetManager.LoadResAsync("ui/panel/b.prefab", track("next")))");
-  EXPECT_TRUE(CAssetManager::queue().empty());
+  EXPECT_TRUE(CAssetManager::state().m_listLoadData.empty());
   until(1);
   EXPECT_EQ(seen(), "next=b");
 }
@@ -164,7 +164,7 @@ TEST_F(AssetAsync, ARequestFromACallbackStartsAtOnceBesideTheNextQueuedOne) {
       << "the inner request started ahead of the queue, which still held the other: " << order;
   EXPECT_NE(order.find("inner=b"), std::string::npos) << order;
   EXPECT_NE(order.find("queued=a"), std::string::npos) << order;
-  EXPECT_TRUE(CAssetManager::queue().empty());
+  EXPECT_TRUE(CAssetManager::state().m_listLoadData.empty());
 }
 
 TEST_F(AssetAsync, AFailedOpenGivesNothingAndTheQueueMovesOn) {
@@ -194,7 +194,8 @@ TEST_F(AssetAsync, SpriteRequestsDeliverTheNamedSpriteOfAnAtlasOrThePicturesOwn)
   )");
   until(4);
   EXPECT_EQ(seen(), "gem=icon_gem case=nil own=loginview empty=nil");
-  EXPECT_TRUE(CAssetManager::hasSpriteAtlas(Atlas)) << "the same cache as the synchronous form";
+  EXPECT_TRUE(CAssetManager::state().m_dicSpriteAtlas.contains(Atlas))
+      << "the same cache as the synchronous form";
   EXPECT_EQ(luaText("return CAssetManager.GetAssetSprite('icon_gem', 'ui/atlas/common.png').name"),
             "icon_gem");
 }
@@ -208,15 +209,15 @@ TEST_F(AssetAsync, StopCurAsyncLoadingLeavesAStoppedRequestSilentAndTheQueueWait
   )");
   frames(20);
   EXPECT_EQ(seen(), "");
-  EXPECT_TRUE(CAssetManager::isLoading()) << "only ClearAsyncLoadingTask lowers the flag";
-  EXPECT_EQ(CAssetManager::queue().size(), 1u);
+  EXPECT_TRUE(CAssetManager::state().m_bIsLoading) << "only ClearAsyncLoadingTask lowers the flag";
+  EXPECT_EQ(CAssetManager::state().m_listLoadData.size(), 1u);
 }
 
 TEST_F(AssetAsync, HostCodeRunsTheRequestRoutineForAType) {
   start();
   Object* got = nullptr;
   bool called = false;
-  CAssetManager::instance()->StartCoroutine(
+  CAssetManager::state().m_assetManager.get()->StartCoroutine(
       CAssetManager::GetAssetAsync<Prefab>("UI/Panel/B.prefab", [&](Object* o) { got = o, called = true; }));
   settle([&] { return called; });
   ASSERT_TRUE(called);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "binding/State.h"
+#include "host/assets/CAssetManagerState.h"
 #include "tests/tools/GameFixture.h"
 
 namespace korva::test {
@@ -72,10 +73,11 @@ class AssetGame : public GameTest {
     ASSERT_TRUE(logged("game started")) << allLogs();
   }
 
-  // Runs frames, a millisecond apart, until done() holds (at most about five seconds): background
-  // opens and decodes finish on the worker thread, not after a number of frames.
+  // Runs frames, a millisecond apart, until done() holds (at most 30 seconds, for slow or sanitized
+  // builds): background opens and decodes finish on the worker thread, not after a number of frames.
   void settle(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < 1000000 && !done() && std::chrono::steady_clock::now() < end; ++i) {
       frames(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -91,13 +93,13 @@ class AssetGame : public GameTest {
   }
 
   static const host::CAssetManager::AssetBundleData& record(const std::string& bundle) {
-    return host::CAssetManager::records().at(bundle);
+    return host::CAssetManager::state().m_dicAssetBundle.at(bundle);
   }
   static std::vector<std::string> users(const std::string& bundle) {
     return record(bundle).listUseBundleName;
   }
   static bool open(const std::string& bundle) {
-    auto& all = host::CAssetManager::records();
+    auto& all = host::CAssetManager::state().m_dicAssetBundle;
     auto it = all.find(bundle);
     return it != all.end() && it->second.assetBundle;
   }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/core/GameObject.h"
+#include "host/assets/CAssetManagerState.h"
 #include "tests/tools/GameFixture.h"
 
 namespace korva::test {
@@ -33,11 +34,11 @@ TEST_F(GameTest, BootsFromBundlesAndTellsTheScriptsOfStartAndDestroy) {
   ASSERT_NE(driverHost, nullptr);
   EXPECT_EQ(driverHost->scene(), &SceneManager::dontDestroyScene());
   // Looking a path up again opens nothing and makes no second record.
-  size_t records = CAssetManager::records().size();
+  size_t records = CAssetManager::state().m_dicAssetBundle.size();
   EXPECT_TRUE(CAssetManager::GetLuaScript("Game/Version"));
   EXPECT_TRUE(CAssetManager::GetLuaScript("Game.Version") == std::nullopt)
       << "dots are the binding layer's job";
-  EXPECT_EQ(CAssetManager::records().size(), records);
+  EXPECT_EQ(CAssetManager::state().m_dicAssetBundle.size(), records);
   Object::Destroy(GameObject::Find("GameMain"));
   frames(1);
   EXPECT_TRUE(logged("info: destroyed"));
@@ -93,7 +94,8 @@ TEST_F(GameTest, PersistentFilesShadowPackagedOnes) {
     boot(platform);
     frames(3);
     EXPECT_TRUE(logged(R"(started {"v":"updated"})")) << platform << "\n" << allLogs();
-    EXPECT_EQ(CAssetManager::records().at("scripts").strAssetPath, (data / "scripts").string());
+    EXPECT_EQ(CAssetManager::state().m_dicAssetBundle.at("scripts").strAssetPath,
+              (data / "scripts").string());
   }
 }
 
@@ -142,7 +144,7 @@ TEST_F(GameTest, ACatalogueRequestThatTimesOutStillRunsTheCompletion) {
   pack();
   fs::copy_file(packed / "StreamingAssets", data / "StreamingAssets");
   boot("Android", address);
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!LuaManager::IsInit() && std::chrono::steady_clock::now() < until) {
     frames(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

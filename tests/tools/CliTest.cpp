@@ -194,6 +194,38 @@ TEST(CliTest, WatchRestartsTheGameWhenAFileChanges) {
   EXPECT_EQ(run.wait(std::chrono::seconds(20)), 128 + SIGTERM) << readFile(log);
 }
 
+TEST(CliTest, RecordedInputDrivesAHeadlessRun) {
+  fs::path game = scratch() / "touchy";
+  writeFile(game / "korva.json", R"({"pack": {"scripts": "lua"}})");
+  writeFile(game / "lua" / "Update" / "LuaGame.lua", R"(
+LuaGame = {}
+function LuaGame.Start()
+  UpdateBeat:Add(function()
+    if Input.touchCount > 0 then
+      local t = Input.GetTouch(0)
+      Debug.Log(string.format("frame %d touch %d at %g,%g", Time.frameCount, t.fingerId, t.position.x, t.position.y))
+    end
+    if Input.GetKeyDown(KeyCode.Space) then Debug.Log("frame " .. Time.frameCount .. " space") end
+  end)
+end
+function LuaGame.Destroy() end
+)");
+  writeFile(scratch() / "moves.json", R"({"events": [
+    {"frame": 5, "touch": "down", "id": 1, "x": 30, "y": 40},
+    {"frame": 6, "touch": "up", "id": 1, "x": 35, "y": 40},
+    {"frame": 7, "key": "Space", "down": true}
+  ]})");
+  Result r = korva("run '" + game.string() + "' --dt 0.02 --frames 9 --input '" + (scratch() / "moves.json").string() + "'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "frame 5 touch 1 at 30,40")) << r.err;
+  EXPECT_TRUE(has(r.err, "frame 6 touch 1 at 35,40")) << r.err;
+  EXPECT_TRUE(has(r.err, "frame 7 space")) << r.err;
+  writeFile(scratch() / "bad.json", R"({"events": [{"frame": 1, "tuoch": "down"}]})");
+  r = korva("run '" + game.string() + "' --frames 1 --input '" + (scratch() / "bad.json").string() + "'");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(has(r.err, "event 1: an event needs one of")) << r.err;
+}
+
 TEST(CliTest, TheApiReferenceListsWhatScriptsSee) {
   fs::path out = scratch() / "api";
   Result r = korva("api '" + out.string() + "'");

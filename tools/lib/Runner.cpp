@@ -13,6 +13,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/InputScript.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
@@ -194,6 +195,15 @@ int runGame(const RunOptions& opt) {
   for (const auto& [key, value] : opt.settings) settings[key] = value;
 
   if (!opt.updatePublicKey.empty()) host::setUpdatePublicKey(opt.updatePublicKey);
+  std::shared_ptr<InputScript> input;
+  if (!opt.inputScript.empty()) {
+    try {
+      input = std::make_shared<InputScript>(InputScript::load(opt.inputScript));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korva run: %s\n", e.what());
+      return 2;
+    }
+  }
 
   fs::path data = opt.dataDir.empty() ? fs::path(dataFolderOf((project.empty() ? game : project).string()))
                                       : fs::path(opt.dataDir);
@@ -248,6 +258,7 @@ int runGame(const RunOptions& opt) {
       Application::Quit(128 + g_signal);
     }
   });
+  if (input) playInputScript(input);
   Log::info("korva: running '" + name + "' from " + packed.string());
   int code = player.run(opt.frames, opt.seconds, opt.dt);
   Player::removeHook(stopHook);

@@ -18,6 +18,7 @@ struct RunOptions {
   bool logTime = false;                         // prefix log lines with the frame and game time
   bool verbose = false;                         // debug hints (asset paths that miss, and so on)
   std::string updatePublicKey;                  // replaces the build's update key for this run
+  std::string inputScript;                      // recorded input played into the run (JSON)
   std::string javaClassPath;  // --java-classpath: on Android, embed a JVM with the SDKs' Java classes
 };
 

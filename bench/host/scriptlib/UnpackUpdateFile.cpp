@@ -13,6 +13,7 @@
 
 #include "bench/host/scriptlib/RatioReport.h"
 #include "host/scriptlib/CLuaFunction.h"
+#include "host/scriptlib/UpdateSignature.h"
 
 namespace {
 
@@ -101,10 +102,35 @@ void BM_UnpackUpdateFile(benchmark::State& state) {
 }
 BENCHMARK(BM_UnpackUpdateFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
+// The same package signed, in a build that checks signatures: the check reads the whole package once
+// more (SHA-512) before unpacking.
+void BM_UnpackUpdateFileSigned(benchmark::State& state) {
+  Fixture& f = fixture();
+  korva::host::UpdateKeyPair keys = korva::host::generateUpdateKeyPair();
+  std::string keyFile = (f.root / "update.pem").string();
+  if (FILE* out = std::fopen(keyFile.c_str(), "wb")) {
+    std::fwrite(keys.privatePem.data(), 1, keys.privatePem.size(), out);
+    std::fclose(out);
+  }
+  korva::host::signUpdatePackage(f.package, keyFile);
+  std::string before = korva::host::updatePublicKey();
+  korva::host::setUpdatePublicKey(keys.publicHex);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string target = f.freshTarget();
+    state.ResumeTiming();
+    korva::host::CLuaFunction::UnpackUpdateFile(f.package, target);
+  }
+  korva::host::setUpdatePublicKey(before);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes));
+}
+BENCHMARK(BM_UnpackUpdateFileSigned)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return korva::bench::runWithRatios(
       argc, argv,
-      {{"unpack throughput / fwrite throughput", "BM_UnpackUpdateFile", "BM_FwriteFiles", true, 0.70}});
+      {{"unpack throughput / fwrite throughput", "BM_UnpackUpdateFile", "BM_FwriteFiles", true, 0.70},
+       {"signed unpack throughput / fwrite throughput", "BM_UnpackUpdateFileSigned", "BM_FwriteFiles", true, 0.70}});
 }

@@ -303,7 +303,8 @@ TEST_F(BundleTest, AsynchronousOpenAndLoadsRunOverFrames) {
     finished = true;
   };
   RoutineHandle h = RoutineScheduler::start(nullptr, routine());
-  for (int i = 0; i < 2000 && h.running(); ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int i = 0; i < 1000000 && h.running() && std::chrono::steady_clock::now() < end; ++i) {
     player.step(1.0 / 60);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

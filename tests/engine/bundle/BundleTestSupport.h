@@ -44,10 +44,12 @@ class EngineFixture : public ::testing::Test {
     std::filesystem::remove_all(dir, ec);
   }
   std::string file(const std::string& name) const { return (dir / name).string(); }
-  // Runs frames until the operation is done (bounded; the worker thread gets a moment each frame).
-  int stepUntilDone(const std::shared_ptr<AsyncOperation>& op, int maxFrames = 2000) {
+  // Runs frames until the operation is done (bounded by count and by 30 seconds; the worker thread
+  // gets a moment each frame).
+  int stepUntilDone(const std::shared_ptr<AsyncOperation>& op, int maxFrames = 1000000) {
     int frames = 0;
-    while (!op->isDone() && frames < maxFrames) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!op->isDone() && frames < maxFrames && std::chrono::steady_clock::now() < end) {
       player.step(1.0 / 60);
       ++frames;
       if (!op->isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -191,6 +191,34 @@ TEST_F(LifecycleTest, DeferredDestroyAndWeakReferences) {
   EXPECT_EQ(GameObject::Find("d"), nullptr);
 }
 
+// A parent takes its children down front to back, each child's tree before the parent's own components;
+// a child moved out of the tree by an earlier sibling's OnDestroy is destroyed all the same, safely.
+TEST_F(LifecycleTest, DestroyImmediateTakesTheTreeDownInOrder) {
+  GameObject* p = GameObject::Create("p");
+  p->AddComponent<Recorder>();
+  GameObject* elsewhere = GameObject::Create("elsewhere");
+  std::vector<GameObject*> kids;
+  for (const char* name : {"c0", "c1", "c2"}) {
+    kids.push_back(GameObject::Create(name));
+    kids.back()->transform()->SetParent(p->transform());
+    kids.back()->AddComponent<Recorder>();
+  }
+  GameObject* grandchild = GameObject::Create("g");
+  grandchild->transform()->SetParent(kids[1]->transform());
+  grandchild->AddComponent<Recorder>();
+  kids[0]->GetComponent<Recorder>()->onEvent = [&](Recorder&, const std::string& e) {
+    if (e == "OnDestroy") kids[2]->transform()->SetParent(elsewhere->transform());
+  };
+  g_events.clear();
+  Object::DestroyImmediate(p);
+  EXPECT_EQ(only({"OnDestroy"}),
+            (Events{"c0.OnDestroy", "g.OnDestroy", "c1.OnDestroy", "c2.OnDestroy", "p.OnDestroy"}));
+  EXPECT_EQ(elsewhere->transform()->childCount(), 0);
+  EXPECT_EQ(SceneManager::activeScene().roots(), (std::vector<GameObject*>{elsewhere}));
+  frames(1);
+  EXPECT_EQ(ObjectStore::liveCount(), 2u) << "elsewhere and its transform";
+}
+
 TEST_F(LifecycleTest, ComponentsByTypeAndInHierarchy) {
   ComponentRegistry::add<Recorder>();
   GameObject* root = GameObject::Create("root");

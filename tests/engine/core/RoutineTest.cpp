@@ -129,6 +129,32 @@ TEST_F(RoutineTest, RoutinesEndWhenTheirObjectIsDisabledOrDestroyed) {
   EXPECT_FALSE(h2.running());
 }
 
+// Owners' routines are tracked apart: stopping some by handle, letting others end, then disabling one
+// owner ends exactly that owner's remaining routines.
+TEST_F(RoutineTest, DisablingAnOwnerStopsOnlyItsOwnRemainingRoutines) {
+  GameObject* other = GameObject::Create("other");
+  Host* second = other->AddComponent<Host>();
+  std::vector<int> counts(6);
+  std::vector<RoutineHandle> mine, theirs;
+  for (int i = 0; i < 3; ++i) {
+    mine.push_back(host->StartCoroutine(counter(counts[i])));
+    theirs.push_back(second->StartCoroutine(counter(counts[3 + i])));
+  }
+  std::vector<long> once;
+  RoutineHandle brief = host->StartCoroutine(waitOnce(Wait::nextFrame(), once));
+  RoutineScheduler::stop(mine[1]);
+  RoutineScheduler::stop(theirs[0]);
+  frames(1);
+  EXPECT_FALSE(brief.running());
+  go->SetActive(false);
+  EXPECT_FALSE(mine[0].running());
+  EXPECT_FALSE(mine[2].running());
+  EXPECT_TRUE(theirs[1].running());
+  EXPECT_TRUE(theirs[2].running());
+  frames(1);
+  EXPECT_EQ(counts, (std::vector<int>{2, 1, 2, 1, 3, 3}));
+}
+
 class Op : public AsyncOperation {};
 
 Routine awaitAll(std::shared_ptr<AsyncOperation> op, RoutineHandle other, std::vector<std::string>& log) {

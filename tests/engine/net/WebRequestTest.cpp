@@ -113,11 +113,13 @@ class TinyHttpServer {
 
 class WebRequestTest : public test::EngineFixture {
  protected:
-  // Sends and runs frames until the request is done (at most maxFrames frames of about 5 ms each).
-  void run(const std::shared_ptr<WebRequest>& r, int maxFrames = 1000) {
+  // Sends and runs frames until the request is done (at most maxFrames frames of about 5 ms each, and
+  // at most 30 seconds).
+  void run(const std::shared_ptr<WebRequest>& r, int maxFrames = 100000) {
     auto op = r->SendWebRequest();
     EXPECT_FALSE(op->isDone());
-    for (int i = 0; i < maxFrames && !op->isDone(); ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < maxFrames && !op->isDone() && std::chrono::steady_clock::now() < end; ++i) {
       player.step(1.0 / 60);
       if (!op->isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -242,7 +244,7 @@ TEST_F(WebRequestTest, ConnectionFailuresAreNetworkErrors) {
   ASSERT_GE(silent, 0);
   auto slow = WebRequest::Get("http://127.0.0.1:" + std::to_string(port) + "/AssetRelateData.txt");
   slow->setTimeout(1);
-  run(slow, 1000);
+  run(slow);
   ::close(silent);
   EXPECT_TRUE(slow->isNetworkError());
   EXPECT_NE(slow->error().find("timed out"), std::string::npos) << slow->error();

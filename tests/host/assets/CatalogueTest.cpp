@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/assets/CAssetManager.h"
+#include "host/assets/CAssetManagerState.h"
 
 namespace korva::host {
 namespace {
@@ -13,7 +14,7 @@ using Map = std::map<std::string, std::string>;
 Map parsed(std::string_view text) {
   CAssetManager::resetState();
   CAssetManager::parseCatalogue(text);
-  Map out(CAssetManager::catalogue().begin(), CAssetManager::catalogue().end());
+  Map out(CAssetManager::state().dictAbName.begin(), CAssetManager::state().dictAbName.end());
   CAssetManager::resetState();
   return out;
 }

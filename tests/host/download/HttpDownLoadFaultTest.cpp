@@ -1,7 +1,10 @@
 // The downloader against a server that misbehaves on purpose: broken bodies, wrong answers to a
 // range, error statuses, stalls, wrong lengths and slow bodies.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include "host/download/DownloadWorker.h"
 #include "tests/host/download/DownloadFixture.h"
 #include "tests/support/FaultServer.h"
 
@@ -184,21 +187,34 @@ TEST_F(HttpDownLoadFaults, WrongLengths) {
   EXPECT_FALSE(promised.done);
   EXPECT_TRUE(sameBytes(promised.file, source));
 
-  // Longer than the total: the bytes past it that came in the same read are kept, progress passes 1.
-  Outcome longer = download("/f?extra=1000", "longer.bin", total());
-  EXPECT_FALSE(longer.done);
-  EXPECT_GT(longer.progress, 1.0f);
-  EXPECT_TRUE(sameBytes(longer.file.substr(0, source.size()), source));
-  EXPECT_EQ(longer.bytes, int(longer.file.size()));
+  // A body announced longer than the total is refused before anything is written; one that turns
+  // out longer without saying so loses the bytes of that answer. Either way: one error, never done,
+  // and nothing past the total in the file.
+  struct Case {
+    const char* target;
+    const char* name;
+    std::string partial;
+  };
+  const Case longer[] = {
+      {"/f?extra=1000", "announced.bin", ""},
+      {"/f?extra=1000", "announcedResumed.bin", source.substr(0, 5000)},
+      {"/f?nolength=1&extra=1000", "unannounced.bin", ""},
+  };
+  for (const Case& c : longer) {
+    SCOPED_TRACE(c.name);
+    Outcome out = download(c.target, c.name, total(), c.partial);
+    EXPECT_EQ(out.reported.errors, 1);
+    EXPECT_EQ(logLines("下载失败").back(), "下载失败Length");
+    EXPECT_FALSE(out.done);
+    EXPECT_TRUE(out.stop);
+    EXPECT_TRUE(sameBytes(out.file, c.partial));
+  }
 
-  // An endless body: reading stops once the total is reached. The read that reached it is kept whole,
-  // so the file is complete only when that read ended exactly at the total.
+  // An endless body: reading stops at the total. When the read that reached it ended exactly there
+  // the file is complete; when it brought more, that is a body longer than the total.
   Outcome endless = download("/f?endless=1", "endless.bin", total());
-  EXPECT_GE(endless.file.size(), source.size());
-  EXPECT_LT(endless.file.size(), source.size() + HttpDownLoad::kBufferSize);
-  EXPECT_TRUE(sameBytes(endless.file.substr(0, source.size()), source));
-  EXPECT_EQ(endless.done, endless.file.size() == source.size());
-  EXPECT_EQ(endless.reported.errors, 0);
+  EXPECT_EQ(endless.done, endless.reported.errors == 0);
+  EXPECT_TRUE(sameBytes(endless.file, endless.done ? source : ""));
 
   // No length at all, when none was given: a failure, and nothing is fetched.
   const auto requestsBefore = server.requests().size();
@@ -209,6 +225,88 @@ TEST_F(HttpDownLoadFaults, WrongLengths) {
   EXPECT_EQ(logLines("下载失败").back(), "下载失败NoLength");
   EXPECT_FALSE(unknown.done);
   EXPECT_TRUE(unknown.stop);
+  EXPECT_FALSE(std::filesystem::exists(folder() / "unknown.bin"));
+}
+
+// Above 2^24 bytes single precision cannot tell a file one byte short from a complete one.
+TEST_F(HttpDownLoadFaults, ABigFileOneByteShortIsNotDone) {
+  const std::string big = randomBytes(40'000'000, 13);
+  FaultServer bigServer(big);
+  ASSERT_EQ(float(big.size()) / float(big.size() + 1), 1.0f);
+  const auto path = folder() / "big.bin";
+  HttpDownLoad d;
+  Reported reported;
+  reported.attach(d);
+  d.DownLoad(bigServer.url("/f"), path.string(), std::int64_t(big.size()) + 1);
+  ASSERT_TRUE(runUntilEnded(d));
+  EXPECT_EQ(d.progress(), 1.0f);
+  EXPECT_FALSE(d.isDone());
+  EXPECT_TRUE(d.isStop());
+  EXPECT_EQ(reported.errors, 0);
+  EXPECT_EQ(std::filesystem::file_size(path), big.size());
+}
+
+TEST_F(HttpDownLoadFaults, AResumeFollowsOnlyTheResourceThatStartedTheFile) {
+  const std::string changed = randomBytes(150000, 14);
+  FaultServer changedServer(changed);
+  struct Case {
+    const char* name;
+    const char* first;  // the interrupted download
+    FaultServer* resumeFrom;
+    const char* resume;  // the next one
+    std::string ifRange, expected;
+  };
+  const Case cases[] = {
+      {"same", "/f?etag=v1&cut=70000", &server, "/f?etag=v1", "\"v1\"", source},
+      {"changed", "/f?etag=v1&cut=70000", &changedServer, "/f?etag=v2", "\"v1\"", changed},
+      // A weak tag cannot vouch for the bytes: no If-Range, the plain range as before.
+      {"weak", "/f?etag=v1&weak=1&cut=70000", &server, "/f?etag=v1&weak=1", "", source},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome cut = download(c.first, c.name, total());
+    ASSERT_EQ(cut.file.size(), 70000u);
+    HttpDownLoad d;
+    Reported reported;
+    reported.attach(d);
+    const auto path = folder() / c.name;
+    d.DownLoad(c.resumeFrom->url(c.resume), path.string(), std::int64_t(c.expected.size()));
+    ASSERT_TRUE(runUntilEnded(d));
+    EXPECT_EQ(c.resumeFrom->requests().back().range, "bytes=70000-");
+    EXPECT_EQ(c.resumeFrom->requests().back().ifRange, c.ifRange);
+    EXPECT_TRUE(d.isDone());
+    EXPECT_EQ(reported.errors, 0);
+    EXPECT_TRUE(sameBytes(readFile(path), c.expected));
+    // A complete file needs no validator any more.
+    EXPECT_FALSE(std::filesystem::exists(host::download::validatorPath(path.string())));
+  }
+}
+
+TEST_F(HttpDownLoadFaults, ScriptsSeeTheEndOnlyAfterEveryCallback) {
+  struct Case {
+    const char* target;
+    const char* name;
+  };
+  const Case cases[] = {{"/f", "one chunk"}, {"/f?trickle=4000&every=1", "many chunks"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpDownLoad d;
+    Reported reported;
+    reported.attach(d);
+    d.DownLoad(server.url(c.target), (folder() / c.name).string(), total());
+    // The first frame that shows the end must already have delivered the last progress.
+    ASSERT_TRUE(runUntil([&] { return d.isDone(); }));
+    ASSERT_FALSE(reported.progress.empty());
+    EXPECT_EQ(reported.progress.back(), 200000);
+    EXPECT_TRUE(d.isStop());
+  }
+  // A failure: the error callback has run before isStop turns true.
+  HttpDownLoad failing;
+  Reported reported;
+  reported.attach(failing);
+  failing.DownLoad(server.url("/f?status=500"), (folder() / "failing").string(), total());
+  ASSERT_TRUE(runUntil([&] { return failing.isStop(); }));
+  EXPECT_EQ(reported.errors, 1);
 }
 
 TEST_F(HttpDownLoadFaults, ASlowTrickleReportsEachWrite) {
@@ -233,38 +331,72 @@ TEST_F(HttpDownLoadFaults, ASlowTrickleReportsEachWrite) {
   EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](float p) { return p > 0 && p < 1; }));
 }
 
-TEST_F(HttpDownLoadFaults, ErrorsBeforeTheTransferAreLoggedWithTheirCause) {
+TEST_F(HttpDownLoadFaults, EveryFailureReachesTheErrorCallbackOnce) {
   writeFile(folder() / "plain", "x");
   std::filesystem::create_directories(folder() / "adir");
+  const std::string refused = "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/f";
   struct Case {
-    std::string target;
+    std::string url;
     std::filesystem::path path;
     std::int64_t total;
-    std::string message;
+    std::string message, failure;
   };
   const Case cases[] = {
-      {"/f", folder() / "plain" / "sub" / "file.bin", total(), "Failed to create folder '"},
-      {"/f", folder() / "adir", total(), "Failed to open file '"},
-      {"/f?status=404", folder() / "nolength.bin", 0, "Failed to read the length of '"},
+      {server.url("/f"), folder() / "plain" / "sub" / "file.bin", total(), "Failed to create folder '",
+       "下载失败File"},
+      {server.url("/f"), folder() / "adir", total(), "Failed to open file '", "下载失败File"},
+      {server.url("/f?status=404"), folder() / "head404.bin", 0, "Failed to read the length of '",
+       "下载失败Status"},
+      {server.url("/f?status=500"), folder() / "head500.bin", 0, "Failed to read the length of '",
+       "下载失败Status"},
+      {refused, folder() / "headRefused.bin", 0, "Failed to read the length of '", "下载失败Connect"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.message + c.path.string());
     const auto before = log().size();
     HttpDownLoad d;
     Reported reported;
     reported.attach(d);
-    d.DownLoad(server.url(c.target), c.path.string(), c.total);
+    d.DownLoad(c.url, c.path.string(), c.total);
     ASSERT_TRUE(runUntilEnded(d));
-    auto lines = logLines(c.message);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("': "), std::string::npos);  // the cause follows
-    EXPECT_EQ(log()[before].first, LogType::Error);
-    EXPECT_EQ(reported.errors, 0);
-    EXPECT_TRUE(logLines("下载失败").empty());
+    const auto lines = log();
+    ASSERT_EQ(lines.size(), before + 2);
+    // The cause in an error line, then the failure kind.
+    EXPECT_EQ(lines[before].first, LogType::Error);
+    EXPECT_TRUE(lines[before].second.starts_with(c.message));
+    EXPECT_NE(lines[before].second.find("': "), std::string::npos);
+    EXPECT_EQ(lines[before + 1].second, c.failure);
+    EXPECT_EQ(reported.errors, 1);
     EXPECT_FALSE(d.isDone());
-    EXPECT_FALSE(d.isStop());
+    EXPECT_TRUE(d.isStop());
     EXPECT_FALSE(isOpen(c.path));
+    // No empty file is left behind for a reader to take as the download.
+    if (c.total == 0) {
+      EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
   }
+}
+
+// A file size limit makes writes past 100,000 bytes fail with EFBIG, as a full disk would.
+TEST_F(HttpDownLoadFaults, AWriteErrorReachesTheErrorCallbackAndKeepsWhatWasWritten) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < 100000) GTEST_SKIP() << "file size limit too low";
+  auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = before;
+  limited.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Outcome out = download("/f?trickle=40000&every=1", "full.bin", total());
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(out.reported.errors, 1);
+  EXPECT_EQ(logLines("Failed to write file '").size(), 1u);
+  EXPECT_EQ(logLines("下载失败"), std::vector<std::string>{"下载失败File"});
+  EXPECT_FALSE(out.done);
+  EXPECT_TRUE(out.stop);
+  EXPECT_LE(out.file.size(), 100000u);
+  EXPECT_TRUE(sameBytes(out.file, source.substr(0, out.file.size())));
 }
 
 }  // namespace

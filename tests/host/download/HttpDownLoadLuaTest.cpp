@@ -69,8 +69,8 @@ TEST_F(HttpDownLoadLua, ScriptsDownloadAndWatchTheFields) {
     d:SetDownloadExceptionCallBack(function() failed = true end)
     d:DownLoad(URL, PATH, 50000)
   )");
+  // Checked in the frame that first shows isDone: every progress callback has run by then.
   ASSERT_TRUE(framesUntil("d.isDone"));
-  player->step(1.0 / 60);
   EXPECT_LUA(R"(
     assert(d.progress == 1 and d.m_nDownLoadBytes == 50000)
     assert(written[1] > 1000 and written[#written] == 50000 and not failed)

@@ -69,14 +69,20 @@ TEST_F(HttpDownLoadNginx, AsksTheServerForTheLengthWhenNoTotalIsGiven) {
   EXPECT_TRUE(sameBytes(readFile(path), source));
 }
 
-TEST_F(HttpDownLoadNginx, AFileAsLongAsTheTotalOrLongerIsNotRequested) {
+TEST_F(HttpDownLoadNginx, AFileAsLongAsTheTotalIsDoneAndALongerOneStartsAgain) {
   const std::string source = randomBytes(5000, 3);
   const std::string url = serve("complete.bin", source);
-  for (std::size_t length : {5000u, 6000u}) {
-    SCOPED_TRACE(length);
-    const auto path = folder() / ("complete" + std::to_string(length));
-    const std::string partial = randomBytes(length, 4);
+  struct Case {
+    std::size_t length;
+    std::vector<std::string> requests;
+  };
+  const Case cases[] = {{5000, {}}, {6000, {"GET /complete.bin bytes=0- 206"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const auto path = folder() / ("complete" + std::to_string(c.length));
+    const std::string partial = c.length == source.size() ? source : randomBytes(c.length, 4);
     writeFile(path, partial);
+    const auto requestsBefore = requestsFor("complete.bin").size();
 
     HttpDownLoad d;
     Reported reported;
@@ -84,14 +90,15 @@ TEST_F(HttpDownLoadNginx, AFileAsLongAsTheTotalOrLongerIsNotRequested) {
     d.DownLoad(url, path.string(), 5000);
     ASSERT_TRUE(runUntilEnded(d));
 
-    EXPECT_TRUE(reported.progress.empty());
+    const auto requests = requestsFor("complete.bin");
+    EXPECT_EQ(std::vector<std::string>(requests.begin() + long(requestsBefore), requests.end()), c.requests);
+    EXPECT_EQ(reported.progress.empty(), c.requests.empty());
     EXPECT_EQ(reported.errors, 0);
     EXPECT_EQ(d.progress(), 1.0f);
     EXPECT_TRUE(d.isDone());
     EXPECT_TRUE(d.isStop());
-    EXPECT_TRUE(sameBytes(readFile(path), partial));
+    EXPECT_TRUE(sameBytes(readFile(path), source));
   }
-  EXPECT_TRUE(requestsFor("complete.bin").empty());
 }
 
 TEST_F(HttpDownLoadNginx, ClearWhileTransferringKeepsWhatWasWrittenAndResumes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -80,6 +81,47 @@ TEST(NotifyCenter, ChangesDuringSendAffectLaterSendsOnly) {
   log.clear();
   center.Send(1, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"after", "late"}));
+}
+
+TEST(NotifyCenter, ARunningSendStillCallsWhatItsCallbacksRemove) {
+  Center center;
+  std::vector<std::string> log;
+  Callback second([&](const int&) { log.push_back("second"); });
+  center.Register(1, Callback([&](const int&) {
+                    log.push_back("first");
+                    center.RemoveNotify(1, second);
+                  }));
+  center.Register(1, second);
+  center.Send(1, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+  log.clear();
+  center.Send(1, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"first"}));
+}
+
+// Many removals (past the point where the list closes up its gaps) against a plain list as the model.
+TEST(NotifyCenter, LongRunsOfRemovalsKeepOrderAndLastOccurrence) {
+  Center center;
+  std::vector<int> called;
+  std::vector<Callback> kinds;
+  for (int k = 0; k < 5; ++k) kinds.push_back(Callback([&called, k](const int&) { called.push_back(k); }));
+  std::vector<int> model;
+  for (int i = 0; i < 200; ++i) {
+    center.Register(1, kinds[i % 5]);
+    model.push_back(i % 5);
+  }
+  for (int i = 0; i < 170; ++i) {
+    int k = (i * 3) % 5;
+    center.RemoveNotify(1, kinds[k]);
+    auto last = std::find(model.rbegin(), model.rend(), k);
+    if (last != model.rend()) model.erase(std::next(last).base());
+    if (i % 40 == 0) {
+      center.Register(1, kinds[4]);
+      model.push_back(4);
+    }
+  }
+  center.Send(1, 0);
+  EXPECT_EQ(called, model);
 }
 
 TEST(NotifyCenter, ErrorInCallbackEndsSendAndReachesSender) {

@@ -70,15 +70,6 @@ TEST_P(UpdatePackageWrite, UnpacksOrRefusesEachCase) {
        nullptr,
        0},
       {"UTF-8 name", rec("\xE4\xB8\xAD.txt", "z"), {{"\xE4\xB8\xAD.txt", "z"}}, nullptr, 0},
-      {"invalid UTF-8 in a name decodes as U+FFFD",
-       rec("a\xFF"
-           "b",
-           "z"),
-       {{"a\xEF\xBF\xBD"
-         "b",
-         "z"}},
-       nullptr,
-       0},
       {"dots inside names are fine",
        rec("..a/b..", "1") + rec(".hidden", "2"),
        {{"..a", "<dir>"}, {"..a/b..", "1"}, {".hidden", "2"}},
@@ -96,6 +87,7 @@ TEST_P(UpdatePackageWrite, UnpacksOrRefusesEachCase) {
       {"trailing slash", ok + rec("a/", "x"), {{"ok.txt", "fine"}}, "empty segment", 20},
       {"backslash", ok + rec("a\\..\\x", "x"), {{"ok.txt", "fine"}}, "backslash", 20},
       {"NUL byte", ok + rec("a\0b"s, "x"), {{"ok.txt", "fine"}}, "NUL byte", 20},
+      {"invalid UTF-8", ok + rec("a\xFF" "b", "x"), {{"ok.txt", "fine"}}, "not valid UTF-8", 20},
 
       {"name length cut", ok + "0", {{"ok.txt", "fine"}}, "name length ends after 1 of 2 bytes", 20},
       {"name cut", ok + "05ab", {{"ok.txt", "fine"}}, "name ends after 2 of 5 bytes", 20},

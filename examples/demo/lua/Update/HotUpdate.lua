@@ -7,8 +7,8 @@ local HotUpdate = {}
 
 -- Limits for the server's answer and for each read of the body, in milliseconds.
 local kTimeOutMs = 10000
--- Failures before the transfer proper (an unreachable server when the length is asked, say) reach no
--- callback: after this many seconds without news from the downloader the update counts as failed.
+-- Every failure reaches the error callback, but a body that ends short of the length ends the transfer
+-- without one: after this many seconds without news from the downloader the update counts as failed.
 local kSilentSeconds = 15
 
 local function fail(reason)

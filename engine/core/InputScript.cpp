@@ -1,0 +1,148 @@
+#include "engine/core/InputScript.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/Player.h"
+#include "engine/core/Time.h"
+
+namespace korva {
+
+namespace {
+using json = nlohmann::json;
+
+struct Bad : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+float number(const json& e, const char* key) {
+  auto it = e.find(key);
+  if (it == e.end() || !it->is_number()) throw Bad(std::string("\"") + key + "\" must be a number");
+  return it->get<float>();
+}
+
+Vector3 vector(const json& e, const char* key, size_t count) {
+  const json& v = e.at(key);
+  if (!v.is_array() || v.size() != count) throw Bad(std::string("\"") + key + "\" must be an array of " + std::to_string(count) + " numbers");
+  float out[3] = {0, 0, 0};
+  for (size_t i = 0; i < count; ++i) {
+    if (!v[i].is_number()) throw Bad(std::string("\"") + key + "\" must hold numbers");
+    out[i] = v[i].get<float>();
+  }
+  return {out[0], out[1], out[2]};
+}
+
+bool flag(const json& e, const char* key) {
+  auto it = e.find(key);
+  if (it == e.end() || !it->is_boolean()) throw Bad(std::string("\"") + key + "\" must be true or false");
+  return it->get<bool>();
+}
+
+InputScript::Event readEvent(const json& e) {
+  using Kind = InputScript::Event::Kind;
+  if (!e.is_object()) throw Bad("an event must be an object");
+  InputScript::Event ev;
+  if (e.contains("frame")) {
+    if (!e["frame"].is_number_integer() || e["frame"].get<long>() < 0) throw Bad("\"frame\" must be a whole number >= 0");
+    ev.frame = e["frame"].get<long>();
+  } else if (e.contains("time")) {
+    ev.time = number(e, "time");
+    if (ev.time < 0) throw Bad("\"time\" must be >= 0");
+  } else {
+    throw Bad("an event needs \"frame\" or \"time\"");
+  }
+  if (e.contains("touch")) {
+    ev.kind = Kind::Touch;
+    std::string phase = e["touch"].is_string() ? e["touch"].get<std::string>() : "";
+    if (phase == "down") ev.phase = TouchPhase::Began;
+    else if (phase == "move") ev.phase = TouchPhase::Moved;
+    else if (phase == "up") ev.phase = TouchPhase::Ended;
+    else if (phase == "cancel") ev.phase = TouchPhase::Canceled;
+    else throw Bad("\"touch\" must be \"down\", \"move\", \"up\" or \"cancel\"");
+    ev.id = e.contains("id") ? int(number(e, "id")) : 0;
+    ev.value = {number(e, "x"), number(e, "y"), 0};
+  } else if (e.contains("key")) {
+    ev.kind = Kind::Key;
+    if (!e["key"].is_string() || !keyCodeFromName(e["key"].get<std::string>(), ev.key))
+      throw Bad("\"key\" must name a key code (\"Space\", \"A\", \"Return\", ...)");
+    ev.down = flag(e, "down");
+  } else if (e.contains("text")) {
+    ev.kind = Kind::Text;
+    if (!e["text"].is_string()) throw Bad("\"text\" must be a text");
+    ev.text = e["text"].get<std::string>();
+  } else if (e.contains("mouse")) {
+    ev.kind = Kind::Mouse;
+    ev.value = vector(e, "mouse", 2);
+    ev.id = e.contains("button") ? int(number(e, "button")) : -1;
+    if (ev.id > 2) throw Bad("\"button\" must be 0, 1 or 2");
+    if (ev.id >= 0) ev.down = flag(e, "down");
+  } else if (e.contains("scroll")) {
+    ev.kind = Kind::Scroll;
+    ev.value = vector(e, "scroll", 2);
+  } else if (e.contains("acceleration")) {
+    ev.kind = Kind::Acceleration;
+    ev.value = vector(e, "acceleration", 3);
+  } else {
+    throw Bad("an event needs one of \"touch\", \"key\", \"text\", \"mouse\", \"scroll\", \"acceleration\"");
+  }
+  return ev;
+}
+
+bool due(const InputScript::Event& e) {
+  if (e.frame >= 0) return Time::frameCount() >= e.frame;
+  return Time::time() >= e.time - 1e-9;
+}
+}  // namespace
+
+InputScript InputScript::parse(std::string_view text, const std::string& source) {
+  json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded()) throw std::runtime_error("Failed to read the input script '" + source + "': not JSON");
+  const json* list = doc.is_object() && doc.contains("events") ? &doc["events"] : nullptr;
+  if (!list || !list->is_array())
+    throw std::runtime_error("Failed to read the input script '" + source + "': it needs an \"events\" array");
+  InputScript script;
+  for (size_t i = 0; i < list->size(); ++i) {
+    try {
+      script.m_events.push_back(readEvent((*list)[i]));
+    } catch (const std::exception& e) {
+      throw std::runtime_error("Failed to read the input script '" + source + "': event " + std::to_string(i + 1) +
+                               ": " + e.what());
+    }
+  }
+  return script;
+}
+
+InputScript InputScript::load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Failed to read the input script '" + path + "': cannot open it");
+  std::stringstream s;
+  s << in.rdbuf();
+  return parse(s.str(), path);
+}
+
+void InputScript::play() {
+  using Kind = Event::Kind;
+  bool any = false;
+  while (m_next < m_events.size() && due(m_events[m_next])) {
+    const Event& e = m_events[m_next++];
+    any = true;
+    Vector2 at{e.value.x, e.value.y};
+    switch (e.kind) {
+      case Kind::Touch: Input::simulateTouch(e.id, at, e.phase); break;
+      case Kind::Key: Input::simulateKey(e.key, e.down); break;
+      case Kind::Text: Input::simulateText(e.text); break;
+      case Kind::Mouse: Input::simulateMouse(at, e.id, e.down); break;
+      case Kind::Scroll: Input::simulateScroll(at); break;
+      case Kind::Acceleration: Input::setAcceleration(e.value); break;
+    }
+  }
+  // Applied now, so the events are seen in this frame whatever order the frame's hooks run in.
+  if (any) Input::applyQueuedNow();
+}
+
+int playInputScript(std::shared_ptr<InputScript> script) {
+  return Player::addHook(FramePhase::Input, [script] { script->play(); });
+}
+
+}  // namespace korva

@@ -1,0 +1,62 @@
+#pragma once
+// Recorded input played back into a run: touches, mouse, keys, typed text and acceleration at given
+// frames or game times, so a headless run (a test, CI) drives a game's UI as a player's fingers would.
+//
+//   {"events": [
+//     {"frame": 3, "touch": "down", "id": 0, "x": 100, "y": 200},
+//     {"frame": 4, "touch": "move", "id": 0, "x": 140, "y": 200},
+//     {"time": 0.5, "touch": "up", "id": 0, "x": 140, "y": 200},
+//     {"frame": 6, "key": "Space", "down": true},  {"frame": 7, "key": "Space", "down": false},
+//     {"frame": 8, "text": "hello"},
+//     {"frame": 9, "mouse": [10, 20], "button": 0, "down": true},
+//     {"frame": 10, "scroll": [0, -1]},
+//     {"frame": 11, "acceleration": [0, -1, 0]}
+//   ]}
+//
+// Positions are screen pixels from the lower-left corner. An event is applied in the first frame whose
+// number (Time.frameCount) reaches its "frame", or whose game time reaches its "time"; events play in file
+// order, so one that is not yet due holds back those after it.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Input.h"
+
+namespace korva {
+
+class InputScript {
+ public:
+  struct Event {
+    long frame = -1;    // due at this frame number, or
+    double time = -1;   // at this game time
+    enum class Kind { Touch, Key, Text, Mouse, Scroll, Acceleration } kind = Kind::Touch;
+    int id = 0;          // finger, or mouse button (-1: a move only)
+    TouchPhase phase = TouchPhase::Began;
+    KeyCode key = KeyCode::None;
+    bool down = false;
+    Vector3 value;  // position, scroll or acceleration
+    std::string text;
+  };
+
+  // Reads a script; throws std::runtime_error naming the source and the event that is wrong.
+  static InputScript parse(std::string_view json, const std::string& source);
+  // Reads a script file; throws std::runtime_error when it cannot be read or is wrong.
+  static InputScript load(const std::string& path);
+
+  // Queues the events due now and applies them to this frame's input (call at the input phase).
+  void play();
+  // True once every event has been played.
+  bool finished() const { return m_next >= m_events.size(); }
+  const std::vector<Event>& events() const { return m_events; }
+
+ private:
+  std::vector<Event> m_events;
+  size_t m_next = 0;
+};
+
+// Plays the script at the input phase of every frame from now on; returns the frame hook's id.
+int playInputScript(std::shared_ptr<InputScript> script);
+
+}  // namespace korva

@@ -1,0 +1,77 @@
+#pragma once
+// The host's own messages in one table; "%s" marks where a value goes (msg::format fills them in order).
+// Our messages read "Failed to <operation> '<resource>': <reason>"; texts the host's description fixes
+// are kept exactly as given and marked so.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace korva::host::msg {
+
+// The pattern with each "%s" replaced by the next argument (a missing argument leaves "%s").
+std::string format(std::string_view pattern, std::initializer_list<std::string_view> args);
+
+// The general form, for callers that name the operation themselves.
+inline constexpr const char* kFailed = "Failed to %s '%s': %s";
+
+// Files and folders.
+inline constexpr const char* kOpenFile = "Failed to open file '%s': %s";
+inline constexpr const char* kReadFile = "Failed to read file '%s': %s";
+inline constexpr const char* kWriteFile = "Failed to write file '%s': %s";
+inline constexpr const char* kWriteFileNoPath = "Failed to write file '': the path is empty";
+inline constexpr const char* kCreateFolder = "Failed to create folder '%s': %s";
+inline constexpr const char* kCopyFolderMissing = "Failed to copy folder '%s': the folder does not exist";
+inline constexpr const char* kCopyFolder = "Failed to copy folder '%s' to '%s': %s";
+inline constexpr const char* kCreateFileFailed = "创建文件失败：%s";  // exact text
+inline constexpr const char* kOpenFileStream = "Failed to open file stream '%s': %s";
+inline constexpr const char* kFileStream = "Failed to %s file stream '%s': %s";
+
+// Digests, Base64 and ciphers.
+inline constexpr const char* kDigest = "Failed to compute digest: %s";
+inline constexpr const char* kDigestOfFile = "Failed to compute MD5 of '%s': %s";
+inline constexpr const char* kDecodeBase64 = "Failed to decode Base64 '%s': %s";
+inline constexpr const char* kAesKeySize =
+    "Failed to encrypt with AES: the key is %s bytes, it must be 16, 24 or 32";
+inline constexpr const char* kAesEncrypt = "Failed to encrypt with AES: %s";
+inline constexpr const char* kRsaKey = "Failed to read RSA key: %s";
+inline constexpr const char* kRsaNoModulus = "Failed to read RSA key '%s': no modulus";
+inline constexpr const char* kRsaTooLong =
+    "Failed to encrypt with RSA: the content is %s bytes, the key allows at most %s";
+inline constexpr const char* kRsaEncrypt = "Failed to encrypt with RSA: %s";
+
+// Texts, times and devices.
+inline constexpr const char* kUnknownEncoding =
+    "Failed to find text encoding '%s': known encodings are UTF-8, ASCII, UTF-16LE (Unicode) and UTF-16BE";
+inline constexpr const char* kNumeralRange =
+    "Failed to convert number '%s' to a numeral: it must be 0 to 99999";
+inline constexpr const char* kShortenText =
+    "Failed to shorten text '%s' to width %s: the text ran out before it was narrow enough";
+inline constexpr const char* kDateTimeRange =
+    "Failed to convert '%s': outside the date-time range 0001-01-01 to 9999-12-31";
+inline constexpr const char* kDateTimeInvalid =
+    "Failed to make date-time '%s': not a valid calendar date and time";
+inline constexpr const char* kDelayedCallNoComponent =
+    "Failed to start delayed call: the component is missing";
+inline constexpr const char* kIpAddressType =
+    "Failed to read IP address of type '%s': the type is 1 (IPv4) or 2 (IPv6)";
+
+// XML.
+inline constexpr const char* kXmlTooDeep =
+    "Failed to convert XML: elements are nested more than %s levels deep";
+inline constexpr const char* kXmlParse = "Failed to parse XML: %s at offset %s";
+inline constexpr const char* kXmlTwoRoots = "Failed to parse XML: more than one root element";
+inline constexpr const char* kXmlTextOutsideRoot = "Failed to parse XML: text outside the root element";
+inline constexpr const char* kXmlNoRoot = "Failed to parse XML: No document element found";
+
+// Settings and logs.
+inline constexpr const char* kSettingType =
+    "Failed to apply setting '%s' of ProjectSetting: %s expected, got %s";
+inline constexpr const char* kSettingsNotObject =
+    "Failed to apply settings to ProjectSetting: the settings are not a JSON object";
+inline constexpr const char* kOpenLogFile = "Failed to open log file '%s': %s";
+
+// Assets.
+inline constexpr const char* kAsyncNoManager =
+    "Failed to load '%s' asynchronously: no CAssetManager component exists to run it";
+
+}  // namespace korva::host::msg
