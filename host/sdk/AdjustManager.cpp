@@ -6,6 +6,7 @@
 #include "engine/android/JavaObject.h"
 #include "engine/android/JavaVm.h"
 #include "engine/core/Log.h"
+#include "host/Messages.h"
 #include "host/scriptlib/MiscUtils.h"
 #include "host/sdk/qnEventSdk.h"
 
@@ -53,11 +54,11 @@ void AdjustManager::applySettings(std::string_view settingsJson) {
     std::string token = value.get<std::string>();
     if (key == "adjustAppToken") {
       if (!tokenForm(token, 12))
-        Log::warning("Failed to read setting 'adjustAppToken': an app token is 12 lowercase letters and digits");
+        Log::warning(msg::kAppTokenForm);
       tokens.app = token;
     } else if (key.rfind(prefix, 0) == 0) {
       if (!tokenForm(token, 6))
-        Log::warning("Failed to read setting '" + key + "': an event token is 6 lowercase letters and digits");
+        Log::warning(msg::format(msg::kEventTokenForm, {key}));
       tokens.events[key.substr(prefix.size())] = token;
     }
   }
@@ -125,7 +126,7 @@ void AdjustManager::AdjustTrackEventByCallbackParameter(AdjustTrackEventEnum eve
 void AdjustManager::AdjustTrackEventByNoviceCheckEventEnum(const std::string& enumStr, const std::string& JsonValue) {
   std::optional<AdjustNoviceCheckEventEnum> event = parseNoviceCheckEvent(enumStr);
   if (!event)
-    throw std::invalid_argument("Failed to track '" + enumStr + "': it names no AdjustNoviceCheckEventEnum value");
+    throw std::invalid_argument(msg::format(msg::kTrackNoCheckpoint, {enumStr}));
   int v = static_cast<int>(*event);
   std::string name = nameOf(*event);
   track(v >= 0 && v <= 17 ? tokenOf(name) : std::string(), name, JsonValue);
@@ -136,7 +137,7 @@ void AdjustManager::track(const std::string& token, const std::string& name, con
   // Parsed before anything reaches the SDK: a value that is no JSON object tracks nothing.
   nlohmann::ordered_json json = nlohmann::ordered_json::parse(JsonValue, nullptr, false);
   if (json.is_discarded() || !json.is_object())
-    throw std::invalid_argument("Failed to track '" + name + "': JsonValue is not a JSON object");
+    throw std::invalid_argument(msg::format(msg::kTrackNotObject, {name}));
   AdjustEvent event;
   event.token = token;
   for (const auto& [key, value] : json.items())

@@ -5,6 +5,7 @@
 #include "engine/android/AndroidPlayer.h"
 #include "engine/android/JavaVm.h"
 #include "engine/core/Log.h"
+#include "host/Messages.h"
 #include "host/scriptlib/GameActivity.h"
 #include "host/scriptlib/MiscUtils.h"
 #include "host/sdk/AdjustManager.h"
@@ -18,7 +19,7 @@ class JavaGameActivity final : public GameActivity {
  public:
   void installApk(const std::string& path) override {
     JavaObject activity = AndroidPlayer::currentActivity();
-    if (!activity) throw std::runtime_error("Failed to install '" + path + "': the player has no activity");
+    if (!activity) throw std::runtime_error(msg::format(msg::kInstallNoActivity, {path}));
     activity.call("installApk", JavaClass("java.io.File").newObject(path));
   }
 };

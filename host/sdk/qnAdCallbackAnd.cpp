@@ -2,6 +2,7 @@
 
 #include "engine/android/JavaProxy.h"
 #include "engine/core/Log.h"
+#include "host/Messages.h"
 #include "engine/core/MainThread.h"
 #include "host/scriptlib/NotifySystem.h"
 
@@ -78,7 +79,7 @@ void qnAdCallbackAnd::receive(const std::string& method, std::span<const JavaObj
     MainThread::post([click, adType] { click ? onNativeClick(adType) : onNativeImpression(adType); });
   } else {
     MainThread::post([method] {
-      Log::warning("Failed to handle 'qnAdCallback." + method + "': the bridge does not know this callback");
+      Log::warning(msg::format(msg::kUnknownAdCallback, {method}));
     });
   }
 }
