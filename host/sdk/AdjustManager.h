@@ -39,7 +39,9 @@ class AdjustManager {
   // The attribution SDK in use: the Java SDK when the Java bridge runs with its classes, else the
   // logging stub (chosen on first use).
   static AttributionSdk& sdk();
+  // Replaces the attribution SDK (nullptr: chosen again on next use).
   static void setSdk(std::shared_ptr<AttributionSdk> sdk);
+  // Back to the values at start (tests).
   static void resetForTests();
 
  private:

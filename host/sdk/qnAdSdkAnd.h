@@ -18,9 +18,11 @@ class qnAdSdkAnd {
   static bool isAdLoaded(int type);
   // Logs the placement at error level, then "preloadAd".
   static void preloadAd(int type, int adpos);
+  // "playAd"; the SDK answers through the callback object.
   static void playAd(int type, int adpos);
   // "loadNative" with the placement first.
   static void loadNative(int type, int pos);
+  // "hideNative".
   static void hideNative();
 
   // Forgets the SDK object (tests).

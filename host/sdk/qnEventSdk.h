@@ -14,6 +14,7 @@ class qnEventSdk {
 
   // Hands eventDomain to the SDK once per process, when the ad bridge's switch is on.
   static void Initialize();
+  // Hands the user id to the SDK.
   static void setUserId(int64_t userId);
   // Forwards an event to the SDK's "trackEvent".
   static void trackEvent(const std::string& c, const std::string& a, const std::string& l, int64_t v,
@@ -24,6 +25,7 @@ class qnEventSdk {
   // The Android device id from the SDK; nullopt when the SDK is not found.
   static std::optional<std::string> GetAndroidDeviceId();
 
+  // Back to the values at start (tests).
   static void resetForTests();
 };
 

@@ -14,8 +14,11 @@ class qnEventSdkAnd {
   static inline const std::string _sdkClass = "com.qngame.qneventmod.qnEventSdk";
   static inline JavaObject _sdk;  // the SDK object once found; never released
 
+  // "initSdk" with the endpoint.
   static void Initialize(const std::string& url);
+  // "setUserId" with a 64-bit integer.
   static void setUserId(int64_t userId);
+  // "trackEvent" / "trackEventNow" with the five values in order.
   static void trackEvent(const std::string& c, const std::string& a, const std::string& l, int64_t v,
                          const std::string& m);
   static void trackEventNow(const std::string& c, const std::string& a, const std::string& l, int64_t v,
@@ -23,6 +26,7 @@ class qnEventSdkAnd {
   // nullopt when the SDK is not found.
   static std::optional<std::string> GetAndroidDeviceId();
 
+  // Forgets the SDK object (tests).
   static void resetForTests();
 
  private:
