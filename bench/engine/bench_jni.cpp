@@ -37,6 +37,12 @@ void startJvm() {
   (void)started;
 }
 
+// Microseconds per callback, from the real time of each iteration of `perIteration` callbacks.
+benchmark::Counter perCallback(int perIteration) {
+  return benchmark::Counter(perIteration * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+
 void BM_StaticIntCall_Baseline(benchmark::State& state) {
   startJvm();
   auto* env = static_cast<JNIEnv*>(JavaVm::env());
@@ -81,7 +87,7 @@ void BM_AdCallbackJavaThreadToQueue(benchmark::State& state) {
     host::NotifySystem::RemoveAll();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
+  state.counters["us_per_callback"] = perCallback(kBatch);
 }
 // Real time: the work runs on the Java thread while this one waits. Time per batch of 1000.
 BENCHMARK(BM_AdCallbackJavaThreadToQueue)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -101,8 +107,40 @@ void BM_AdCallbackQueueToScriptListener(benchmark::State& state) {
     MainThread::post([info] { host::qnAdCallbackAnd::onAdStartLoading(1, info); });
     MainThread::drain();
   }
+  state.counters["us_per_callback"] = perCallback(1);
   host::NotifySystem::RemoveAll();
 }
-BENCHMARK(BM_AdCallbackQueueToScriptListener);
+BENCHMARK(BM_AdCallbackQueueToScriptListener)->UseRealTime();
+
+// The whole way of one callback: the SDK's thread raises it, the main thread drains the queue until
+// the script listener has run. Includes the SDK thread's wake-up.
+void BM_AdCallbackJavaThreadToScriptListener(benchmark::State& state) {
+  startJvm();
+  binding::State lua;
+  lua.openNativeModules();
+  host::wrap_NotifySystem(lua);
+  lua.doString("heard = 0\nlocal function onStart(info) heard = heard + 1 end\n"
+               "function arm() NotifySystem.Listening(3003, onStart) end\n"
+               "function count() return heard end", "=bench");
+  JavaObject sdk = JavaClass("com.qngame.qnadmod.qnAdSdk").newObject();
+  sdk.call("setCallback", host::qnAdCallbackAnd::create());
+  double heard = 0;
+  for (auto _ : state) {
+    lua.callFunction("arm");
+    sdk.call("raiseNow", 1);
+    for (;;) {
+      MainThread::drain();
+      auto r = lua.callFunction("count");
+      double now = r && !r->empty() ? std::get<double>((*r)[0]) : 0;
+      if (now > heard) {
+        heard = now;
+        break;
+      }
+    }
+  }
+  state.counters["us_per_callback"] = perCallback(1);
+  host::NotifySystem::RemoveAll();
+}
+BENCHMARK(BM_AdCallbackJavaThreadToScriptListener)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -119,6 +119,14 @@ public final class qnAdSdk {
     });
   }
 
+  // Test control: raises onAdStartLoading at once on the SDK's thread (no delay).
+  public void raiseNow(int type) {
+    thread.execute(() -> {
+      qnAdCallback cb = callback;
+      if (cb != null) cb.onAdStartLoading(type, config(type));
+    });
+  }
+
   // Test control: `threads` threads each raise onAdStartLoading `count` times at once, with the
   // placement "<thread>:<sequence>"; returns when all have been raised.
   public void burst(int threads, int count) throws InterruptedException {
