@@ -321,8 +321,7 @@ std::shared_ptr<ClassData> classDataOf(JNIEnv* e, jclass c) {
   return cd;
 }
 
-Raw invoke(ClassData& cd, jobject target, std::string_view name, const Kind* signature, std::span<const Arg> args,
-           char) {
+Raw invoke(ClassData& cd, jobject target, std::string_view name, const Kind* signature, std::span<const Arg> args) {
   JNIEnv* e = env();
   MethodEntry* m = lookup(e, cd, name, signature, args, target == nullptr, false);
   jvalue values[16];

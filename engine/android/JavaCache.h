@@ -55,8 +55,7 @@ struct GlobalRef {
 // The class data of a class, shared by every object of it.
 std::shared_ptr<ClassData> classDataOf(JNIEnv* e, jclass c);
 // Calls method `name` on target (nullptr: a static method of cd).
-Raw invoke(ClassData& cd, jobject target, std::string_view name, const Kind* signature, std::span<const Arg> args,
-           char wanted);
+Raw invoke(ClassData& cd, jobject target, std::string_view name, const Kind* signature, std::span<const Arg> args);
 Raw construct(ClassData& cd, const Kind* signature, std::span<const Arg> args);
 Raw readField(ClassData& cd, jobject target, std::string_view name);
 

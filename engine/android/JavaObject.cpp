@@ -197,9 +197,9 @@ bool JavaObject::sameAs(const JavaObject& other) const {
 }
 
 java::Raw JavaObject::invokeRaw(std::string_view name, const java::Kind* signature,
-                                std::span<const java::Arg> args, char wanted) const {
+                                std::span<const java::Arg> args) const {
   java::ClassData& cd = classData();
-  return java::invoke(cd, static_cast<jobject>(m_ref->ref), name, signature, args, wanted);
+  return java::invoke(cd, static_cast<jobject>(m_ref->ref), name, signature, args);
 }
 
 java::Raw JavaObject::getFieldRaw(std::string_view name) const {
@@ -264,8 +264,8 @@ JavaObject JavaClass::object() const {
 }
 
 java::Raw JavaClass::invokeStaticRaw(std::string_view name, const java::Kind* signature,
-                                     std::span<const java::Arg> args, char wanted) const {
-  return java::invoke(*m_class, nullptr, name, signature, args, wanted);
+                                     std::span<const java::Arg> args) const {
+  return java::invoke(*m_class, nullptr, name, signature, args);
 }
 
 java::Raw JavaClass::getStaticRaw(std::string_view name) const {

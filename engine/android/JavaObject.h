@@ -17,7 +17,7 @@ namespace korva {
 class JavaObject;
 
 namespace java {
-// What a C++ argument or wanted result is on the Java side.
+// What a C++ argument is on the Java side.
 enum class Kind : uint8_t {
   Void,
   Bool,
@@ -176,28 +176,15 @@ class JavaObject {
   template <class R, class... A>
   R callAs(std::string_view name, const A&... args) const {
     const java::Arg argv[sizeof...(A) + 1] = {java::makeArg<A>(args)..., {}};
-    java::Raw r = invokeRaw(name, java::kSignature<A...>, std::span(argv, sizeof...(A)), wanted<R>());
+    java::Raw r = invokeRaw(name, java::kSignature<A...>, std::span(argv, sizeof...(A)));
     return java::convert<R>(r, name);
   }
-  template <class R>
-  static constexpr char wanted() {
-    if constexpr (std::is_void_v<R>) return 'V';
-    else if constexpr (std::is_same_v<R, bool>) return 'Z';
-    else if constexpr (std::is_same_v<R, int32_t>) return 'I';
-    else if constexpr (std::is_same_v<R, int64_t>) return 'J';
-    else if constexpr (std::is_same_v<R, float>) return 'F';
-    else if constexpr (std::is_same_v<R, double>) return 'D';
-    else return 'L';
-  }
-  java::Raw invokeRaw(std::string_view name, const java::Kind* signature, std::span<const java::Arg> args,
-                      char wanted) const;
+  java::Raw invokeRaw(std::string_view name, const java::Kind* signature, std::span<const java::Arg> args) const;
   java::Raw getFieldRaw(std::string_view name) const;
   java::ClassData& classData() const;
 
   std::shared_ptr<java::GlobalRef> m_ref;
   mutable std::shared_ptr<java::ClassData> m_class;
-  template <class>
-  friend struct java::KindOf;
   friend JavaObject java::toObject(java::Raw& r);
 };
 
@@ -233,8 +220,7 @@ class JavaClass {
   template <class R, class... A>
   R callStaticAs(std::string_view name, const A&... args) const {
     const java::Arg argv[sizeof...(A) + 1] = {java::makeArg<A>(args)..., {}};
-    java::Raw r = invokeStaticRaw(name, java::kSignature<A...>, std::span(argv, sizeof...(A)),
-                                  JavaObject::wanted<R>());
+    java::Raw r = invokeStaticRaw(name, java::kSignature<A...>, std::span(argv, sizeof...(A)));
     return java::convert<R>(r, name);
   }
   template <class... A>
@@ -243,8 +229,8 @@ class JavaClass {
     java::Raw r = newObjectRaw(java::kSignature<A...>, std::span(argv, sizeof...(A)));
     return java::toObject(r);
   }
-  java::Raw invokeStaticRaw(std::string_view name, const java::Kind* signature, std::span<const java::Arg> args,
-                            char wanted) const;
+  java::Raw invokeStaticRaw(std::string_view name, const java::Kind* signature,
+                            std::span<const java::Arg> args) const;
   java::Raw getStaticRaw(std::string_view name) const;
   java::Raw newObjectRaw(const java::Kind* signature, std::span<const java::Arg> args) const;
 
