@@ -14,6 +14,13 @@ std::string format(std::string_view pattern, std::initializer_list<std::string_v
 // The general form, for callers that name the operation themselves.
 inline constexpr const char* kFailed = "Failed to %s '%s': %s";
 
+// Hints of debug runs (korva run --verbose) for asset paths that cannot work.
+inline constexpr const char* kHintAssetsPrefix =
+    "hint: %s('%s'): asset paths are given without the leading 'assets/' (the host adds it), so this "
+    "looks for '%s'";
+inline constexpr const char* kHintAssetMissing = "hint: %s('%s'): the catalogue has no asset '%s'%s";
+inline constexpr const char* kHintClosestAsset = " (did you mean '%s'?)";
+
 // Files and folders.
 inline constexpr const char* kOpenFile = "Failed to open file '%s': %s";
 inline constexpr const char* kReadFile = "Failed to read file '%s': %s";

@@ -57,8 +57,13 @@ class CAssetManager : public Behaviour {
   static bool SetGameModule(std::function<void()> completion);
   // The bytes of a script file, read from its bundle; nothing when it is not there.
   static std::optional<std::string> GetLuaScript(std::string_view fileName);
+  // Turns on hints in the log for asset paths that begin with "assets/" or name nothing (debug runs);
+  // results stay as they are.
+  static void setDebugHints(bool on);
   // Why GetLuaScript finds no script of the name: the catalogue key it tried and what stands there.
   static std::string DescribeMissingScript(std::string_view fileName);
+  // Logs the debug hint for an asset path given to `operation`, when hints are on and the path needs one.
+  static void hintAssetPath(std::string_view operation, std::string_view url);
   // Forgets the catalogue and every record, closing open bundles but keeping loaded objects.
   static void ClearAllBundle();
 

@@ -1,7 +1,11 @@
 // Synchronous asset access and unloading: assets by path, sprites (single or out of an atlas), and the
 // user-list rule that closes a bundle when its last user is unloaded.
 #include <algorithm>
+#include <vector>
 
+#include "engine/core/Log.h"
+#include "engine/core/TextMatch.h"
+#include "host/Messages.h"
 #include "engine/assets/Sprite.h"
 #include "engine/bundle/AssetBundle.h"
 #include "host/assets/CAssetManager.h"
@@ -18,11 +22,38 @@ std::string CAssetManager::assetKey(std::string_view url) {
   return key;
 }
 
+namespace {
+bool g_debugHints = false;
+
+}  // namespace
+
+void CAssetManager::setDebugHints(bool on) {
+  g_debugHints = on;
+}
+
+void CAssetManager::hintAssetPath(std::string_view operation, std::string_view url) {
+  if (!g_debugHints) return;
+  const std::string key = assetKey(url);
+  if (s_state.dictAbName.contains(key)) return;
+  if (toLower(url).starts_with("assets/")) {
+    Log::warning(msg::format(msg::kHintAssetsPrefix, {operation, url, key}));
+    return;
+  }
+  // The closest path of the catalogue, when one is close (a typo, a wrong folder or extension).
+  ClosestMatch closest(key, 3, 4);
+  for (const auto& [path, bundle] : s_state.dictAbName) closest.offer(path);
+  const std::string& match = closest.match();
+  std::string suggestion = match.empty() ? "" : msg::format(msg::kHintClosestAsset, {match.substr(7)});
+  Log::warning(msg::format(msg::kHintAssetMissing, {operation, url, key, suggestion}));
+}
+
 Object* CAssetManager::GetAsset(std::string_view strAssetUrl) {
+  hintAssetPath("GetAsset", strAssetUrl);
   return loadAsset(strAssetUrl, nullptr);
 }
 
 Object* CAssetManager::GetAsset(std::string_view strAssetUrl, const TypeInfo* type) {
+  hintAssetPath("GetAsset", strAssetUrl);
   return loadAsset(strAssetUrl, type);
 }
 
@@ -53,6 +84,7 @@ CAssetManager::SpriteMap CAssetManager::makeSpriteMap(const std::vector<Object*>
 
 Sprite* CAssetManager::GetAssetSprite(std::string_view strAssetUrl, std::string_view strAssetAtlas) {
   const bool atlas = !strAssetAtlas.empty();
+  hintAssetPath("GetAssetSprite", atlas ? strAssetAtlas : strAssetUrl);
   const std::string key = assetKey(atlas ? strAssetAtlas : strAssetUrl);
   AssetBundleData* record = GetAssetBundleDataByPath(key);
   if (!record || !reopen(*record)) return nullptr;

@@ -19,11 +19,13 @@ RoutineHandle CAssetManager::startLoading(Routine routine) {
 }
 
 void CAssetManager::LoadResAsync(std::string_view url, AssetCallback callback) {
+  hintAssetPath("LoadResAsync", url);
   LoadResAsync(std::string(url), std::move(callback), false, {}, false);
 }
 
 void CAssetManager::GetAssetSpriteAsync(std::string_view strAssetUrl, std::string_view strAssetAtlas,
                                         AssetCallback callback) {
+  hintAssetPath("GetAssetSpriteAsync", strAssetAtlas.empty() ? strAssetUrl : strAssetAtlas);
   if (strAssetAtlas.empty())
     LoadResAsync(std::string(strAssetUrl), std::move(callback), true, {}, false);
   else

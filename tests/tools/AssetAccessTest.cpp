@@ -41,6 +41,26 @@ TEST_F(AssetGame, PathCaseGivesOneAssetAndOneUser) {
   EXPECT_EQ(users("ui/login"), Users{Picture});
 }
 
+TEST_F(AssetGame, DebugRunsHintAtPathsThatCannotWorkAndResultsStayTheSame) {
+  start();
+  CAssetManager::setDebugHints(true);
+  EXPECT_EQ(CAssetManager::GetAsset("assets/ui/login/loginview.png"), nullptr);
+  EXPECT_EQ(CAssetManager::GetAsset("ui/login/loginveiw.png"), nullptr);
+  EXPECT_EQ(CAssetManager::GetAssetSprite("nothing", "ui/atlas/commmon.png"), nullptr);
+  EXPECT_NE(CAssetManager::GetAsset("ui/login/loginview.png"), nullptr);
+  CAssetManager::setDebugHints(false);
+  EXPECT_EQ(CAssetManager::GetAsset("ui/nothing/at/all.png"), nullptr);
+  EXPECT_TRUE(logged("hint: GetAsset('assets/ui/login/loginview.png'): asset paths are given without the leading "
+                     "'assets/'"))
+      << allLogs();
+  EXPECT_TRUE(logged("hint: GetAsset('ui/login/loginveiw.png'): the catalogue has no asset "
+                     "'assets/ui/login/loginveiw.png' (did you mean 'ui/login/loginview.png'?)"))
+      << allLogs();
+  EXPECT_TRUE(logged("hint: GetAssetSprite('ui/atlas/commmon.png')")) << allLogs();
+  EXPECT_FALSE(logged("hint: GetAsset('ui/login/loginview.png')")) << "a path that works gets no hint";
+  EXPECT_FALSE(logged("ui/nothing/at/all.png")) << "no hints unless asked for";
+}
+
 TEST_F(AssetGame, TypedLoadsPickTheAssetOfThatType) {
   start();
   auto* sprite = objectCast<Sprite>(CAssetManager::GetAsset("ui/login/loginview.png", Sprite::staticType()));

@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/core/TextMatch.h"
+
 namespace korva::tools {
 
 namespace {
-size_t editDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 const Flag* findFlag(const CommandUsage& usage, std::string_view name) {
   for (const Flag& f : usage.flags)
     if (f.name == name) return &f;
@@ -29,16 +16,9 @@ const Flag* findFlag(const CommandUsage& usage, std::string_view name) {
 }  // namespace
 
 std::string closestMatch(std::string_view word, const std::vector<std::string>& candidates) {
-  std::string best;
-  size_t bestDistance = std::max<size_t>(2, word.size() / 3) + 1;
-  for (const std::string& c : candidates) {
-    size_t d = editDistance(word, c);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = c;
-    }
-  }
-  return best;
+  ClosestMatch closest(word);
+  for (const std::string& c : candidates) closest.offer(c);
+  return closest.match();
 }
 
 std::string didYouMean(std::string_view word, const std::vector<std::string>& candidates) {

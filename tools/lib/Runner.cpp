@@ -259,6 +259,7 @@ int runGame(const RunOptions& opt) {
     }
   });
   if (input) playInputScript(input);
+  host::CAssetManager::setDebugHints(opt.verbose);
   Log::info("korva: running '" + name + "' from " + packed.string());
   int code = player.run(opt.frames, opt.seconds, opt.dt);
   Player::removeHook(stopHook);
