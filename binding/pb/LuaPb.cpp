@@ -1,743 +1,751 @@
+// The "pb" module table: loading schemas, encode and decode, type information, options, hooks,
+// defaults and states.
+
 #include "binding/pb/LuaPb.h"
 
-#include "binding/pb/PbSchema.h"
+#include "binding/pb/LuaPbState.h"
 
-#include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
-#include <google/protobuf/message.h>
-
-#include <lua.hpp>
-
-#include <cassert>
-#include <cfloat>
-#include <charconv>
-#include <climits>
-#include <cmath>
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
-#include <limits>
-#include <memory>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
-#include <stdexcept>
+#include <sstream>
 #include <string>
-#include <string_view>
-#include <vector>
 
-// Every entry point below follows one rule: the work happens in a function that catches every C++
-// exception and leaves either its result or an error message on the Lua stack, and only after that
-// function has returned (so no C++ object is alive and no catch block is active) does the entry point
-// raise the Lua error.
-//
-// Those functions are not noexcept: any Lua call that allocates may raise a Lua error itself (out of
-// memory, or an error from a finalizer the collector ran). On x64 LuaJIT unwinds such an error through
-// C++ frames like an exception, running destructors; a noexcept frame would end the process instead.
-
-namespace korva::binding {
+namespace korva::binding::pb {
 
 namespace {
 
-namespace gpb = google::protobuf;
-using gpb::Descriptor;
-using gpb::FieldDescriptor;
-using gpb::Message;
-using gpb::Reflection;
+// Its address is the registry key of the current state's userdata.
+const char kCurrentKey = 0;
 
-// Deepest nesting of messages that encode and decode accept; the same limit the wire parser applies.
-constexpr int kMaxDepth = 100;
-
-constexpr const char* kSchemaMetatable = "korva.pb.schema";
-// Its address is the registry key of the state's schema.
-const char kSchemaKey = 0;
-
-// An encode or decode failure; what() is the text after "Failed to <op> '<type>': ".
-class CodecError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-std::string numberText(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.14g", value);
-  return text;
+StateBox* toStateBox(lua_State* L, int idx) {
+  return static_cast<StateBox*>(luaL_checkudata(L, idx, kStateMeta));
 }
 
-bool isProto3String(const FieldDescriptor* field) {
-  return field->type() == FieldDescriptor::TYPE_STRING &&
-         field->file()->syntax() == gpb::FileDescriptor::SYNTAX_PROTO3;
-}
-
-bool isValidUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    uint32_t code = 0;
-    uint32_t least = 0;
-    if ((c & 0xE0) == 0xC0) {
-      length = 2, code = c & 0x1F, least = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      length = 3, code = c & 0x0F, least = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      length = 4, code = c & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (n - i < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (s[i + k] & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
-// What a field takes from Lua, as error messages say it.
-std::string expectedValue(const FieldDescriptor* field) {
-  switch (field->type()) {
-    case FieldDescriptor::TYPE_MESSAGE:
-    case FieldDescriptor::TYPE_GROUP:
-      return "a table (" + field->message_type()->full_name() + ")";
-    case FieldDescriptor::TYPE_ENUM:
-      return "a name or number of enum " + field->enum_type()->full_name();
-    case FieldDescriptor::TYPE_STRING:
-      return "a string";
-    case FieldDescriptor::TYPE_BYTES:
-      return "a string (bytes)";
-    case FieldDescriptor::TYPE_BOOL:
-      return "a boolean";
-    default:
-      break;
-  }
-  const bool wide = field->cpp_type() == FieldDescriptor::CPPTYPE_INT64 ||
-                    field->cpp_type() == FieldDescriptor::CPPTYPE_UINT64;
-  return std::string(wide ? "a number or decimal string (" : "a number (") + field->type_name() + ")";
-}
-
-// Fills messages from Lua tables. Reads tables with raw access only, so no Lua code runs meanwhile.
-class Encoder {
- public:
-  Encoder(lua_State* L, gpb::MessageFactory* factory) : m_L(L), m_factory(factory) {}
-
-  // Sets the fields of message from the table at the absolute stack index.
-  void fillMessage(int table, Message& message, int depth) {
-    if (depth > kMaxDepth) {
-      throw CodecError("messages are nested more than " + std::to_string(kMaxDepth) + " deep");
-    }
-    if (!lua_checkstack(m_L, 8)) throw CodecError("the Lua stack is exhausted");
-    const Descriptor* type = message.GetDescriptor();
-    lua_pushnil(m_L);
-    while (lua_next(m_L, table) != 0) {
-      const int key = lua_gettop(m_L) - 1;
-      const int value = key + 1;
-      if (lua_type(m_L, key) != LUA_TSTRING) {
-        std::string where = m_path.empty() ? std::string() : "in field '" + pathText() + "' ";
-        throw CodecError(std::string("a key of type ") + luaL_typename(m_L, key) + " " + where +
-                         "names no field of message '" + type->full_name() + "'");
-      }
-      size_t length = 0;
-      const char* name = lua_tolstring(m_L, key, &length);
-      const FieldDescriptor* field = type->FindFieldByName(std::string(name, length));
-      if (field == nullptr) {
-        m_path.push_back({nullptr, key, 0});
-        failUnknown(type);
-      }
-      m_path.push_back({field, 0, 0});
-      if (field->is_map()) {
-        setMap(message, field, value, depth);
-      } else if (field->is_repeated()) {
-        setRepeated(message, field, value, depth);
-      } else {
-        checkOneof(message, field);
-        store(message, field, value, false, depth);
-      }
-      m_path.pop_back();
-      lua_pop(m_L, 1);
-    }
-  }
-
- private:
-  // One step of the path from the top message to the value being converted, for error messages.
-  struct Step {
-    const FieldDescriptor* field;  // nullptr: an unknown field, named by the string at `key`
-    int key;                       // stack index of a map key, or 0
-    lua_Integer element;           // 1-based position in a repeated field, or 0
-  };
-
-  std::string pathText() const {
-    std::string text;
-    for (const Step& step : m_path) {
-      if (!text.empty()) text += '.';
-      if (step.field == nullptr) {
-        size_t length = 0;
-        const char* name = lua_tolstring(m_L, step.key, &length);
-        text.append(name, length);
-        continue;
-      }
-      text += step.field->name();
-      if (step.element > 0) text += '[' + std::to_string(step.element) + ']';
-      if (step.key != 0) text += '[' + keyText(step.key) + ']';
-    }
-    return text;
-  }
-
-  std::string keyText(int index) const {
-    switch (lua_type(m_L, index)) {
-      case LUA_TSTRING: {
-        size_t length = 0;
-        const char* text = lua_tolstring(m_L, index, &length);
-        return std::string(text, length);
-      }
-      case LUA_TNUMBER:
-        return numberText(lua_tonumber(m_L, index));
-      case LUA_TBOOLEAN:
-        return lua_toboolean(m_L, index) ? "true" : "false";
-      default:
-        return luaL_typename(m_L, index);
-    }
-  }
-
-  [[noreturn]] void fail(const FieldDescriptor* field, const std::string& what) const {
-    const bool key =
-        field != nullptr && field->containing_type()->options().map_entry() && field->number() == 1;
-    if (m_path.empty()) throw CodecError(what);
-    throw CodecError("field '" + pathText() + "'" + (key ? ": key " : " ") + what);
-  }
-
-  [[noreturn]] void failUnknown(const Descriptor* type) const {
-    throw CodecError("unknown field '" + pathText() + "' in message '" + type->full_name() + "'");
-  }
-
-  [[noreturn]] void failType(const FieldDescriptor* field, int value) const {
-    fail(field, "expects " + expectedValue(field) + ", got " + luaL_typename(m_L, value));
-  }
-
-  void checkOneof(const Message& message, const FieldDescriptor* field) const {
-    const gpb::OneofDescriptor* oneof = field->containing_oneof();
-    if (oneof == nullptr) return;
-    const FieldDescriptor* set = message.GetReflection()->GetOneofFieldDescriptor(message, oneof);
-    if (set != nullptr && set != field) {
-      fail(field,
-           "cannot be set together with '" + set->name() + "' (both in oneof '" + oneof->name() + "')");
-    }
-  }
-
-  bool isSequence(int table, size_t length) const {
-    size_t count = 0;
-    lua_pushnil(m_L);
-    while (lua_next(m_L, table) != 0) {
-      ++count;
-      lua_pop(m_L, 1);
-    }
-    return count == length;
-  }
-
-  void setRepeated(Message& message, const FieldDescriptor* field, int table, int depth) {
-    if (lua_type(m_L, table) != LUA_TTABLE) {
-      fail(field, "expects a sequence of " + expectedValue(field) + ", got " + luaL_typename(m_L, table));
-    }
-    const size_t length = lua_objlen(m_L, table);
-    if (!isSequence(table, length)) fail(field, "expects a sequence, got a table with other keys");
-    for (size_t i = 1; i <= length; ++i) {
-      m_path.back().element = static_cast<lua_Integer>(i);
-      lua_rawgeti(m_L, table, static_cast<int>(i));
-      store(message, field, lua_gettop(m_L), true, depth);
-      lua_pop(m_L, 1);
-    }
-    m_path.back().element = 0;
-  }
-
-  void setMap(Message& message, const FieldDescriptor* field, int table, int depth) {
-    if (lua_type(m_L, table) != LUA_TTABLE) {
-      fail(field, "expects a table (map), got " + std::string(luaL_typename(m_L, table)));
-    }
-    const Descriptor* entryType = field->message_type();
-    const FieldDescriptor* keyField = entryType->map_key();
-    const FieldDescriptor* valueField = entryType->map_value();
-    const Reflection* reflection = message.GetReflection();
-    lua_pushnil(m_L);
-    while (lua_next(m_L, table) != 0) {
-      const int key = lua_gettop(m_L) - 1;
-      m_path.back().key = key;
-      Message* entry = reflection->AddMessage(&message, field, m_factory);
-      store(*entry, keyField, key, false, depth);
-      store(*entry, valueField, key + 1, false, depth + 1);
-      lua_pop(m_L, 1);
-    }
-    m_path.back().key = 0;
-  }
-
-  template <typename T>
-  T integer(const FieldDescriptor* field, int value) const {
-    constexpr bool kWide = sizeof(T) == 8;
-    const int type = lua_type(m_L, value);
-    if (type == LUA_TNUMBER) {
-      const double number = lua_tonumber(m_L, value);
-      if (std::trunc(number) != number) fail(field, "expects an integer, got " + numberText(number));
-      // Bounds as doubles: the upper one is exclusive, as 2^63 and 2^64 are exact but out of range.
-      const double upper = std::ldexp(1.0, std::numeric_limits<T>::digits);
-      const double lower = std::numeric_limits<T>::is_signed ? -upper : 0.0;
-      if (!(number >= lower && number < upper)) {
-        fail(field, "value " + numberText(number) + " is out of range for " + field->type_name());
-      }
-      return static_cast<T>(number);
-    }
-    if (kWide && type == LUA_TSTRING) {
-      size_t length = 0;
-      const char* text = lua_tolstring(m_L, value, &length);
-      T result{};
-      const auto [end, status] = std::from_chars(text, text + length, result);
-      // from_chars reads no sign for unsigned types; a negative number is out of their range.
-      const bool negative = !std::numeric_limits<T>::is_signed && length > 1 && text[0] == '-' &&
-                            text[1] >= '0' && text[1] <= '9';
-      if (status == std::errc::result_out_of_range || negative) {
-        fail(field, "value " + std::string(text, length) + " is out of range for " + field->type_name());
-      }
-      if (status != std::errc() || end != text + length || length == 0) {
-        fail(field, "expects a decimal integer, got '" + std::string(text, length) + "'");
-      }
-      return result;
-    }
-    failType(field, value);
-  }
-
-  int enumValue(const FieldDescriptor* field, int value) const {
-    const gpb::EnumDescriptor* type = field->enum_type();
-    if (lua_type(m_L, value) == LUA_TSTRING) {
-      size_t length = 0;
-      const char* name = lua_tolstring(m_L, value, &length);
-      const gpb::EnumValueDescriptor* known = type->FindValueByName(std::string(name, length));
-      if (known == nullptr) {
-        fail(field, "has no value '" + std::string(name, length) + "' in enum " + type->full_name());
-      }
-      return known->number();
-    }
-    if (lua_type(m_L, value) != LUA_TNUMBER) failType(field, value);
-    const int number = integer<int32_t>(field, value);
-    // Closed enums cannot carry undeclared values; open ones keep them.
-    const bool closed = type->file()->syntax() == gpb::FileDescriptor::SYNTAX_PROTO2;
-    if (closed && type->FindValueByNumber(number) == nullptr) {
-      fail(field, "has no value " + std::to_string(number) + " in enum " + type->full_name());
-    }
-    return number;
-  }
-
-  std::string bytes(const FieldDescriptor* field, int value) const {
-    if (lua_type(m_L, value) != LUA_TSTRING) failType(field, value);
-    size_t length = 0;
-    const char* text = lua_tolstring(m_L, value, &length);
-    std::string result(text, length);
-    if (isProto3String(field) && !isValidUtf8(result))
-      fail(field, "expects valid UTF-8 (use bytes for binary data)");
-    return result;
-  }
-
-  double number(const FieldDescriptor* field, int value) const {
-    if (lua_type(m_L, value) != LUA_TNUMBER) failType(field, value);
-    return lua_tonumber(m_L, value);
-  }
-
-  // Converts the Lua value at the stack index and sets it in (or, repeated, adds it to) the field.
-  void store(Message& message, const FieldDescriptor* field, int value, bool add, int depth) {
-    const Reflection* r = message.GetReflection();
-    switch (field->cpp_type()) {
-      case FieldDescriptor::CPPTYPE_INT32: {
-        const int32_t v = integer<int32_t>(field, value);
-        add ? r->AddInt32(&message, field, v) : r->SetInt32(&message, field, v);
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_INT64: {
-        const int64_t v = integer<int64_t>(field, value);
-        add ? r->AddInt64(&message, field, v) : r->SetInt64(&message, field, v);
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_UINT32: {
-        const uint32_t v = integer<uint32_t>(field, value);
-        add ? r->AddUInt32(&message, field, v) : r->SetUInt32(&message, field, v);
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_UINT64: {
-        const uint64_t v = integer<uint64_t>(field, value);
-        add ? r->AddUInt64(&message, field, v) : r->SetUInt64(&message, field, v);
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_DOUBLE: {
-        const double v = number(field, value);
-        add ? r->AddDouble(&message, field, v) : r->SetDouble(&message, field, v);
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_FLOAT: {
-        const double v = number(field, value);
-        if (std::isfinite(v) && std::fabs(v) > FLT_MAX) {
-          fail(field, "value " + numberText(v) + " is out of range for float");
-        }
-        add ? r->AddFloat(&message, field, static_cast<float>(v))
-            : r->SetFloat(&message, field, static_cast<float>(v));
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_BOOL: {
-        if (lua_type(m_L, value) != LUA_TBOOLEAN) failType(field, value);
-        const bool v = lua_toboolean(m_L, value) != 0;
-        add ? r->AddBool(&message, field, v) : r->SetBool(&message, field, v);
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_ENUM: {
-        const int v = enumValue(field, value);
-        add ? r->AddEnumValue(&message, field, v) : r->SetEnumValue(&message, field, v);
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_STRING: {
-        std::string v = bytes(field, value);
-        add ? r->AddString(&message, field, std::move(v)) : r->SetString(&message, field, std::move(v));
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_MESSAGE: {
-        if (lua_type(m_L, value) != LUA_TTABLE) failType(field, value);
-        Message* nested =
-            add ? r->AddMessage(&message, field, m_factory) : r->MutableMessage(&message, field, m_factory);
-        fillMessage(value, *nested, depth + 1);
-        break;
-      }
-    }
-  }
-
-  lua_State* m_L;
-  gpb::MessageFactory* m_factory;
-  std::vector<Step> m_path;
-};
-
-// Builds Lua tables from messages.
-class Decoder {
- public:
-  explicit Decoder(lua_State* L) : m_L(L) {}
-
-  // Pushes a table with the fields of message.
-  void pushMessage(const Message& message, int depth) {
-    if (depth > kMaxDepth) {
-      throw CodecError("messages are nested more than " + std::to_string(kMaxDepth) + " deep");
-    }
-    if (!lua_checkstack(m_L, 8)) throw CodecError("the Lua stack is exhausted");
-    const Descriptor* type = message.GetDescriptor();
-    const Reflection* r = message.GetReflection();
-    lua_createtable(m_L, 0, type->field_count());
-    for (int i = 0; i < type->field_count(); ++i) {
-      const FieldDescriptor* field = type->field(i);
-      if (!field->is_repeated() && field->has_presence() && !r->HasField(message, field)) continue;
-      lua_pushlstring(m_L, field->name().data(), field->name().size());
-      if (field->is_map()) {
-        const FieldDescriptor* keyField = field->message_type()->map_key();
-        const FieldDescriptor* valueField = field->message_type()->map_value();
-        const int size = r->FieldSize(message, field);
-        lua_createtable(m_L, 0, size);
-        // Later entries win over earlier ones with the same key, as in the wire format.
-        for (int k = 0; k < size; ++k) {
-          const Message& entry = r->GetRepeatedMessage(message, field, k);
-          pushValue(entry, keyField, -1, depth + 1);
-          pushValue(entry, valueField, -1, depth + 1);
-          lua_rawset(m_L, -3);
-        }
-      } else if (field->is_repeated()) {
-        const int size = r->FieldSize(message, field);
-        lua_createtable(m_L, size, 0);
-        for (int k = 0; k < size; ++k) {
-          pushValue(message, field, k, depth);
-          lua_rawseti(m_L, -2, k + 1);
-        }
-      } else {
-        pushValue(message, field, -1, depth);
-      }
-      lua_rawset(m_L, -3);
-    }
-  }
-
- private:
-  // Pushes the value of a singular field (index < 0) or of one element of a repeated field.
-  void pushValue(const Message& message, const FieldDescriptor* field, int index, int depth) {
-    const Reflection* r = message.GetReflection();
-    const bool one = index < 0;
-    switch (field->cpp_type()) {
-      case FieldDescriptor::CPPTYPE_INT32:
-        lua_pushnumber(m_L, one ? r->GetInt32(message, field) : r->GetRepeatedInt32(message, field, index));
-        break;
-      case FieldDescriptor::CPPTYPE_INT64:
-        lua_pushnumber(m_L, static_cast<lua_Number>(one ? r->GetInt64(message, field)
-                                                        : r->GetRepeatedInt64(message, field, index)));
-        break;
-      case FieldDescriptor::CPPTYPE_UINT32:
-        lua_pushnumber(m_L, one ? r->GetUInt32(message, field) : r->GetRepeatedUInt32(message, field, index));
-        break;
-      case FieldDescriptor::CPPTYPE_UINT64:
-        lua_pushnumber(m_L, static_cast<lua_Number>(one ? r->GetUInt64(message, field)
-                                                        : r->GetRepeatedUInt64(message, field, index)));
-        break;
-      case FieldDescriptor::CPPTYPE_DOUBLE:
-        lua_pushnumber(m_L, one ? r->GetDouble(message, field) : r->GetRepeatedDouble(message, field, index));
-        break;
-      case FieldDescriptor::CPPTYPE_FLOAT:
-        lua_pushnumber(m_L, one ? r->GetFloat(message, field) : r->GetRepeatedFloat(message, field, index));
-        break;
-      case FieldDescriptor::CPPTYPE_BOOL:
-        lua_pushboolean(m_L, one ? r->GetBool(message, field) : r->GetRepeatedBool(message, field, index));
-        break;
-      case FieldDescriptor::CPPTYPE_ENUM: {
-        const int number =
-            one ? r->GetEnumValue(message, field) : r->GetRepeatedEnumValue(message, field, index);
-        const gpb::EnumValueDescriptor* known = field->enum_type()->FindValueByNumber(number);
-        if (known != nullptr) {
-          lua_pushlstring(m_L, known->name().data(), known->name().size());
-        } else {
-          lua_pushnumber(m_L, number);
-        }
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_STRING: {
-        std::string scratch;
-        const std::string& text = one ? r->GetStringReference(message, field, &scratch)
-                                      : r->GetRepeatedStringReference(message, field, index, &scratch);
-        lua_pushlstring(m_L, text.data(), text.size());
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_MESSAGE:
-        pushMessage(one ? r->GetMessage(message, field) : r->GetRepeatedMessage(message, field, index),
-                    depth + 1);
-        break;
-    }
-  }
-
-  lua_State* m_L;
-};
-
-// The reason of an exception that is no std::exception. On x64 that is a Lua error raised by a finalizer
-// during an allocation, unwinding through our frames; it leaves its message on top of the stack.
-std::string foreignReason(lua_State* L) {
-  size_t length = 0;
-  const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
-  return text != nullptr ? std::string(text, length) : std::string("unexpected error");
-}
-
-// Leaves "Failed to <operation> '<type>': <reason>" on the stack, which is reset to base first.
-void pushFailure(lua_State* L, int base, const char* operation, std::string_view typeName,
-                 const std::string& reason) {
-  lua_settop(L, base);
-  std::string text = std::string("Failed to ") + operation + " '";
-  text.append(typeName);
-  text += "': " + reason;
-  lua_pushlstring(L, text.data(), text.size());
-}
-
-// Leaves the encoded bytes (true) or an error message (false) on the stack.
-bool encodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName, int table) {
-  const int base = lua_gettop(L);
-  std::string reason;
-  try {
-    PbSchema::Use use(schema);
-    const Descriptor* type = schema.findMessage(typeName);
-    if (type == nullptr) {
-      reason = "unknown message type";
-    } else {
-      std::unique_ptr<Message> message(schema.prototype(type)->New());
-      PbLogCapture log;
-      Encoder(L, schema.factory()).fillMessage(table, *message, 0);
-      std::string bytes;
-      bool written = false;
-      if (!message->IsInitialized()) {
-        reason = "missing required fields: " + message->InitializationErrorString();
-      } else {
-        // Deterministic output orders map entries by key: equal tables give equal bytes.
-        gpb::io::StringOutputStream stream(&bytes);
-        gpb::io::CodedOutputStream coded(&stream);
-        coded.SetSerializationDeterministic(true);
-        written = message->SerializePartialToCodedStream(&coded);
-        if (!written) reason = "the message could not be written" + log.note();
-      }
-      if (written) {
-        lua_settop(L, base);
-        lua_pushlstring(L, bytes.data(), bytes.size());
-        return true;
-      }
-    }
-  } catch (const std::exception& error) {
-    reason = error.what();
-  } catch (...) {
-    reason = foreignReason(L);
-  }
-  pushFailure(L, base, "encode", typeName, reason);
-  return false;
-}
-
-// Leaves the decoded table (true) or an error message (false) on the stack.
-bool decodeToStack(lua_State* L, PbSchema& schema, std::string_view typeName, std::string_view bytes) {
-  const int base = lua_gettop(L);
-  std::string reason;
-  try {
-    PbSchema::Use use(schema);
-    const Descriptor* type = schema.findMessage(typeName);
-    if (type == nullptr) {
-      reason = "unknown message type";
-    } else {
-      std::unique_ptr<Message> message(schema.prototype(type)->New());
-      PbLogCapture log;
-      if (bytes.size() > INT_MAX ||
-          !message->ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
-        reason = "the bytes are not a valid message of this type" + log.note();
-      } else if (!message->IsInitialized()) {
-        reason = "missing required fields: " + message->InitializationErrorString();
-      } else {
-        Decoder(L).pushMessage(*message, 0);
-        return true;
-      }
-    }
-  } catch (const std::exception& error) {
-    reason = error.what();
-  } catch (...) {
-    reason = foreignReason(L);
-  }
-  pushFailure(L, base, "decode", typeName, reason);
-  return false;
-}
-
-// Loads a descriptor set; leaves nothing (true) or an error message (false) on the stack.
-bool loadToStack(lua_State* L, PbSchema& schema, std::string_view bytes) {
-  std::string reason;
-  try {
-    reason = schema.load(bytes);
-    if (reason.empty()) return true;
-  } catch (const std::exception& error) {
-    reason = std::string("Failed to load descriptor set: ") + error.what();
-  } catch (...) {
-    reason = "Failed to load descriptor set: unexpected error";
-  }
-  lua_pushlstring(L, reason.data(), reason.size());
-  return false;
-}
-
-// Forgets every loaded type; leaves an error message on the stack when that fails.
-bool clearToStack(lua_State* L, PbSchema& schema) {
-  std::string reason;
-  try {
-    reason = schema.clear();
-    if (reason.empty()) return true;
-  } catch (...) {
-    reason = "Failed to clear 'pb': out of memory";
-  }
-  lua_pushlstring(L, reason.data(), reason.size());
-  return false;
-}
-
-// The userdata that owns a state's schema. Its finalizer empties it instead of destroying it: when the
-// state closes, finalizers of older userdata run after it and may still call the module.
-using SchemaBox = std::unique_ptr<PbSchema>;
-
-// Returns the schema of the running module function, or raises an error once the state is closing.
-PbSchema& schemaOf(lua_State* L) {
-  PbSchema* schema = static_cast<SchemaBox*>(lua_touserdata(L, lua_upvalueindex(1)))->get();
-  if (schema == nullptr) luaL_error(L, "Failed to use 'pb': the Lua state is closing");
-  return *schema;
-}
-
-int pbLoad(lua_State* L) {
-  size_t length = 0;
-  const char* bytes = luaL_checklstring(L, 1, &length);
-  PbSchema& schema = schemaOf(L);
-  if (!loadToStack(L, schema, std::string_view(bytes, length))) {
-    lua_pushboolean(L, 0);
-    lua_insert(L, -2);
-    return 2;
-  }
-  lua_pushboolean(L, 1);
-  return 1;
-}
-
-int pbEncode(lua_State* L) {
-  size_t length = 0;
-  const char* name = luaL_checklstring(L, 1, &length);
-  luaL_checktype(L, 2, LUA_TTABLE);
-  lua_settop(L, 2);
-  PbSchema& schema = schemaOf(L);
-  const bool ok = encodeToStack(L, schema, std::string_view(name, length), 2);
-  assert(lua_gettop(L) == 3);
-  if (!ok) return lua_error(L);
-  return 1;
-}
-
-int pbDecode(lua_State* L) {
-  size_t nameLength = 0;
-  const char* name = luaL_checklstring(L, 1, &nameLength);
-  size_t length = 0;
-  const char* bytes = luaL_checklstring(L, 2, &length);
-  lua_settop(L, 2);
-  PbSchema& schema = schemaOf(L);
-  const bool ok =
-      decodeToStack(L, schema, std::string_view(name, nameLength), std::string_view(bytes, length));
-  assert(lua_gettop(L) == 3);
-  if (!ok) return lua_error(L);
-  return 1;
-}
-
-int pbClear(lua_State* L) {
-  PbSchema& schema = schemaOf(L);
-  if (!clearToStack(L, schema)) return lua_error(L);
+// Frees the state's types but leaves the userdata valid: a finalizer that runs later (while the Lua
+// state closes) may still reach it, and then gets an error instead of freed memory.
+int stateGc(lua_State* L) {
+  toStateBox(L, 1)->state.reset();
   return 0;
 }
 
-int schemaGc(lua_State* L) {
-  // An empty unique_ptr needs no destructor call; the Lua allocator frees the memory.
-  static_cast<SchemaBox*>(lua_touserdata(L, 1))->reset();
-  return 0;
+int stateToString(lua_State* L) {
+  lua_pushfstring(L, "pb.State: %p", lua_touserdata(L, 1));
+  return 1;
 }
 
-bool constructSchema(void* memory) noexcept {
-  try {
-    new (memory) SchemaBox(std::make_unique<PbSchema>());
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-// Pushes the state's schema, making it on first use.
-void pushSchema(lua_State* L) {
-  lua_pushlightuserdata(L, const_cast<char*>(&kSchemaKey));
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (lua_isuserdata(L, -1)) return;
-  lua_pop(L, 1);
-  static_assert(alignof(SchemaBox) <= 8, "Lua userdata are aligned to 8 bytes");
-  void* memory = lua_newuserdata(L, sizeof(SchemaBox));
-  if (!constructSchema(memory)) {
-    luaL_error(L, "Failed to open 'pb': out of memory");
-    return;
-  }
-  if (luaL_newmetatable(L, kSchemaMetatable)) {
-    lua_pushcfunction(L, schemaGc);
-    lua_setfield(L, -2, "__gc");
-  }
+void pushNewState(lua_State* L) {
+  void* memory = lua_newuserdata(L, sizeof(StateBox));
+  new (memory) StateBox{std::make_shared<PbState>()};
+  luaL_getmetatable(L, kStateMeta);
   lua_setmetatable(L, -2);
-  lua_pushlightuserdata(L, const_cast<char*>(&kSchemaKey));
-  lua_pushvalue(L, -2);
+  lua_createtable(L, kEnvCount, 0);
+  for (int slot = 1; slot < kEnvCount; ++slot) {
+    if (slot == kEnvArrayMeta || slot == kEnvMapMeta) continue;
+    lua_newtable(L);
+    lua_rawseti(L, -2, slot);
+  }
+  lua_setfenv(L, -2);
+}
+
+void setCurrent(lua_State* L, int idx) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kCurrentKey));
+  lua_pushvalue(L, idx);
   lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// The state and its environment table, pushed on the stack (two slots).
+struct Ctx {
+  PbState& S;
+  int env;
+};
+
+Ctx context(lua_State* L) {
+  PbState& S = currentState(L);
+  lua_getfenv(L, -1);
+  return {S, lua_gettop(L)};
+}
+
+// Counts a running encode or decode while it lives (also when a Lua error unwinds it).
+struct Busy {
+  explicit Busy(PbState& s) : S(s) {
+    ++S.busy;
+    ++S.depth;
+  }
+  ~Busy() {
+    --S.busy;
+    --S.depth;
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+  PbState& S;
+};
+
+const Type* checkType(lua_State* L, PbState& S, int idx) {
+  size_t n = 0;
+  const char* name = luaL_checklstring(L, idx, &n);
+  const Type* t = S.schema.find(std::string_view(name, n));
+  if (t == nullptr) luaL_error(L, "type '%s' does not exists", name);
+  return t;
+}
+
+const Type* testType(lua_State* L, PbState& S, int idx) {
+  size_t n = 0;
+  const char* name = lua_tolstring(L, idx, &n);
+  return name == nullptr ? nullptr : S.schema.find(std::string_view(name, n));
+}
+
+int loadBytes(lua_State* L, std::string_view bytes) {
+  Ctx c = context(L);
+  if (c.S.busy > 0) {
+    lua_pushboolean(L, 0);
+    lua_pushinteger(L, 0);
+    lua_pushliteral(L, "Failed to load types: an encode or decode of this state is running");
+    return 3;
+  }
+  size_t offset = 0;
+  std::string error;
+  const bool ok = c.S.schema.load(bytes, offset, error);
+  resetDefaults(L, c.env);
+  lua_pushboolean(L, ok);
+  lua_pushinteger(L, static_cast<lua_Integer>(ok ? offset + 1 : offset + 1));
+  if (ok) return 2;
+  lua_pushfstring(L, "Failed to load types: %s at offset %d", error.c_str(), static_cast<int>(offset + 1));
+  return 3;
+}
+
+int l_load(lua_State* L) {
+  const std::string_view bytes = dataArg(L, 1);
+  return loadBytes(L, bytes);
+}
+
+int l_loadfile(lua_State* L) {
+  const char* path = luaL_checkstring(L, 1);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    lua_pushboolean(L, 0);
+    lua_pushinteger(L, 0);
+    lua_pushfstring(L, "Failed to open '%s': %s", path, std::strerror(errno));
+    return 3;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  lua_pushlstring(L, bytes.data(), bytes.size());
+  std::string().swap(bytes);
+  size_t n = 0;
+  const char* data = lua_tolstring(L, -1, &n);
+  return loadBytes(L, std::string_view(data, n));
+}
+
+int l_clear(lua_State* L) {
+  lua_settop(L, 1);
+  Ctx c = context(L);
+  if (c.S.busy > 0) luaL_error(L, "Failed to clear types: an encode or decode of this state is running");
+  if (lua_isnoneornil(L, 1)) {
+    c.S.schema.clear();
+    for (int slot : {kEnvHooks, kEnvEncodeHooks, kEnvUserDefaults}) {
+      lua_newtable(L);
+      lua_rawseti(L, c.env, slot);
+    }
+  } else {
+    size_t n = 0;
+    const char* name = luaL_checklstring(L, 1, &n);
+    const Type* t = c.S.schema.find(std::string_view(name, n));
+    if (t != nullptr) {
+      for (int slot : {kEnvHooks, kEnvEncodeHooks, kEnvUserDefaults}) {
+        lua_rawgeti(L, c.env, slot);
+        lua_pushlightuserdata(L, const_cast<Type*>(t));
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+      }
+    }
+    c.S.schema.clear(std::string_view(name, n));
+  }
+  resetDefaults(L, c.env);
+  return 0;
+}
+
+int l_encode(lua_State* L) {
+  lua_settop(L, 3);
+  Ctx c = context(L);
+  const Type* t = checkType(L, c.S, 1);
+  luaL_checkany(L, 2);
+  BufferBox* target = static_cast<BufferBox*>(luaL_testudata(L, 3, kBufferMeta));
+  Busy busy(c.S);
+  if (target != nullptr) {
+    encodeMessage(L, c.S, c.env, t, 2, target->buffer);
+    lua_pushvalue(L, 3);
+    return 1;
+  }
+  if (c.S.depth > 1) {
+    // An encode hook encodes too: the outer encode owns the scratch buffer.
+    Buffer local;
+    encodeMessage(L, c.S, c.env, t, 2, local);
+    lua_pushlstring(L, local.data(), local.size());
+    return 1;
+  }
+  c.S.scratch.clear();
+  encodeMessage(L, c.S, c.env, t, 2, c.S.scratch);
+  lua_pushlstring(L, c.S.scratch.data(), c.S.scratch.size());
+  if (c.S.scratch.size() > (1u << 20)) c.S.scratch.release();
+  return 1;
+}
+
+int l_decode(lua_State* L) {
+  lua_settop(L, 3);
+  std::string_view bytes;
+  if (!lua_isnoneornil(L, 2)) bytes = dataArg(L, 2);
+  return decodeCall(L, bytes);
+}
+
+// pb.pack(type, ...): the arguments are the fields' values in field-number order.
+int l_pack(lua_State* L) {
+  Ctx c = context(L);
+  const Type* t = checkType(L, c.S, 1);
+  lua_createtable(L, 0, static_cast<int>(t->ordered.size()));
+  const int table = lua_gettop(L);
+  for (size_t i = 0; i < t->ordered.size(); ++i) {
+    const Field* f = t->ordered[i];
+    const int arg = static_cast<int>(i) + 2;
+    if (arg > c.env - 2 || lua_isnil(L, arg)) continue;
+    lua_pushlstring(L, f->name.data(), f->name.size());
+    lua_pushvalue(L, arg);
+    lua_rawset(L, table);
+  }
+  Busy busy(c.S);
+  // Field-number order for this call only, also when the encode raises an error.
+  struct Ordered {
+    bool& flag;
+    bool before;
+    ~Ordered() { flag = before; }
+  } ordered{c.S.options.encodeOrder, c.S.options.encodeOrder};
+  c.S.options.encodeOrder = true;
+  Buffer out;
+  encodeMessage(L, c.S, c.env, t, table, out);
+  lua_pushlstring(L, out.data(), out.size());
+  return 1;
+}
+
+// pb.unpack(data, type): the fields' values in field-number order.
+int l_unpack(lua_State* L) {
+  const std::string_view bytes = dataArg(L, 1);
+  Ctx c = context(L);
+  const Type* t = checkType(L, c.S, 2);
+  {
+    Busy busy(c.S);
+    decodeMessage(L, c.S, c.env, t, bytes, 0);
+  }
+  const int table = lua_gettop(L);
+  luaL_checkstack(L, static_cast<int>(t->ordered.size()) + 4, "too many fields to unpack");
+  for (const Field* f : t->ordered) {
+    lua_pushlstring(L, f->name.data(), f->name.size());
+    lua_rawget(L, table);
+  }
+  return static_cast<int>(t->ordered.size());
+}
+
+void pushTypeInfo(lua_State* L, const Type* t) {
+  lua_pushlstring(L, t->name.data(), t->name.size());
+  lua_pushlstring(L, t->basename.data(), t->basename.size());
+  lua_pushstring(L, t->isEnum ? "enum" : t->isMap ? "map" : "message");
+}
+
+int l_type(lua_State* L) {
+  Ctx c = context(L);
+  const Type* t = testType(L, c.S, 1);
+  if (t == nullptr) return 0;
+  pushTypeInfo(L, t);
+  return 3;
+}
+
+int typesNext(lua_State* L) {
+  Ctx c = context(L);
+  const auto& all = c.S.schema.types();
+  size_t i = static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(1)));
+  while (i < all.size() && !all[i]->defined) ++i;
+  if (i >= all.size()) return 0;
+  lua_pushinteger(L, static_cast<lua_Integer>(i + 1));
+  lua_replace(L, lua_upvalueindex(1));
+  pushTypeInfo(L, all[i]);
+  return 3;
+}
+
+int l_types(lua_State* L) {
+  lua_pushinteger(L, 0);
+  lua_pushcclosure(L, typesNext, 1);
+  return 1;
+}
+
+int pushFieldInfo(lua_State* L, PbState& S, const Type* t, const Field* f) {
+  lua_pushlstring(L, f->name.data(), f->name.size());
+  lua_pushinteger(L, f->number);
+  const char* kind = kindName(f->kind);
+  if (kind != nullptr)
+    lua_pushstring(L, kind);
+  else
+    lua_pushlstring(L, f->typeName.data(), f->typeName.size());
+  pushFieldDefault(L, S, f);
+  lua_pushstring(L, f->repeated ? (f->packed ? "packed" : "repeated") : "optional");
+  if (f->oneof < 0) return 5;
+  const std::string& oneof = t->oneofs[static_cast<size_t>(f->oneof)];
+  lua_pushlstring(L, oneof.data(), oneof.size());
+  lua_pushinteger(L, f->oneof);
+  return 7;
+}
+
+int l_field(lua_State* L) {
+  Ctx c = context(L);
+  const Type* t = testType(L, c.S, 1);
+  size_t n = 0;
+  const char* name = luaL_checklstring(L, 2, &n);
+  const Field* f = t != nullptr ? t->field(std::string_view(name, n)) : nullptr;
+  if (f == nullptr) return 0;
+  return pushFieldInfo(L, c.S, t, f);
+}
+
+int fieldsNext(lua_State* L) {
+  Ctx c = context(L);
+  const Type* t = testType(L, c.S, lua_upvalueindex(1));
+  const size_t i = static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(2)));
+  if (t == nullptr || i >= t->ordered.size()) return 0;
+  lua_pushinteger(L, static_cast<lua_Integer>(i + 1));
+  lua_replace(L, lua_upvalueindex(2));
+  return pushFieldInfo(L, c.S, t, t->ordered[i]);
+}
+
+int l_fields(lua_State* L) {
+  luaL_checkstring(L, 1);
+  lua_pushvalue(L, 1);
+  lua_pushinteger(L, 0);
+  lua_pushcclosure(L, fieldsNext, 2);
+  return 1;
+}
+
+int l_enum(lua_State* L) {
+  Ctx c = context(L);
+  const Type* t = testType(L, c.S, 1);
+  if (t == nullptr || !t->isEnum) return 0;
+  if (lua_type(L, 2) == LUA_TNUMBER) {
+    const EnumValue* v = t->value(static_cast<int32_t>(lua_tointeger(L, 2)));
+    if (v == nullptr) return 0;
+    lua_pushlstring(L, v->name.data(), v->name.size());
+    return 1;
+  }
+  size_t n = 0;
+  const char* name = luaL_checklstring(L, 2, &n);
+  const EnumValue* v = t->value(std::string_view(name, n));
+  if (v == nullptr) return 0;
+  lua_pushinteger(L, v->number);
+  return 1;
+}
+
+// pb.defaults(type): the default table; pb.defaults(type, table|nil) sets (or drops) it and returns the
+// one before. "*array" and "*map" name the metatables of decoded repeated fields and maps.
+int l_defaults(lua_State* L) {
+  const int nargs = lua_gettop(L);
+  size_t n = 0;
+  const char* name = luaL_checklstring(L, 1, &n);
+  Ctx c = context(L);
+  const std::string_view which(name, n);
+  if (which == "*array" || which == "*map") {
+    const int slot = which == "*array" ? kEnvArrayMeta : kEnvMapMeta;
+    lua_rawgeti(L, c.env, slot);
+    if (nargs >= 2) {
+      if (!lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
+      lua_pushvalue(L, 2);
+      lua_rawseti(L, c.env, slot);
+    }
+    return 1;
+  }
+  const Type* t = checkType(L, c.S, 1);
+  if (nargs < 2) {
+    pushDefaults(L, c.S, c.env, t);
+    return 1;
+  }
+  if (!lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
+  lua_rawgeti(L, c.env, kEnvUserDefaults);
+  lua_pushlightuserdata(L, const_cast<Type*>(t));
+  lua_rawget(L, -2);
+  lua_pushlightuserdata(L, const_cast<Type*>(t));
+  lua_pushvalue(L, 2);
+  lua_rawset(L, -4);
+  resetDefaults(L, c.env);
+  return 1;
+}
+
+int hookAccess(lua_State* L, int slot) {
+  const int nargs = lua_gettop(L);
+  Ctx c = context(L);
+  const Type* t = checkType(L, c.S, 1);
+  lua_rawgeti(L, c.env, slot);
+  lua_pushlightuserdata(L, const_cast<Type*>(t));
+  lua_rawget(L, -2);
+  if (nargs >= 2) {
+    if (!lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushlightuserdata(L, const_cast<Type*>(t));
+    lua_pushvalue(L, 2);
+    lua_rawset(L, -4);
+  }
+  return 1;
+}
+
+int l_hook(lua_State* L) {
+  return hookAccess(L, kEnvHooks);
+}
+int l_encode_hook(lua_State* L) {
+  return hookAccess(L, kEnvEncodeHooks);
+}
+
+int l_option(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  Ctx c = context(L);
+  Options& o = c.S.options;
+  const std::string_view opt(name);
+  struct Setter {
+    const char* name;
+    void (*apply)(Options&);
+  };
+  static const Setter kSetters[] = {
+      {"enum_as_name", [](Options& o) { o.enumAsValue = false; }},
+      {"enum_as_value", [](Options& o) { o.enumAsValue = true; }},
+      {"int64_as_number", [](Options& o) { o.int64As = Int64As::Number; }},
+      {"int64_as_string", [](Options& o) { o.int64As = Int64As::String; }},
+      {"int64_as_hexstring", [](Options& o) { o.int64As = Int64As::HexString; }},
+      {"auto_default_values", [](Options& o) { o.defaults = Defaults::Auto; }},
+      {"no_default_values", [](Options& o) { o.defaults = Defaults::None; }},
+      {"use_default_values", [](Options& o) { o.defaults = Defaults::Use; }},
+      {"use_default_metatable", [](Options& o) { o.defaults = Defaults::Metatable; }},
+      {"enable_hooks", [](Options& o) { o.hooks = true; }},
+      {"disable_hooks", [](Options& o) { o.hooks = false; }},
+      {"enable_enchooks", [](Options& o) { o.encodeHooks = true; }},
+      {"disable_enchooks", [](Options& o) { o.encodeHooks = false; }},
+      {"encode_default_values", [](Options& o) { o.encodeDefaults = true; }},
+      {"no_encode_default_values", [](Options& o) { o.encodeDefaults = false; }},
+      {"decode_default_array", [](Options& o) { o.decodeDefaultArray = true; }},
+      {"no_decode_default_array", [](Options& o) { o.decodeDefaultArray = false; }},
+      {"decode_default_message", [](Options& o) { o.decodeDefaultMessage = true; }},
+      {"no_decode_default_message", [](Options& o) { o.decodeDefaultMessage = false; }},
+      {"encode_order", [](Options& o) { o.encodeOrder = true; }},
+      {"no_encode_order", [](Options& o) { o.encodeOrder = false; }},
+  };
+  for (const Setter& s : kSetters)
+    if (opt == s.name) {
+      s.apply(o);
+      resetDefaults(L, c.env);
+      lua_pushstring(L, name);
+      return 1;
+    }
+  return luaL_error(L, "invalid option '%s'", name);
+}
+
+// pb.state(): the current state; pb.state(nil) drops it; pb.state(s) makes s current. Both return the
+// state that was current before.
+int l_state(lua_State* L) {
+  const int nargs = lua_gettop(L);
+  if (nargs == 0) {
+    currentState(L);
+    return 1;
+  }
+  if (!lua_isnil(L, 1)) toStateBox(L, 1);
+  lua_pushlightuserdata(L, const_cast<char*>(&kCurrentKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  setCurrent(L, 1);
+  return 1;
+}
+
+int l_tohex(lua_State* L) {
+  const std::string_view all = dataArg(L, 1);
+  pushHex(L, subRange(L, all, 2, 3));
+  return 1;
+}
+
+int l_fromhex(lua_State* L) {
+  size_t n = 0;
+  const char* s = luaL_checklstring(L, 1, &n);
+  std::string out;
+  int high = -1;
+  for (size_t i = 0; i < n; ++i) {
+    const char ch = s[i];
+    int v = -1;
+    if (ch >= '0' && ch <= '9')
+      v = ch - '0';
+    else if (ch >= 'a' && ch <= 'f')
+      v = ch - 'a' + 10;
+    else if (ch >= 'A' && ch <= 'F')
+      v = ch - 'A' + 10;
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(static_cast<char>(high * 16 + v));
+      high = -1;
+    }
+  }
+  lua_pushlstring(L, out.data(), out.size());
+  return 1;
+}
+
+int l_result(lua_State* L) {
+  const std::string_view all = dataArg(L, 1);
+  const std::string_view part = subRange(L, all, 2, 3);
+  lua_pushlstring(L, part.data(), part.size());
+  return 1;
+}
+
+int l_typefmt(lua_State* L) {
+  size_t n = 0;
+  const char* name = luaL_checklstring(L, 1, &n);
+  static const char kFormats[] = "\0FfIUiXxbs\0ssuvyYjJ";  // by Kind number
+  const std::string_view s(name, n);
+  if (n == 1) {
+    for (int k = 1; k <= 18; ++k)
+      if (kFormats[k] == name[0] && kindName(static_cast<Kind>(k)) != nullptr) {
+        lua_pushstring(L, kindName(static_cast<Kind>(k)));
+        return 1;
+      }
+    return 0;
+  }
+  Kind kind = kindFromName(s);
+  if (s == "message" || s == "group") kind = Kind::Message;
+  if (s == "enum") kind = Kind::Enum;
+  if (kind == Kind::None) {
+    Ctx c = context(L);
+    const Type* t = c.S.schema.find(s);
+    if (t == nullptr) return 0;
+    kind = t->isEnum ? Kind::Enum : Kind::Message;
+  }
+  lua_pushlstring(L, &kFormats[static_cast<int>(kind)], 1);
+  return 1;
+}
+
+void registerMeta(lua_State* L) {
+  if (luaL_newmetatable(L, kStateMeta)) {
+    lua_pushcfunction(L, stateGc);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, stateToString);
+    lua_setfield(L, -2, "__tostring");
+  }
+  lua_pop(L, 1);
+}
+
+// Opens a submodule into package.loaded[name] (the cached one when already there).
+void openInto(lua_State* L, int module, const char* name, const char* field, lua_CFunction open) {
+  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+  lua_getfield(L, -1, name);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushcfunction(L, open);
+    lua_call(L, 0, 1);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -3, name);
+  }
+  lua_setfield(L, module, field);
+  lua_pop(L, 1);
 }
 
 }  // namespace
 
-}  // namespace korva::binding
+int decodeCall(lua_State* L, std::string_view bytes) {
+  Ctx c = context(L);
+  const Type* t = checkType(L, c.S, 1);
+  int table = 0;
+  if (!lua_isnoneornil(L, 3)) {
+    luaL_checktype(L, 3, LUA_TTABLE);
+    table = 3;
+  }
+  Busy busy(c.S);
+  decodeMessage(L, c.S, c.env, t, bytes, table);
+  return 1;
+}
+
+PbState& currentState(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kCurrentKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    registerMeta(L);
+    pushNewState(L);
+    setCurrent(L, lua_gettop(L));
+  }
+  PbState* state = static_cast<StateBox*>(lua_touserdata(L, -1))->state.get();
+  if (state == nullptr)
+    luaL_error(L, "Failed to use the pb state: it has been freed (the Lua state is closing)");
+  return *state;
+}
+
+bool toInteger(lua_State* L, int idx, uint64_t& out) {
+  if (lua_type(L, idx) == LUA_TNUMBER) {
+    const double d = lua_tonumber(L, idx);
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
+      out = static_cast<uint64_t>(static_cast<int64_t>(d));
+      return true;
+    }
+    if (d >= 0 && d < 18446744073709551616.0) {
+      out = static_cast<uint64_t>(d);
+      return true;
+    }
+    if (d == 18446744073709551616.0) {
+      out = UINT64_MAX;
+      return true;
+    }
+    return false;
+  }
+  if (lua_type(L, idx) != LUA_TSTRING) return false;
+  size_t n = 0;
+  const char* s = lua_tolstring(L, idx, &n);
+  const char* end = s + n;
+  while (s < end && (*s == ' ' || *s == '\t')) ++s;
+  while (end > s && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  bool negative = false;
+  if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
+  const bool hashed = s < end && *s == '#';
+  if (hashed) ++s;
+  if (hashed && !negative && s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
+  int base = 10;
+  if (end - s > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s += 2;
+  }
+  if (s == end) return false;
+  uint64_t v = 0;
+  for (const char* p = s; p < end; ++p) {
+    int digit;
+    if (*p >= '0' && *p <= '9')
+      digit = *p - '0';
+    else if (base == 16 && *p >= 'a' && *p <= 'f')
+      digit = *p - 'a' + 10;
+    else if (base == 16 && *p >= 'A' && *p <= 'F')
+      digit = *p - 'A' + 10;
+    else {
+      // Not an integer: a plain numeric text ("1.5e3") still converts as Lua would.
+      if (hashed || !lua_isnumber(L, idx)) return false;
+      const double d = lua_tonumber(L, idx);
+      if (!(d >= -9223372036854775808.0 && d < 18446744073709551616.0)) return false;
+      out = d < 0 ? static_cast<uint64_t>(static_cast<int64_t>(d)) : static_cast<uint64_t>(d);
+      return true;
+    }
+    if (v > (UINT64_MAX - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) return false;
+    v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+  }
+  out = negative ? ~v + 1 : v;
+  return true;
+}
+
+void pushInt64(lua_State* L, uint64_t v, bool isSigned, Int64As as) {
+  const int64_t sv = static_cast<int64_t>(v);
+  if (as == Int64As::Number) {
+    lua_pushnumber(L, isSigned ? static_cast<double>(sv) : static_cast<double>(v));
+    return;
+  }
+  const bool fits = isSigned ? (sv >= INT32_MIN && sv <= static_cast<int64_t>(UINT32_MAX)) : v <= UINT32_MAX;
+  if (fits) {
+    lua_pushnumber(L, isSigned ? static_cast<double>(sv) : static_cast<double>(v));
+    return;
+  }
+  char text[32];
+  const bool negative = isSigned && sv < 0;
+  const uint64_t magnitude = negative ? ~v + 1 : v;
+  if (as == Int64As::String)
+    std::snprintf(text, sizeof text, "%s#%" PRIu64, negative ? "-" : "", magnitude);
+  else
+    std::snprintf(text, sizeof text, "%s#0x%" PRIX64, negative ? "-" : "", magnitude);
+  lua_pushstring(L, text);
+}
+
+bool testData(lua_State* L, int idx, std::string_view& out) {
+  if (lua_type(L, idx) == LUA_TSTRING) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    out = {s, n};
+    return true;
+  }
+  if (auto* slice = static_cast<SliceBox*>(luaL_testudata(L, idx, kSliceMeta))) {
+    out = slice->data == nullptr
+              ? std::string_view()
+              : std::string_view(slice->data + slice->view.pos, slice->view.end - slice->view.pos);
+    return true;
+  }
+  if (auto* buffer = static_cast<BufferBox*>(luaL_testudata(L, idx, kBufferMeta))) {
+    out = buffer->buffer.view();
+    return true;
+  }
+  return false;
+}
+
+std::string_view dataArg(lua_State* L, int idx) {
+  std::string_view out;
+  if (!testData(L, idx, out))
+    luaL_argerror(L, idx, lua_pushfstring(L, "string/buffer/slice expected, got %s", luaL_typename(L, idx)));
+  return out;
+}
+
+std::string_view subRange(lua_State* L, std::string_view all, int iIdx, int jIdx) {
+  const auto size = static_cast<lua_Integer>(all.size());
+  lua_Integer i = luaL_optinteger(L, iIdx, 1);
+  lua_Integer j = luaL_optinteger(L, jIdx, -1);
+  if (i < 0) i = i + size + 1;
+  if (j < 0) j = j + size + 1;
+  if (i < 1) i = 1;
+  if (j > size) j = size;
+  if (i > j) return {};
+  return all.substr(static_cast<size_t>(i - 1), static_cast<size_t>(j - i + 1));
+}
+
+void pushHex(lua_State* L, std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size() * 3);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (i > 0) text.push_back(' ');
+    text.push_back(kDigits[b >> 4]);
+    text.push_back(kDigits[b & 15]);
+  }
+  lua_pushlstring(L, text.data(), text.size());
+}
+
+}  // namespace korva::binding::pb
+
+using namespace korva::binding::pb;
 
 extern "C" int luaopen_pb(lua_State* L) {
-  static const luaL_Reg functions[] = {
-      {"load", korva::binding::pbLoad},
-      {"encode", korva::binding::pbEncode},
-      {"decode", korva::binding::pbDecode},
-      {"clear", korva::binding::pbClear},
-      {nullptr, nullptr},
+  static const luaL_Reg kFunctions[] = {
+      {"load", l_load},     {"loadfile", l_loadfile}, {"clear", l_clear},   {"encode", l_encode},
+      {"decode", l_decode}, {"pack", l_pack},         {"unpack", l_unpack}, {"types", l_types},
+      {"type", l_type},     {"fields", l_fields},     {"field", l_field},   {"typefmt", l_typefmt},
+      {"enum", l_enum},     {"defaults", l_defaults}, {"hook", l_hook},     {"encode_hook", l_encode_hook},
+      {"option", l_option}, {"state", l_state},       {"tohex", l_tohex},   {"fromhex", l_fromhex},
+      {"result", l_result}, {nullptr, nullptr},
   };
-  korva::binding::pushSchema(L);
-  lua_createtable(L, 0, 4);
-  lua_insert(L, -2);
-  luaL_setfuncs(L, functions, 1);
+  registerMeta(L);
+  lua_newtable(L);
+  const int module = lua_gettop(L);
+  luaL_register(L, nullptr, kFunctions);
+  openInto(L, module, "pb.slice", "slice", openSlice);
+  openInto(L, module, "pb.buffer", "buffer", openBuffer);
+  openInto(L, module, "pb.conv", "conv", openConv);
+  openInto(L, module, "pb.io", "io", openIo);
+  openInto(L, module, "pb.unsafe", "unsafe", openUnsafe);
   return 1;
+}
+
+extern "C" int luaopen_pb_slice(lua_State* L) {
+  return openSlice(L);
+}
+extern "C" int luaopen_pb_buffer(lua_State* L) {
+  return openBuffer(L);
+}
+extern "C" int luaopen_pb_conv(lua_State* L) {
+  return openConv(L);
+}
+extern "C" int luaopen_pb_io(lua_State* L) {
+  return openIo(L);
+}
+extern "C" int luaopen_pb_unsafe(lua_State* L) {
+  return openUnsafe(L);
 }

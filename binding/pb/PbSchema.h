@@ -1,83 +1,142 @@
 #pragma once
 
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/descriptor.pb.h>
-#include <google/protobuf/dynamic_message.h>
-#include <google/protobuf/stubs/logging.h>
+// The message and enum types a "pb" state knows, read from serialised FileDescriptorSets (what
+// `protoc -o` writes, or a run-time .proto compiler in Lua). Loading is lenient: a type may be loaded
+// again (its new definition replaces the old one), named before it is defined (forward references,
+// also across loads), extended by later files, and proto2 and proto3 files mix in one schema. Nothing
+// here touches Lua.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
-namespace korva::binding {
+namespace korva::binding::pb {
 
-// The message types a "pb" module knows: a descriptor pool built from loaded descriptor sets, and the
-// factory that makes dynamic messages of those types. Nothing here touches Lua.
-class PbSchema {
- public:
-  PbSchema();
-  ~PbSchema();
-  PbSchema(const PbSchema&) = delete;
-  PbSchema& operator=(const PbSchema&) = delete;
-
-  // Adds the files of a serialised FileDescriptorSet; returns "" on success, else why nothing was added.
-  std::string load(std::string_view bytes);
-
-  // Forgets every loaded file and type; returns "" on success, else why nothing changed.
-  std::string clear();
-
-  // Finds a message type by its full name, with or without a leading "."; nullptr when unknown.
-  const google::protobuf::Descriptor* findMessage(std::string_view name) const;
-
-  // Returns the prototype from which messages of a loaded type are made.
-  const google::protobuf::Message* prototype(const google::protobuf::Descriptor* type);
-
-  // Returns the factory that makes nested messages of loaded types.
-  google::protobuf::MessageFactory* factory() { return m_factory.get(); }
-
-  // Marks the loaded types as in use while it lives: load and clear refuse to run meanwhile. Converting
-  // to and from Lua allocates, the garbage collector may then run a Lua finalizer, and that finalizer
-  // could otherwise free the types an encode or decode is using.
-  class Use {
-   public:
-    explicit Use(PbSchema& schema) : m_schema(schema) { ++m_schema.m_users; }
-    ~Use() { --m_schema.m_users; }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-
-   private:
-    PbSchema& m_schema;
-  };
-
- private:
-  int m_users = 0;
-  // Files in the order they were built, so a new pool can be rebuilt from them.
-  std::vector<google::protobuf::FileDescriptorProto> m_files;
-  // Declared before the factory: the factory's prototypes refer to the pool and must go first.
-  std::unique_ptr<google::protobuf::DescriptorPool> m_pool;
-  std::unique_ptr<google::protobuf::DynamicMessageFactory> m_factory;
+// Field kinds, numbered as in FieldDescriptorProto.Type.
+enum class Kind : uint8_t {
+  None = 0,
+  Double = 1,
+  Float = 2,
+  Int64 = 3,
+  Uint64 = 4,
+  Int32 = 5,
+  Fixed64 = 6,
+  Fixed32 = 7,
+  Bool = 8,
+  String = 9,
+  Group = 10,
+  Message = 11,
+  Bytes = 12,
+  Uint32 = 13,
+  Enum = 14,
+  Sfixed32 = 15,
+  Sfixed64 = 16,
+  Sint32 = 17,
+  Sint64 = 18,
 };
 
-// Keeps what libprotobuf logs while it is alive (why a parse failed, say) instead of letting it reach
-// stderr, so callers can put it in their error. The log handler is process-wide: main thread only.
-class PbLogCapture {
- public:
-  PbLogCapture();
-  ~PbLogCapture();
-  PbLogCapture(const PbLogCapture&) = delete;
-  PbLogCapture& operator=(const PbLogCapture&) = delete;
+// The kind's name as .proto text writes it ("int32"), or nullptr for message, enum and group.
+const char* kindName(Kind kind);
+// The kind named by .proto text ("sint64"), or Kind::None.
+Kind kindFromName(std::string_view name);
+// True for kinds a packed repeated field may hold (every number, bool and enum).
+bool isPackable(Kind kind);
 
-  // Returns " (<first logged sentence>)", or "" when nothing was logged.
-  std::string note() const;
+struct Type;
 
- private:
-  static void handle(google::protobuf::LogLevel level, const char* file, int line,
-                     const std::string& message);
-
-  std::string m_first;
-  PbLogCapture* m_outer;
-  google::protobuf::LogHandler* m_previous;
+struct Field {
+  std::string name;
+  int32_t number = 0;
+  int index = 0;  // position in Type::fields
+  Kind kind = Kind::None;
+  bool repeated = false;
+  bool required = false;
+  bool packed = false;
+  // True when the field is present or absent rather than defaulted: proto2 fields, messages, oneof
+  // members and proto3 `optional`.
+  bool presence = false;
+  bool extension = false;
+  bool hasDefault = false;
+  int oneof = -1;  // index into Type::oneofs
+  std::string defaultText;
+  std::string typeName;  // full name of the message or enum type, with a leading "."
+  Type* type = nullptr;  // resolved typeName (it may still be undefined)
+  // A relative type name as written and the scope it was written in, kept while it names no loaded
+  // type: a later load may define it.
+  std::string relativeName;
+  std::string scope;
+  bool unresolved = false;  // typeName still as written, during a load
 };
 
-}  // namespace korva::binding
+struct EnumValue {
+  std::string name;
+  int32_t number = 0;
+};
+
+struct Type {
+  std::string name;      // ".pkg.Outer.Inner"
+  std::string basename;  // "Inner"
+  bool defined = false;  // loaded, rather than only named by a field
+  bool isEnum = false;
+  bool isMap = false;
+  bool proto3 = false;
+  uint32_t version = 0;                        // changes whenever the definition does
+  std::vector<std::unique_ptr<Field>> fields;  // declaration order
+  std::vector<Field*> ordered;                 // by number
+  std::vector<std::string> oneofs;
+  std::vector<EnumValue> values;
+
+  // Field lookup by the address of an interned script string; filled and used by the Lua encoder.
+  mutable std::vector<std::pair<const void*, const Field*>> keyCache;
+  mutable uint32_t keyCacheVersion = ~0u;
+
+  // Finds a field by number or name; nullptr when there is none.
+  const Field* field(int32_t number) const;
+  const Field* field(std::string_view name) const;
+  // Finds an enum value by name or number; nullptr when there is none.
+  const EnumValue* value(std::string_view name) const;
+  const EnumValue* value(int32_t number) const;
+
+  // Rebuilds the lookups after the fields or values changed.
+  void reindex();
+
+ private:
+  std::vector<Field*> m_byNumber;  // dense index for small numbers
+  std::unordered_map<int32_t, Field*> m_sparse;
+  std::unordered_map<std::string_view, Field*> m_byName;
+  std::unordered_map<int32_t, size_t> m_valueByNumber;
+};
+
+class Schema {
+ public:
+  // Adds the files of a serialised FileDescriptorSet. Returns true, or false with the offset where
+  // reading stopped and why; a failed load changes nothing.
+  bool load(std::string_view bytes, size_t& offset, std::string& error);
+
+  // Finds a defined type by its full name, with or without the leading "."; nullptr when unknown.
+  Type* find(std::string_view name) const;
+
+  // Forgets every type.
+  void clear();
+  // Forgets one type; fields that name it see it as unknown until it is loaded again.
+  void clear(std::string_view name);
+
+  // Every type ever named, in the order they were first seen (undefined ones included).
+  const std::vector<Type*>& types() const { return m_order; }
+
+  // Changes whenever a load or clear does.
+  uint64_t generation() const { return m_generation; }
+
+ private:
+  Type* get(const std::string& fullName);
+
+  std::unordered_map<std::string, std::unique_ptr<Type>> m_types;  // keyed by ".full.Name"
+  std::vector<Type*> m_order;
+  uint64_t m_generation = 0;
+};
+
+}  // namespace korva::binding::pb

@@ -1,8 +1,8 @@
-// Drives the "pb" module from Lua and checks its wire format against protoc's own encoder and decoder.
+// Drives the "pb" module from Lua and checks its wire format against protoc's own encoder and decoder
+// (protoc is the reference here only; the module itself does not use libprotobuf).
 
 #include "binding/pb/LuaPb.h"
 
-#include <google/protobuf/descriptor.pb.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <lua.hpp>
@@ -90,6 +90,10 @@ class LuaPb : public ::testing::Test {
     ASSERT_EQ(std::system((include + "-o " + quoted(s_dir / "test_only.pb") + " test.proto").c_str()), 0);
     ASSERT_EQ(std::system((include + "-o " + quoted(s_dir / "common.pb") + " common.proto").c_str()), 0);
     ASSERT_EQ(std::system((include + "-o " + quoted(s_dir / "legacy.pb") + " legacy.proto").c_str()), 0);
+    ASSERT_EQ(std::system(("protoc -I/usr/include -o " + quoted(s_dir / "descriptor.pb") +
+                           " google/protobuf/descriptor.proto")
+                              .c_str()),
+              0);
   }
 
   static void TearDownTestSuite() {
@@ -106,6 +110,9 @@ class LuaPb : public ::testing::Test {
     setGlobal("TEST_ONLY", readFile(s_dir / "test_only.pb"));
     setGlobal("COMMON", readFile(s_dir / "common.pb"));
     setGlobal("LEGACY", readFile(s_dir / "legacy.pb"));
+    setGlobal("DESCRIPTOR", readFile(s_dir / "descriptor.pb"));
+    setGlobal("FIXTURES", kFixtures.string());
+    ASSERT_EQ(run("package.path = FIXTURES .. '/?.lua;' .. package.path package.loaded.pb = pb"), "");
     ASSERT_EQ(run(kPrelude), "");
   }
 
@@ -196,6 +203,9 @@ const WireCase kWireCases[] = {
      "fl: 0.5\nfl: -2\ndb: 1e+300\ndb: 0.125\nok: true\nok: false\nok: true\n"},
     {"korva.legacy.Config", "legacy.proto", R"({id = "x", level = 7, mode = "HARD", values = {1, 2, 3}})",
      "id: \"x\"\nlevel: 7\nmode: HARD\nvalues: 1\nvalues: 2\nvalues: 3\n"},
+    // Groups, singular and repeated.
+    {"korva.legacy.Old", "legacy.proto", R"({bonus = {v = 3}, slot = {{name = "a"}, {}}})",
+     "Bonus {\n  v: 3\n}\nSlot {\n  name: \"a\"\n}\nSlot {\n}\n"},
 };
 
 // Our bytes decode with protoc to the expected text; protoc's bytes decode to the table, and that table
@@ -219,28 +229,47 @@ TEST_F(LuaPb, MatchesProtocBothWays) {
   }
 }
 
-TEST_F(LuaPb, SixtyFourBitLimitsAndPrecision) {
+TEST_F(LuaPb, SixtyFourBitFormsAndOptions) {
   ASSERT_EQ(run("assert(pb.load(SCHEMA))"), "");
   std::string bytes;
   ASSERT_EQ(run(R"(return pb.encode("korva.test.Scalars", {i64 = "-9223372036854775808",
-      u64 = "18446744073709551615", s64 = "9223372036854775807", f64 = 2^53, sf64 = -2^63}))",
+      u64 = "#18446744073709551615", s64 = "#0x7fffffffffffffff", f64 = 2^53, sf64 = -2^63, i32 = 2.7,
+      u32 = "-#1", s32 = -2.7}))",
                 &bytes),
             "");
   EXPECT_EQ(protoc("decode", "korva.test.Scalars", "test.proto", bytes),
-            "i64: -9223372036854775808\nu64: 18446744073709551615\ns64: 9223372036854775807\n"
-            "f64: 9007199254740992\nsf64: -9223372036854775808\n");
+            "i32: 2\ni64: -9223372036854775808\nu32: 4294967295\nu64: 18446744073709551615\ns32: -2\n"
+            "s64: 9223372036854775807\nf64: 9007199254740992\nsf64: -9223372036854775808\n");
 
-  // Decode gives doubles: 2^53 + 1 comes back rounded to 2^53.
-  setGlobal("WIRE", protoc("encode", "korva.test.Scalars", "test.proto", "i64: 9007199254740993\nu64: 3\n"));
+  setGlobal("WIRE", protoc("encode", "korva.test.Scalars", "test.proto",
+                           "i64: 9007199254740993\nu64: 3\ns64: -5000000000\nf64: 18446744073709551615\n"));
   EXPECT_EQ(run(R"(
+    -- Numbers by default: beyond 2^53 they are rounded.
     local got = pb.decode("korva.test.Scalars", WIRE)
-    assert(got.i64 == 2^53, string.format("%.17g", got.i64))
-    assert(got.u64 == 3 and type(got.u64) == "number")
+    assert(got.i64 == 2^53 and got.u64 == 3 and got.s64 == -5000000000)
+
+    -- As strings, values that fit 32 bits stay numbers; the rest keep every digit behind a '#'.
+    pb.option "int64_as_string"
+    got = pb.decode("korva.test.Scalars", WIRE)
+    assert(got.i64 == "#9007199254740993" and got.u64 == 3, tostring(got.i64))
+    assert(got.s64 == "-#5000000000" and got.f64 == "#18446744073709551615", tostring(got.s64))
+    -- Those strings encode back exactly (compared in field order).
+    pb.option "encode_order"
+    assert(pb.encode("korva.test.Scalars", got) == pb.encode("korva.test.Scalars", pb.decode("korva.test.Scalars", WIRE)))
+
+    pb.option "int64_as_hexstring"
+    got = pb.decode("korva.test.Scalars", WIRE)
+    assert(got.i64 == "#0x20000000000001" and got.f64 == "#0xFFFFFFFFFFFFFFFF", got.i64)
+    assert(pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars", got)).i64 == "#0x20000000000001")
+    pb.option "int64_as_number"
+    assert(pb.decode("korva.test.Scalars", WIRE).u64 == 3)
   )"),
             "");
 }
 
-TEST_F(LuaPb, DecodeFillsFieldsWithoutPresenceOnly) {
+// Fields without presence decode to their defaults in proto3 (the default option), are left out in
+// proto2; the other default options change that.
+TEST_F(LuaPb, DefaultValuesFollowTheOptions) {
   EXPECT_EQ(run(R"(
     assert(pb.load(SCHEMA)) assert(pb.load(LEGACY))
     local s = pb.decode("korva.test.Scalars", "")
@@ -251,16 +280,60 @@ TEST_F(LuaPb, DecodeFillsFieldsWithoutPresenceOnly) {
     assert(s.maybe == nil)
     assert(pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars", {maybe = 0})).maybe == 0)
 
+    -- Empty repeated fields, maps, messages and oneof members are left out.
     local p = pb.decode("korva.test.Player", "")
-    assert(p.pos == nil and p.friend == nil)
-    assert(p.gold == nil and p.title == nil and p.bonus == nil)
+    assert(p.name == "" and p.pos == nil and p.friend == nil and p.gold == nil and p.reward == nil)
     for _, name in ipairs({"items", "scores", "tags", "colors", "stats", "slots", "names", "flags", "blobs"}) do
-      assert(type(p[name]) == "table" and next(p[name]) == nil, name)
+      assert(p[name] == nil, name)
     end
 
-    -- Proto2 singular fields are nil unless set, even with a declared default.
+    -- Proto2: nothing unless set; with use_default_values the declared defaults.
     local c = pb.decode("korva.legacy.Config", pb.encode("korva.legacy.Config", {id = "a"}))
-    assert(c.id == "a" and c.level == nil and c.mode == nil and #c.values == 0)
+    assert(c.id == "a" and c.level == nil and c.mode == nil and c.values == nil)
+    pb.option "use_default_values"
+    c = pb.decode("korva.legacy.Config", "")
+    assert(c.level == 7 and c.id == nil and c.mode == nil)
+
+    pb.option "use_default_metatable"
+    c = pb.decode("korva.legacy.Config", "")
+    assert(rawget(c, "level") == nil and c.level == 7)
+
+    pb.option "no_default_values"
+    s = pb.decode("korva.test.Scalars", "")
+    assert(next(s) == nil)
+
+    pb.option "decode_default_array"
+    p = pb.decode("korva.test.Player", "")
+    assert(type(p.items) == "table" and type(p.stats) == "table" and p.name == nil)
+    pb.option "no_decode_default_array"
+    pb.option "auto_default_values"
+    -- Absent message fields as tables with their defaults (one level: recursive types stay finite).
+    pb.option "decode_default_message"
+    p = pb.decode("korva.test.Player", "")
+    assert(p.pos.x == 0 and p.friend.name == "" and p.friend.friend == nil and p.bonus == nil)
+    pb.option "no_decode_default_message"
+
+    -- The default tables: computed, replaced and dropped.
+    local d = pb.defaults "korva.legacy.Config"
+    assert(d.level == 7 and d.id == nil)
+    assert(pb.defaults("korva.test.Scalars").color == "COLOR_NONE")
+    pb.defaults("korva.test.Scalars", {i32 = 99})
+    assert(pb.decode("korva.test.Scalars", "").i32 == 99)
+    pb.defaults("korva.test.Scalars", nil)
+    assert(pb.decode("korva.test.Scalars", "").i32 == 0)
+
+    -- Decoded lists and maps can get a metatable of the script's.
+    local list, map = {}, {}
+    pb.defaults("*array", list)
+    pb.defaults("*map", map)
+    p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {scores = {1}, stats = {a = 1}}))
+    assert(getmetatable(p.scores) == list and getmetatable(p.stats) == map)
+    assert(pb.defaults("*array", nil) == list)
+
+    -- Defaults are not encoded in proto3 unless asked for.
+    assert(pb.encode("korva.test.Scalars", {i32 = 0, str = ""}) == "")
+    pb.option "encode_default_values"
+    assert(pb.encode("korva.test.Scalars", {i32 = 0}) == "\8\0")
   )"),
             "");
 }
@@ -268,285 +341,434 @@ TEST_F(LuaPb, DecodeFillsFieldsWithoutPresenceOnly) {
 TEST_F(LuaPb, EnumsOneofsAndMaps) {
   EXPECT_EQ(run(R"(
     assert(pb.load(SCHEMA)) assert(pb.load(LEGACY))
-    -- Names and numbers both encode; undeclared numbers of an open enum come back as numbers.
+    -- Names and numbers both encode; undeclared numbers come back as numbers.
     local p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {colors = {"RED", 2, 9},
         flags = {[true] = 3}}))
     assert(p.colors[1] == "RED" and p.colors[2] == "GREEN" and p.colors[3] == 9)
     assert(p.flags[true] == "BLUE")
-    assert(pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars", {color = 42})).color == 42)
-    assert(pb.decode("korva.legacy.Config", pb.encode("korva.legacy.Config", {id = "", mode = 1})).mode == "EASY")
+    pb.option "enum_as_value"
+    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {colors = {"BLUE"}})).colors[1] == 3)
+    pb.option "enum_as_name"
 
-    -- The last oneof member on the wire is the active one; the others stay nil.
+    -- The oneof's name holds the name of the member set; the last member on the wire wins.
     local both = pb.encode("korva.test.Player", {title = "x"}) .. pb.encode("korva.test.Player", {gold = 5})
     local o = pb.decode("korva.test.Player", both)
-    assert(o.gold == 5 and o.title == nil and o.bonus == nil)
+    assert(o.gold == 5 and o.reward == "gold" and o.title == "x")
 
-    -- A repeated map key keeps the last value; a message-valued entry without a value is an empty message.
+    -- A repeated map key keeps the last value; an entry without a value gets the value's default.
     local entries = pb.encode("korva.test.Player", {stats = {hp = 1}}) .. pb.encode("korva.test.Player", {stats = {hp = 2}})
     assert(pb.decode("korva.test.Player", entries).stats.hp == 2)
     local bare = pb.decode("korva.test.Player", "\66\2\8\4")  -- slots entry with key 4 only
     assert(bare.slots[4].name == "" and bare.slots[4].count == 0)
 
-    -- Type names may start with a dot.
+    -- A message seen twice on the wire merges; nested and recursive messages round-trip.
+    local twice = pb.encode("korva.test.Player", {pos = {x = 1}}) .. pb.encode("korva.test.Player", {pos = {y = 2}})
+    local m = pb.decode("korva.test.Player", twice)
+    assert(m.pos.x == 1 and m.pos.y == 2)
+    local deep = {name = "a", friend = {name = "b", friend = {name = "c", items = {{name = "i"}}}}}
+    contains(deep, pb.decode("korva.test.Player", pb.encode("korva.test.Player", deep)))
+
+    -- Type names may start with a dot; decode can fill a given table.
     assert(pb.encode(".korva.test.Player", {name = "n"}) == pb.encode("korva.test.Player", {name = "n"}))
-    assert(pb.decode(".korva.test.Player", pb.encode("korva.test.Player", {name = "n"})).name == "n")
+    local into = {mine = true}
+    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {name = "n"}), into) == into)
+    assert(into.mine and into.name == "n")
   )"),
             "");
 }
 
-// Equal tables encode to equal bytes, whatever order their map keys were inserted in.
-TEST_F(LuaPb, EncodeIsDeterministic) {
+// Values are taken as leniently as scripts written for this API expect.
+TEST_F(LuaPb, LenientValues) {
   EXPECT_EQ(run(R"(
     assert(pb.load(SCHEMA))
-    local up, down = {}, {}
-    for i = 1, 200 do up["k" .. i] = i end
-    for i = 200, 1, -1 do down["k" .. i] = i end
-    assert(pb.encode("korva.test.Player", {stats = up}) == pb.encode("korva.test.Player", {stats = down}))
+    local b = pb.encode("korva.test.Player", {name = "n", nmae = "typo", [1] = 2, scores = {}})
+    assert(b == pb.encode("korva.test.Player", {name = "n"}))
+    local s = pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars",
+        {i32 = "12", db = "1.5", str = 42, ok = 1, i64 = "#45645674567"}))
+    assert(s.i32 == 12 and s.db == 1.5 and s.str == "42" and s.ok == true and s.i64 == 45645674567)
+    -- Packed and unpacked repeated numbers both decode, whatever the schema says.
+    local unpacked = "\32\1\32\2"  -- scores = 1, 2 as separate varints
+    local packed = "\34\2\1\2"
+    assert(table.concat(pb.decode("korva.test.Player", unpacked).scores, ",") == "1,2")
+    assert(table.concat(pb.decode("korva.test.Player", packed).scores, ",") == "1,2")
+    -- Unknown fields on the wire are skipped, groups included.
+    local unknown = "\200\6\5" .. "\211\6\8\1\212\6" .. "\10\1n"
+    assert(pb.decode("korva.test.Player", unknown).name == "n")
   )"),
             "");
 }
 
-TEST_F(LuaPb, EncodeErrorsNameTheField) {
+TEST_F(LuaPb, ErrorsNameTheField) {
   ASSERT_EQ(run(R"(
-    assert(pb.load(SCHEMA)) assert(pb.load(LEGACY))
+    assert(pb.load(SCHEMA))
     cycle = {} cycle.friend = cycle
   )"),
             "");
   struct Case {
-    const char* type;
-    const char* table;
+    const char* call;
     const char* error;
   };
   const Case cases[] = {
-      {"korva.test.Player", "{nmae = 'x'}", "unknown field 'nmae' in message 'korva.test.Player'"},
-      {"korva.test.Player", "{pos = {z = 1}}", "unknown field 'pos.z' in message 'korva.common.Point'"},
-      {"korva.test.Player", "{[1] = 2}",
-       "a key of type number names no field of message 'korva.test.Player'"},
-      {"korva.test.Player", "{name = 5}", "field 'name' expects a string, got number"},
-      {"korva.test.Player", "{pos = 5}", "field 'pos' expects a table (korva.common.Point), got number"},
-      {"korva.test.Player", "{scores = {1, 'x'}}", "field 'scores[2]' expects a number (int32), got string"},
-      {"korva.test.Player", "{scores = 5}",
-       "field 'scores' expects a sequence of a number (int32), got number"},
-      {"korva.test.Player", "{scores = {1, x = 2}}",
-       "field 'scores' expects a sequence, got a table with other keys"},
-      {"korva.test.Player", "{items = {{}, {count = 1.5}}}",
-       "field 'items[2].count' expects an integer, got 1.5"},
-      {"korva.test.Player", "{stats = {[1] = 1}}", "field 'stats[1]': key expects a string, got number"},
-      {"korva.test.Player", "{stats = {hp = 'x'}}", "field 'stats[hp]' expects a number (int32), got string"},
-      {"korva.test.Player", "{stats = 1}", "field 'stats' expects a table (map), got number"},
-      {"korva.test.Player", "{slots = {[1] = {nope = 1}}}",
-       "unknown field 'slots[1].nope' in message 'korva.test.Item'"},
-      {"korva.test.Player", "{gold = 1, title = 'x'}", "(both in oneof 'reward')"},
-      {"korva.test.Player", "cycle", "messages are nested more than 100 deep"},
-      {"korva.test.Scalars", "{i32 = 2^31}", "field 'i32' value 2147483648 is out of range for int32"},
-      {"korva.test.Scalars", "{u32 = -1}", "field 'u32' value -1 is out of range for uint32"},
-      {"korva.test.Scalars", "{sf64 = 2^63}",
-       "field 'sf64' value 9.2233720368548e+18 is out of range for sfixed64"},
-      {"korva.test.Scalars", "{u64 = '-1'}", "field 'u64' value -1 is out of range for uint64"},
-      {"korva.test.Scalars", "{i64 = '99999999999999999999'}",
-       "value 99999999999999999999 is out of range for int64"},
-      {"korva.test.Scalars", "{i64 = '12x'}", "field 'i64' expects a decimal integer, got '12x'"},
-      {"korva.test.Scalars", "{i64 = ''}", "field 'i64' expects a decimal integer, got ''"},
-      {"korva.test.Scalars", "{i32 = '5'}", "field 'i32' expects a number (int32), got string"},
-      {"korva.test.Scalars", "{s32 = 0/0}", "field 's32' expects an integer, got"},
-      {"korva.test.Scalars", "{fl = 1e39}", "field 'fl' value 1e+39 is out of range for float"},
-      {"korva.test.Scalars", "{db = '1'}", "field 'db' expects a number (double), got string"},
-      {"korva.test.Scalars", "{ok = 1}", "field 'ok' expects a boolean, got number"},
-      {"korva.test.Scalars", "{str = '\\255'}", "field 'str' expects valid UTF-8"},
-      {"korva.test.Scalars", "{raw = {}}", "field 'raw' expects a string (bytes), got table"},
-      {"korva.test.Scalars", "{color = 'PINK'}",
-       "field 'color' has no value 'PINK' in enum korva.common.Color"},
-      {"korva.test.Scalars", "{color = true}",
-       "field 'color' expects a name or number of enum korva.common.Color, got boolean"},
-      {"korva.legacy.Config", "{}", "missing required fields: id"},
-      {"korva.legacy.Config", "{id = 'a', mode = 5}",
-       "field 'mode' has no value 5 in enum korva.legacy.Mode"},
-      {"no.Such", "{}", "unknown message type"},
+      {"pb.encode('korva.test.Player', {name = {}})", "string expected for field 'name', got table"},
+      {"pb.encode('korva.test.Player', {pos = 5})",
+       "table expected for type 'korva.common.Point', got number"},
+      {"pb.encode('korva.test.Player', {scores = 5})", "table expected for field 'scores', got number"},
+      {"pb.encode('korva.test.Player', {scores = {1, 'x'}})", "integer format error: 'x' for field 'scores'"},
+      {"pb.encode('korva.test.Player', {stats = {hp = {}}})", "number expected for field 'value', got table"},
+      {"pb.encode('korva.test.Scalars', {ok = 'yes'})", "boolean expected for field 'ok', got string"},
+      {"pb.encode('korva.test.Scalars', {db = {}})", "number expected for field 'db', got table"},
+      {"pb.encode('korva.test.Scalars', {color = 'PINK'})",
+       "can not encode unknown enum 'PINK' at field 'color'"},
+      {"pb.encode('korva.test.Scalars', {i32 = 1/0})", "no integer representation for field 'i32'"},
+      {"pb.encode('korva.test.Player', cycle)", "message nesting too deep"},
+      {"pb.encode('no.Such', {})", "type 'no.Such' does not exists"},
+      {"pb.decode('no.Such', '')", "type 'no.Such' does not exists"},
+      {"pb.decode('korva.test.Player', '\\255')", "invalid varint value at offset 1"},
+      {"pb.decode('korva.test.Player', '\\10\\5ab')", "invalid bytes length at offset 1"},
+      {"pb.decode('korva.test.Player', '\\10\\1')", "invalid bytes length at offset 1"},
+      {"pb.decode('korva.test.Player', '\\8\\1')",
+       "type mismatch for field 'name' at offset 1, bytes expected for type string, got varint"},
+      {"pb.decode('korva.test.Player', '\\0')", "invalid tag at offset 1"},
+      {"pb.decode('korva.test.Player', '\\159\\6')", "invalid value of an unknown field at offset 1"},
+      {"pb.decode('korva.test.Scalars', '\\65\\1\\2')", "invalid fixed64 value at offset 2"},
+      {"pb.decode('korva.test.Player', {})", "string/buffer/slice expected, got table"},
+      {"pb.option('no_such_option')", "invalid option 'no_such_option'"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.table);
-    EXPECT_EQ(run(std::string("raises(\"Failed to encode '") + c.type + "': \", [[" + c.error +
-                  "]], pb.encode, '" + c.type + "', " + c.table + ")"),
-              "");
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(run(std::string("raises('', [[") + c.error + "]], function() " + c.call + " end)"), "");
   }
 }
 
-// Proto3 strings must be UTF-8, as protoc's decoder demands; bytes and proto2 strings take any bytes.
-TEST_F(LuaPb, ProtoThreeStringsMustBeUtf8) {
-  EXPECT_EQ(run(R"(
-    assert(pb.load(SCHEMA)) assert(pb.load(LEGACY))
-    local bad = {"\128", "\192\128", "\224\128\175", "\237\160\128", "\244\144\128\128", "\226\130", "a\255b",
-                 "\248\136\128\128\128"}
-    for _, text in ipairs(bad) do
-      raises("Failed to encode 'korva.test.Scalars': ", "field 'str' expects valid UTF-8", pb.encode,
-             "korva.test.Scalars", {str = text})
-    end
-    local good = "\0\127\194\128\223\191\224\160\128\237\159\191\238\128\128\240\144\128\128\244\143\191\191"
-    assert(pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars", {str = good})).str == good)
-    for _, text in ipairs(bad) do
-      assert(pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars", {raw = text})).raw == text)
-      assert(pb.decode("korva.legacy.Config", pb.encode("korva.legacy.Config", {id = text})).id == text)
-    end
-  )"),
-            "");
-}
-
-TEST_F(LuaPb, BadArgumentsRaise) {
+// Damaged bytes raise a Lua error or decode to something, never crash: every truncation and every
+// single-byte change of a valid message is tried.
+TEST_F(LuaPb, DamagedBytesNeverCrash) {
   EXPECT_EQ(run(R"(
     assert(pb.load(SCHEMA))
-    for _, call in ipairs({
-      function() pb.encode(5) end,
-      function() pb.encode("korva.test.Player", nil) end,
-      function() pb.encode("korva.test.Player", "x") end,
-      function() pb.decode("korva.test.Player", {}) end,
-      function() pb.decode(nil, "") end,
-      function() pb.load({}) end,
-    }) do
-      assert(not pcall(call))
-    end
-  )"),
-            "");
-}
-
-// Damaged bytes raise a Lua error, never crash; every truncation and many bit flips of a valid message
-// are tried as well.
-TEST_F(LuaPb, DecodeOfDamagedBytesRaises) {
-  EXPECT_EQ(run(R"(
-    assert(pb.load(SCHEMA)) assert(pb.load(LEGACY))
-    local prefix = "Failed to decode 'korva.test.Player': "
-    local damaged = {
-      "\255",                        -- truncated varint tag
-      "\10",                         -- field without its length
-      "\10\5ab",                     -- length beyond the end
-      "\7",                          -- wire type 7
-      "\0",                          -- field number 0
-      "\88\255\255\255\255\255\255\255\255\255\255\1",  -- varint longer than ten bytes
-      "\18\3\8",                     -- nested message cut short
-      "\10\1\255",                   -- string that is not UTF-8
-      "\11",                         -- group start without its end
-    }
-    for _, bytes in ipairs(damaged) do
-      raises(prefix, "not a valid message", pb.decode, "korva.test.Player", bytes)
-    end
-    raises(prefix, "'korva.test.Player.name' contains invalid UTF-8", pb.decode, "korva.test.Player", "\10\1\255")
-    raises("Failed to decode 'korva.legacy.Config': ", "missing required fields: id", pb.decode, "korva.legacy.Config", "")
-    raises("Failed to decode 'no.Such': ", "unknown message type", pb.decode, "no.Such", "")
-
-    -- Friends nested 200 deep exceed the parser's limit.
-    local deep = ""
-    for _ = 1, 200 do deep = "\114" .. varint(#deep) .. deep end
-    raises(prefix, "not a valid message", pb.decode, "korva.test.Player", deep)
-
-    local good = pb.encode("korva.test.Player", {name = "bob", pos = {x = 1}, items = {{name = "a", count = 3}},
-        stats = {hp = 10}, slots = {[4] = {name = "s"}}, names = {[5] = "five"}, title = "king", blobs = {"\0"}})
+    local good = pb.encode("korva.test.Player", {name = "bob", pos = {x = 1, y = -2},
+        items = {{name = "a", count = 3}}, scores = {5, -1, 300}, stats = {hp = 10}, slots = {[4] = {name = "s"}},
+        names = {[-5] = "m"}, title = "king", friend = {name = "f", friend = {gold = 1}}, blobs = {"\0"}})
+    local failures = 0
     for n = 0, #good - 1 do
-      local ok, result = pcall(pb.decode, "korva.test.Player", good:sub(1, n))
-      assert(ok and type(result) == "table" or result:sub(1, #prefix) == prefix, tostring(result))
+      if not pcall(pb.decode, "korva.test.Player", good:sub(1, n)) then failures = failures + 1 end
     end
+    assert(failures > 0)
     for i = 1, #good do
-      for bit = 0, 7 do
-        local b = good:byte(i)
-        local flipped = math.floor(b / 2^bit) % 2 == 1 and b - 2^bit or b + 2^bit
-        local bytes = good:sub(1, i - 1) .. string.char(flipped) .. good:sub(i + 1)
-        local ok, result = pcall(pb.decode, "korva.test.Player", bytes)
-        assert(ok and type(result) == "table" or result:sub(1, #prefix) == prefix, tostring(result))
+      for _, byte in ipairs({0, 1, 0x7f, 0x80, 0xff, 0x0a, 0x12, 0x3a}) do
+        local bad = good:sub(1, i - 1) .. string.char(byte) .. good:sub(i + 1)
+        pcall(pb.decode, "korva.test.Player", bad)
       end
     end
+    -- Nesting beyond 100 messages is refused, not a stack overflow.
+    local wire = ""
+    for _ = 1, 120 do
+      local b = pb.buffer.new():pack("v", 114):pack("s", wire)
+      wire = b:result()
+    end
+    raises("", "nesting too deep", pb.decode, "korva.test.Player", wire)
   )"),
             "");
 }
 
-// Several sets load one after another when their imports are loaded first; reloading is harmless.
-TEST_F(LuaPb, LoadsSetsInSteps) {
-  // A set need not list a file after its imports.
-  google::protobuf::FileDescriptorSet reversed;
-  ASSERT_TRUE(reversed.ParseFromString(readFile(s_dir / "test.pb")));
-  std::reverse(reversed.mutable_file()->begin(), reversed.mutable_file()->end());
-  ASSERT_EQ(reversed.file(1).name(), "common.proto");
-  setGlobal("REVERSED", reversed.SerializeAsString());
+// .proto text compiled at run time by a Lua compiler of the tests' own loads leniently: without file
+// names, again and again, with relative and forward type references, inline options, proto2 and proto3
+// side by side and extensions; and it encodes what protoc encodes.
+TEST_F(LuaPb, LoadsWhatALuaCompilerWrites) {
+  ASSERT_EQ(run(R"(
+    compiler = require "textschema"
+    local function read(name)
+      local f = assert(io.open(FIXTURES .. "/" .. name, "rb"))
+      local text = f:read("*a")
+      f:close()
+      return text
+    end
+    GAME, SAVE = read("game.proto"), read("save.proto")
+    for _ = 1, 3 do
+      local ok, offset = compiler.load(GAME)
+      assert(ok == true and offset == #compiler.compile(GAME) + 1, tostring(offset))
+      assert(compiler.load(SAVE))
+    end
+  )"),
+            "");
+  const char* table = R"({hero = {name = "ann", power = -3, kind = "MAGE", stats = {1.5}},
+      party = {{name = "b"}, {kind = 1}}, counters = {hp = "#9007199254740993"}, reward = {gold = 7},
+      status = "BANNED", levels = {1, 2}, old = 4, maybe = 0, blob = "\0"})";
+  std::string ours;
+  ASSERT_EQ(run(std::string("return pb.encode('game.Login', ") + table + ")", &ours), "");
+  EXPECT_EQ(protoc("decode", "game.Login", "game.proto", ours),
+            "hero {\n  name: \"ann\"\n  power: -3\n  kind: MAGE\n  stats: 1.5\n}\nparty {\n  name: \"b\"\n}\n"
+            "party {\n  kind: MAGE\n}\ncounters {\n  key: \"hp\"\n  value: 9007199254740993\n}\nreward {\n  "
+            "gold: 7\n}\n"
+            "status: BANNED\nlevels: 1\nlevels: 2\nold: 4\nmaybe: 0\nblob: \"\\000\"\n");
+  // levels is unpacked as declared: two varints under tag 7.
+  EXPECT_NE(ours.find("\x38\x01\x38\x02"), std::string::npos);
 
   EXPECT_EQ(run(R"(
-    assert(pb.load(REVERSED))
-    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {y = 1}})).pos.y == 1)
+    local login = pb.decode("game.Login", pb.encode("game.Login", {error = "no", hero = {}}))
+    assert(login.reply == "error" and login.error == "no" and login.hero.kind == "WARRIOR")
+    assert(login.status == "OK" and login.maybe == nil)
+
+    -- Proto2 beside proto3: declared defaults, packed on request, an extension field.
+    local wire = pb.encode("game.old.Save", {slot = "a", marks = {1, 2, 3}, note = "hi"})
+    assert(wire:find("\26\3\1\2\3", 1, true), pb.tohex(wire))
+    local save = pb.decode("game.old.Save", wire)
+    assert(save.note == "hi" and save.level == nil and #save.marks == 3)
+    assert(pb.defaults("game.old.Save").level == 5 and pb.defaults("game.old.Save").key == "\1\255")
+
+    -- Reloading an edited schema replaces the type; the extension from elsewhere stays.
+    assert(compiler.load("syntax = 'proto2'; package game.old; message Save { optional string slot = 1; optional int32 extra = 9; }"))
+    save = pb.decode("game.old.Save", pb.encode("game.old.Save", {extra = 2, note = "n", level = 3}))
+    assert(save.extra == 2 and save.note == "n" and save.level == nil)
+
+    -- A type named before it is loaded: unknown until its own schema arrives in a later load.
+    assert(compiler.load("syntax = 'proto3'; package later; message A { B b = 1; }"))
+    raises("", "type 'B' does not exists", pb.encode, "later.A", {b = {}})
+    assert(compiler.load("syntax = 'proto3'; package later; message B { int32 x = 1; }"))
+    assert(pb.decode("later.A", pb.encode("later.A", {b = {x = 5}})).b.x == 5)
+
+    -- A type defined twice in one set: the second definition wins (found by the fuzz target, where the
+    -- first one's fields were still referenced after being replaced).
+    assert(compiler.load("package twice; message A { B b = 1; } message A { optional B c = 2; } message B { optional int32 x = 1; }"))
+    assert(pb.field("twice.A", "b") == nil)
+    assert(pb.decode("twice.A", pb.encode("twice.A", {c = {x = 1}})).c.x == 1)
+  )"),
+            "");
+}
+
+TEST_F(LuaPb, LoadResultsAndClearing) {
+  EXPECT_EQ(run(R"(
+    -- Loading a file whose imports are missing still works; their types stay unknown until loaded.
+    assert(pb.load(TEST_ONLY))
+    raises("", "type '.korva.common.Point' does not exists", pb.encode, "korva.test.Player", {pos = {x = 1}})
+    assert(pb.encode("korva.test.Player", {name = "x"}) == "\10\1x")
+    assert(pb.load(COMMON))
+    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {x = 1}})).pos.x == 1)
+
+    -- A damaged set: false and the offset where reading stopped; nothing of it is added.
+    local ok, offset, why = pb.load(SCHEMA:sub(1, 40))
+    assert(ok == false and type(offset) == "number" and why:find("Failed to load types"), why)
+    for n = 0, #SCHEMA - 1, 7 do pb.load(SCHEMA:sub(1, n)) end
+    for i = 1, #SCHEMA, 5 do pb.load(SCHEMA:sub(1, i - 1) .. "\255" .. SCHEMA:sub(i + 1)) end
+
+    assert(pb.load(SCHEMA) and pb.load(LEGACY))
+    -- Clearing one type leaves the others.
+    pb.clear("korva.common.Point")
+    assert(pb.type("korva.common.Point") == nil and pb.type("korva.test.Player"))
+    raises("", "does not exists", pb.encode, "korva.test.Player", {pos = {}})
     pb.clear()
-
-    local ok, message = pb.load(TEST_ONLY)
-    assert(ok == false and message:find("common.proto", 1, true), tostring(message))
-    raises("Failed to encode 'korva.test.Player': ", "unknown message type", pb.encode, "korva.test.Player", {})
-    assert(pb.load(COMMON) == true)
-    assert(pb.load(TEST_ONLY) == true)
-    assert(pb.load(SCHEMA) == true)
-    assert(pb.load(COMMON) == true)
-    local p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {x = 3}, colors = {"BLUE"}}))
-    assert(p.pos.x == 3 and p.colors[1] == "BLUE")
-    assert(pb.load("") == true)  -- an empty set is valid and adds nothing
+    assert(pb.type("korva.test.Player") == nil)
+    raises("", "type 'korva.test.Player' does not exists", pb.encode, "korva.test.Player", {})
+    assert(pb.load(SCHEMA))
+    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {x = 3}})).pos.x == 3)
   )"),
             "");
 }
 
-TEST_F(LuaPb, ClearDropsAllTypes) {
+TEST_F(LuaPb, TypeInformation) {
   EXPECT_EQ(run(R"(
-    assert(pb.load(SCHEMA))
-    assert(#pb.encode("korva.test.Player", {name = "x"}) > 0)
-    pb.clear()
-    raises("Failed to encode 'korva.test.Player': ", "unknown message type", pb.encode, "korva.test.Player", {})
-    raises("Failed to decode 'korva.common.Point': ", "unknown message type", pb.decode, "korva.common.Point", "")
-    assert(pb.load(TEST_ONLY) == false)  -- its import went too
-    assert(pb.load(SCHEMA))
-    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {name = "x"})).name == "x")
+    assert(pb.load(SCHEMA)) assert(pb.load(LEGACY))
+    assert(select("#", pb.type("korva.test.Player")) == 3)
+    local name, base, kind = pb.type("korva.test.Player")
+    assert(name == ".korva.test.Player" and base == "Player" and kind == "message")
+    assert(select(3, pb.type(".korva.common.Color")) == "enum")
+    assert(select(3, pb.type(".korva.test.Player.StatsEntry")) == "map")
+    assert(pb.type("nope") == nil)
+
+    local seen = {}
+    for n, b, k in pb.types() do seen[n] = k end
+    assert(seen[".korva.test.Scalars"] == "message" and seen[".korva.legacy.Mode"] == "enum")
+
+    local n, number, t, default, label = pb.field("korva.test.Player", "items")
+    assert(n == "items" and number == 3 and t == ".korva.test.Item" and default == nil and label == "repeated")
+    assert(select(5, pb.field("korva.test.Player", "scores")) == "packed")
+    local _, _, t2, _, _, oneof, index = pb.field("korva.test.Player", "title")
+    assert(t2 == "string" and oneof == "reward" and index == 0)
+    assert(select(4, pb.field("korva.legacy.Config", "level")) == 7)
+    assert(pb.field("korva.test.Player", "nope") == nil)
+
+    local order = {}
+    for fname, fnumber in pb.fields "korva.legacy.Config" do order[#order + 1] = fname .. fnumber end
+    assert(table.concat(order, " ") == "id1 level2 mode3 values4")
+
+    assert(pb.enum("korva.common.Color", "BLUE") == 3 and pb.enum("korva.common.Color", 2) == "GREEN")
+    assert(pb.enum("korva.common.Color", "PINK") == nil)
+
+    assert(pb.typefmt("sint64") == "J" and pb.typefmt("J") == "sint64" and pb.typefmt("string") == "s")
+    assert(pb.typefmt(".korva.common.Color") == "v", pb.typefmt(".korva.common.Color"))
+    assert(pb.typefmt("message") == "s", pb.typefmt("message"))
+
+    -- pack and unpack: fields flattened in number order.
+    local packed = pb.pack("korva.common.Point", 3, -4)
+    pb.option "encode_order"
+    assert(packed == pb.encode("korva.common.Point", {y = -4, x = 3}) and packed == "\8\3\16\252\255\255\255\255\255\255\255\255\1")
+    pb.option "no_encode_order"
+    local x, y = pb.unpack(packed, "korva.common.Point")
+    assert(x == 3 and y == -4)
+
+    assert(pb.tohex("\1\171") == "01 AB" and pb.fromhex("01 ab") == "\1\171")
+    assert(pb.result("abcdef", 2, -2) == "bcde")
   )"),
             "");
 }
 
-// Encode and decode allocate Lua objects, which may run finalizers; a finalizer that clears or loads
-// types meanwhile is refused instead of freeing the types in use, and one that raises an error makes
-// the decode raise it.
-TEST_F(LuaPb, FinalizersCannotFreeTypesInUse) {
+TEST_F(LuaPb, HooksAndStates) {
   EXPECT_EQ(run(R"(
     assert(pb.load(SCHEMA))
-    local items = {}
-    for i = 1, 300 do items[i] = {name = "item" .. i, count = i} end
-    local bytes = pb.encode("korva.test.Player", {items = items})
-    collectgarbage("setpause", 10)
-    collectgarbage("setstepmul", 1000)
-    local refused = 0
-    for _ = 1, 100 do
-      for _ = 1, 2 do
-        getmetatable(newproxy(true)).__gc = function()
-          if pcall(pb.clear) then assert(pb.load(SCHEMA)) else refused = refused + 1 end
-          if pb.load(SCHEMA) == false then refused = refused + 1 end
-        end
-      end
-      local t = pb.decode("korva.test.Player", bytes)
-      assert(#t.items == 300 and t.items[300].count == 300)
-      assert(pb.encode("korva.test.Player", t) == bytes)
-    end
-    assert(refused > 0, "no finalizer ran during an encode or decode")
+    local calls = {}
+    assert(pb.hook("korva.common.Point", function(t) calls[#calls + 1] = t.x; t.sum = t.x + t.y end) == nil)
+    -- Off by default.
+    local p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {x = 1, y = 2}}))
+    assert(#calls == 0 and p.pos.sum == nil)
+    pb.option "enable_hooks"
+    p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {x = 1, y = 2}}))
+    assert(#calls == 1 and p.pos.sum == 3)
+    -- A hook's result, when not nil, replaces the table.
+    pb.hook("korva.test.Item", function(t) return t.name end)
+    p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {items = {{name = "a"}, {name = "b"}}}))
+    assert(p.items[1] == "a" and p.items[2] == "b")
+    assert(type(pb.hook("korva.test.Item", nil)) == "function" and pb.hook("korva.test.Item") == nil)
+    -- A hook cannot change the types under a running decode.
+    pb.hook("korva.test.Item", function(t)
+      local ok, _, why = pb.load(SCHEMA)
+      assert(not ok and why:find("is running"), why)
+      assert(not pcall(pb.clear))
+    end)
+    assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {items = {{name = "a"}}})).items[1].name == "a")
+    pb.hook("korva.test.Item", nil)
+    pb.option "disable_hooks"
 
-    -- A finalizer's error unwinds through the decode and surfaces as its error: inside our "Failed to
-    -- decode" message, or as is when it comes from the allocation of that message. The collector runs
-    -- one finalizer per step, so with several pending both cases occur.
-    local raised = 0
-    armed = false
-    for _ = 1, 100 do
-      for _ = 1, 4 do
-        getmetatable(newproxy(true)).__gc = function() if armed then error("finalizer") end end
-      end
-      armed = true
-      local ok, result = pcall(pb.decode, "korva.test.Player", bytes)
-      armed = false
-      if not ok then
-        assert(result:find("finalizer$"), result)
-        raised = raised + 1
-      else
-        assert(#result.items == 300)
-      end
-    end
-    assert(raised > 0, "no finalizer raised during a decode")
-    collectgarbage("restart")
-    assert(#pb.decode("korva.test.Player", bytes).items == 300)
-    pb.clear()  -- raises if an unwound decode left the types marked in use
+    -- Encode hooks run before a message or enum value is encoded.
+    pb.encode_hook("korva.common.Point", function(v) if type(v) == "string" then return {x = tonumber(v)} end end)
+    pb.encode_hook("korva.common.Color", function(v) if v == "CRIMSON" then return "RED" end end)
+    pb.option "enable_enchooks"
+    pb.option "encode_order"
+    local wire = pb.encode("korva.test.Player", {pos = "9", colors = {"CRIMSON", "BLUE"}})
+    pb.option "disable_enchooks"
+    assert(wire == pb.encode("korva.test.Player", {pos = {x = 9}, colors = {"RED", "BLUE"}}))
+
+    -- States: a fresh state knows no types; switching back restores them and their options.
+    pb.option "enum_as_value"
+    local old = pb.state(nil)
+    assert(tostring(old):find("pb.State"))
+    assert(pb.type("korva.test.Player") == nil)
+    assert(pb.load(COMMON))
+    local mine = pb.state(old)
+    assert(pb.type("korva.test.Player") and pb.decode("korva.test.Player", "\48\2").colors[1] == 2)
+    pb.state(mine)
+    assert(pb.type("korva.test.Player") == nil and pb.type("korva.common.Point"))
+    pb.state(old)
   )"),
+            "");
+}
+
+TEST_F(LuaPb, BufferWritesWireValues) {
+  EXPECT_EQ(run(R"lua(
+    local buffer = require "pb.buffer"
+    assert(buffer == pb.buffer)
+    local b = buffer.new("ab", "c")
+    assert(#b == 3 and b:result() == "abc" and tostring(b):find("pb.Buffer"))
+    b:reset()
+    b:pack("vdqsbfFijuxyIJUXY", 300, 1, 2, "hi", true, 0.5, 0.25, -1, -1, 7, 9, -9, "#-2", -3, "#18446744073709551615", 5, -6)
+    local s = pb.slice.new(b)
+    local got = {s:unpack("vdqsbfFijuxyIJUXY")}
+    local want = {300, 1, 2, "hi", true, 0.5, 0.25, -1, -1, 7, 9, -9, -2, -3, 2^64, 5, -6}
+    for i = 1, #want do assert(got[i] == want[i], i .. ": " .. tostring(got[i])) end
+    assert(#s == 0)
+
+    -- "()" nests a length-delimited value; "#" inserts the length of what follows an offset.
+    b = buffer.new():pack("v(vv(v))", 10, 1, 2, 3)
+    assert(b:result() == "\10\4\1\2\1\3", b:tohex())
+    b = buffer.new("\8"):pack("vvv", 1, 2, 3):pack("#", 2)
+    assert(b:result() == "\8\3\1\2\3" and b:tohex(1, 2) == "08 03" and b:result(-2) == "\2\3")
+    b:delete()
+    assert(#b == 0)
+    raises("", "invalid formater: 'z'", b.pack, b, "z", 1)
+    raises("", "unbalanced", b.pack, b, "(v", 1)
+    -- pb.encode can append to a buffer.
+    assert(pb.load(SCHEMA))
+    b = buffer.new("x")
+    assert(pb.encode("korva.common.Point", {x = 1}, b) == b and b:result() == "x\8\1")
+  )lua"),
+            "");
+}
+
+TEST_F(LuaPb, SliceReadsNestedViewsAndSurvivesBadInput) {
+  EXPECT_EQ(run(R"lua(
+    local slice = require "pb.slice"
+    local wire = pb.buffer.new():pack("v(vv)v", 10, 1, 2, 99):result()
+    local s = slice.new(wire)
+    assert(s:unpack("v") == 10)
+    assert(s:enter() == s and s:level() == 2 and #s == 2)
+    local p, i, j = s:level(2)
+    assert(p == 3 and i == 3 and j == 4)
+    assert(s:unpack("v@v") == 1 and select(2, s:unpack("*v@", 2)) == 3)
+    local _, level = s:leave()
+    assert(level == 1 and s:unpack("v") == 99 and #s == 0)
+    -- "*" rewinds inside the view; "+" skips; "c" reads raw bytes.
+    assert(select(2, s:unpack("*vv", 1)) == 2)
+    assert(s:unpack("*+c", 1, 1, 2) == "\2\1")
+    assert(s:reset("abc"):result(2) == "bc" and slice.new("abcdef", 2, 4):result() == "bcd")
+    s:enter(2, 3)
+    assert(s:result() == "bc")
+    -- Decoding from a slice uses its current view.
+    assert(pb.load(SCHEMA))
+    local point = pb.encode("korva.common.Point", {x = 5})
+    local outer = slice.new(pb.buffer.new():pack("s", point):result())
+    outer:enter()
+    assert(pb.decode("korva.common.Point", outer).x == 5)
+
+    -- Truncated and hostile bytes give nil or a clean error, never a crash or an over-read.
+    local cases = {"", "\128", "\255\255\255\255\255\255\255\255\255\255\1", "\5ab", "\255\255\255\255\15", "\1\2\3"}
+    for _, bytes in ipairs(cases) do
+      local t = slice.new(bytes)
+      for f in ("vdqsbfFijuxyIJUXY"):gmatch(".") do
+        t:reset(bytes)
+        local ok, v = pcall(t.unpack, t, f)
+        assert(ok, v)
+      end
+      t:reset(bytes)
+      pcall(t.enter, t)
+      assert(#t <= #bytes)
+      t:reset(bytes)
+      assert(select("#", t:unpack("c", 100)) == 1 and t:unpack("c", 100) == nil)
+    end
+    raises("", "bytes wireformat expected", function() slice.new("\5ab"):enter() end)
+    assert(slice.new("ab"):unpack("v@", 5) == 97)
+    local t = slice.new("\1\2")
+    assert(t:leave(5) == t and t:level() == 1)
+    t:delete()
+    assert(#t == 0 and t:unpack("v") == nil)
+  )lua"),
+            "");
+}
+
+TEST_F(LuaPb, ConvIoAndUnsafe) {
+  const fs::path file = s_dir / "io.bin";
+  setGlobal("FILE", file.string());
+  EXPECT_EQ(run(R"lua(
+    local conv = require "pb.conv"
+    assert(conv.encode_uint32(-1) == 4294967295 and conv.decode_int32(4294967295) == -1)
+    assert(conv.encode_sint32(-1) == 1 and conv.decode_sint32(3) == -2)
+    pb.option "int64_as_string"
+    assert(conv.encode_sint64("#-4611686018427387904") == "#9223372036854775807")
+    pb.option "int64_as_number"
+    assert(conv.decode_sint64(1) == -1)
+    assert(conv.encode_float(1) == 0x3f800000 and conv.decode_float(0x3f800000) == 1)
+    assert(conv.decode_double(conv.encode_double(-2.5)) == -2.5)
+
+    local io = require "pb.io"
+    assert(io.dump(FILE, "a\0", pb.buffer.new("b"), 5) == true)
+    assert(io.read(FILE) == "a\0b5")
+    local none, why = io.read(FILE .. ".missing")
+    assert(none == nil and why:find("Failed to open"), why)
+
+    assert(pb.load(SCHEMA))
+    local unsafe = require "pb.unsafe"
+    local bytes = pb.encode("korva.common.Point", {y = 6})
+    local p = unsafe.touserdata(bytes)
+    assert(unsafe.decode("korva.common.Point", p, #bytes).y == 6)
+    assert(unsafe.slice(p, #bytes):unpack("vv") == 16)
+  )lua"),
             "");
 }
 
@@ -554,15 +776,12 @@ std::string s_reports;
 
 // report(text): appends text to s_reports, for Lua code that runs while its state closes.
 int report(lua_State* L) {
-  try {
-    s_reports += std::string(luaL_optstring(L, 1, "")) + "\n";
-  } catch (...) {
-  }
+  s_reports += std::string(luaL_optstring(L, 1, "")) + "\n";
   return 0;
 }
 
-// Finalizers run when the state closes, those of userdata older than the module after the module's
-// own; using the module from them then raises an error instead of touching freed types.
+// Finalizers run when the Lua state closes, those of userdata older than the module's state after it;
+// using the module from them then raises an error instead of touching freed types.
 TEST_F(LuaPb, FinalizersMayUseTheModuleWhileTheStateCloses) {
   lua_State* closing = luaL_newstate();
   luaL_openlibs(closing);
@@ -571,107 +790,47 @@ TEST_F(LuaPb, FinalizersMayUseTheModuleWhileTheStateCloses) {
   const char* finalizer = R"(
     local use = function()
       report(tostring(select(2, pcall(function() return pb.decode("korva.common.Point", "\8\5").x end))))
+      report(tostring(pcall(function() return pb.buffer.new("x"):result() .. pb.slice.new("y"):result() end)))
     end
     anchors = anchors or {}
     anchors[#anchors + 1] = newproxy(true)
     getmetatable(anchors[#anchors]).__gc = use
   )";
-  const std::string schema = readFile(s_dir / "test.pb");
   ASSERT_EQ(luaL_dostring(closing, finalizer), 0);
   luaopen_pb(closing);
   lua_setglobal(closing, "pb");
-  lua_getglobal(closing, "pb");
-  lua_getfield(closing, -1, "load");
-  lua_pushlstring(closing, schema.data(), schema.size());
-  ASSERT_EQ(lua_pcall(closing, 1, 1, 0), 0);
-  ASSERT_TRUE(lua_toboolean(closing, -1));
-  lua_settop(closing, 0);
+  lua_pushlstring(closing, readFile(s_dir / "test.pb").data(), readFile(s_dir / "test.pb").size());
+  lua_setglobal(closing, "SCHEMA");
+  ASSERT_EQ(luaL_dostring(closing, "assert(pb.load(SCHEMA))"), 0);
   ASSERT_EQ(luaL_dostring(closing, finalizer), 0);
 
   s_reports.clear();
   lua_close(closing);
-  // The newer finalizer runs while the module is alive, the older one after.
-  EXPECT_EQ(s_reports.substr(0, 2), "5\n");
-  EXPECT_NE(s_reports.find(": Failed to use 'pb': the Lua state is closing\n", 2), std::string::npos)
+  EXPECT_EQ(s_reports.substr(0, 7), "5\ntrue\n") << s_reports;
+  EXPECT_NE(s_reports.find("Failed to use the pb state: it has been freed", 2), std::string::npos)
       << s_reports;
 }
 
-// Every open of the module in one state shares the loaded types.
-TEST_F(LuaPb, OpensShareOnePool) {
-  luaopen_pb(L);
-  lua_setglobal(L, "pb2");
-  EXPECT_EQ(
-      run("assert(pb.load(SCHEMA)) assert(pb2.decode('korva.common.Point', pb.encode('korva.common.Point', "
-          "{x = 1})).x == 1) pb2.clear() assert(not pcall(pb.encode, 'korva.common.Point', {}))"),
-      "");
-}
-
-std::string serialised(const google::protobuf::FileDescriptorSet& set) {
-  return set.SerializeAsString();
-}
-
-// A load that fails returns false and a message, and adds none of the set's files.
-TEST_F(LuaPb, FailedLoadChangesNothing) {
-  namespace gpb = google::protobuf;
-  gpb::FileDescriptorSet partly;
-  gpb::FileDescriptorProto* extra = partly.add_file();
-  extra->set_name("extra.proto");
-  extra->set_package("korva.extra");
-  extra->add_message_type()->set_name("Thing");
-  gpb::FileDescriptorProto* broken = partly.add_file();
-  broken->set_name("broken.proto");
-  gpb::FieldDescriptorProto* field = broken->add_message_type()->add_field();
-  broken->mutable_message_type(0)->set_name("Broken");
-  field->set_name("x");
-  field->set_number(1);
-  field->set_label(gpb::FieldDescriptorProto::LABEL_OPTIONAL);
-  field->set_type_name("NoSuchType");
-  setGlobal("PARTLY", serialised(partly));
-
-  // A file named like a loaded one but with other content.
-  gpb::FileDescriptorSet conflicting;
-  gpb::FileDescriptorProto* common = conflicting.add_file();
-  common->set_name("common.proto");
-  common->set_package("korva.other");
-  common->add_message_type()->set_name("Point");
-  setGlobal("CONFLICTING", serialised(conflicting));
-
-  EXPECT_EQ(run(R"(
-    assert(pb.load(SCHEMA))
-    local cases = {
-      {PARTLY, "Failed to load 'broken.proto': "},
-      {CONFLICTING, "Failed to load 'common.proto': "},
-      {"\255\255\255\255", "Failed to load descriptor set: "},
-      {"not a descriptor set", "Failed to load descriptor set: "},
-      {SCHEMA:sub(1, #SCHEMA - 7), "Failed to load"},
-      {TEST_ONLY:gsub("common%.proto", "absent.proto"), "Failed to load 'test.proto': "},
-    }
-    for i, case in ipairs(cases) do
-      local ok, message = pb.load(case[1])
-      assert(ok == false and type(message) == "string", "case " .. i)
-      assert(message:sub(1, #case[2]) == case[2], "case " .. i .. ": " .. message)
-      raises("Failed to encode 'korva.extra.Thing': ", "unknown message type", pb.encode, "korva.extra.Thing", {})
-      assert(pb.decode("korva.common.Point", pb.encode("korva.common.Point", {x = 2})).x == 2)
-    end
-  )"),
-            "");
-}
-
-// Damaged descriptor sets give true or false and a message; none crashes.
-TEST_F(LuaPb, LoadOfDamagedSetsNeverCrashes) {
-  EXPECT_EQ(run(R"(
-    local function try(bytes)
-      local ok, message = pb.load(bytes)
-      assert(ok == true or (ok == false and type(message) == "string"))
-      pb.clear()
-    end
-    for n = 0, #SCHEMA - 1, 3 do try(SCHEMA:sub(1, n)) end
-    for i = 1, #SCHEMA, 2 do
-      local b = SCHEMA:byte(i)
-      try(SCHEMA:sub(1, i - 1) .. string.char((b + 1) % 256) .. SCHEMA:sub(i + 1))
-      try(SCHEMA:sub(1, i - 1) .. string.char(255 - b) .. SCHEMA:sub(i + 1))
-    end
-  )"),
+// A compiler written in Lua builds descriptor tables and encodes them with the module itself, after
+// loading descriptor.proto: the descriptor set protoc wrote decodes to tables that encode back into a
+// set that loads and works the same.
+TEST_F(LuaPb, EncodesDescriptorSetsFromTables) {
+  EXPECT_EQ(run(R"lua(
+    assert(pb.load(DESCRIPTOR) and pb.load(SCHEMA))
+    local set = pb.decode(".google.protobuf.FileDescriptorSet", SCHEMA)
+    local file = set.file[#set.file]
+    assert(file.name == "test.proto" and file.package == "korva.test" and file.syntax == "proto3")
+    local player
+    for _, m in ipairs(file.message_type) do if m.name == "Player" then player = m end end
+    assert(player.field[1].name == "name" and player.field[1].type == "TYPE_STRING")
+    assert(player.field[1].label == "LABEL_OPTIONAL" and player.oneof_decl[1].name == "reward")
+    local bytes = pb.encode(".google.protobuf.FileDescriptorSet", set)
+    local want = pb.encode("korva.test.Player", {name = "a", pos = {x = 1}, stats = {hp = 2}, gold = 3})
+    pb.state(nil)
+    assert(pb.load(bytes))
+    local got = pb.decode("korva.test.Player", want)
+    assert(got.name == "a" and got.pos.x == 1 and got.stats.hp == 2 and got.reward == "gold")
+  )lua"),
             "");
 }
 
