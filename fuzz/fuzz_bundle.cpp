@@ -1,6 +1,6 @@
 // libFuzzer target for the bundle reader and the asset decoders behind it.
-// Input that starts with the bundle magic is opened as a bundle and every asset is loaded; any other
-// input is handed to each decoder as a stored file would be.
+// Input that starts with the bundle magic is opened as a bundle (its checksum made to match) and every
+// asset is loaded; any other input is handed to each decoder as a stored file would be.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +36,14 @@ void decodeEverything(std::span<const uint8_t> bytes) {
   AudioData audio;
   decodeWav(bytes, audio, error);
   decodeOgg(bytes, audio, error);
+  // The streaming decoder reads the same files a chunk at a time, and seeks.
+  if (auto stream = openOggStream(memoryAudioSource({bytes.begin(), bytes.end()}), error)) {
+    std::vector<float> chunk(size_t(stream->channels()) * 512);
+    for (int i = 0; i < 64 && stream->read(chunk.data(), 512) > 0; ++i) {
+    }
+    stream->seek(stream->frames() / 2);
+    stream->read(chunk.data(), 512);
+  }
   ImageData image;
   decodeImage(bytes, image, error);
   if (Font::validate(bytes, error)) {
@@ -62,8 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);
   if (size >= sizeof bundleformat::kMagic &&
       std::memcmp(data, bundleformat::kMagic, sizeof bundleformat::kMagic) == 0) {
-    if (AssetBundle* b = AssetBundle::LoadFromMemory(std::vector<uint8_t>(bytes.begin(), bytes.end())))
-      loadEverything(b);
+    // The checksum is rewritten to match, so mutations reach the table and the decoders instead of
+    // all stopping at the checksum (its mismatch is covered by the unit tests).
+    std::vector<uint8_t> file(bytes.begin(), bytes.end());
+    if (file.size() >= bundleformat::kHeaderSize) {
+      BundleChecksum sum;
+      sum.add(file.data(), file.size());
+      uint64_t digest = sum.digest();
+      for (int i = 0; i < 8; ++i) file[bundleformat::kChecksumOffset + size_t(i)] = uint8_t(digest >> (8 * i));
+    }
+    if (AssetBundle* b = AssetBundle::LoadFromMemory(std::move(file))) loadEverything(b);
     ObjectStore::flush();
   } else {
     decodeEverything(bytes);

@@ -15,13 +15,43 @@ namespace {
 
 namespace kb = korva::binding;
 
-void BM_FrameEventAddThenRemoveEach(benchmark::State& state) {
-  kb::State lua([](std::string_view name) -> std::optional<std::string> {
+std::unique_ptr<kb::State> newState() {
+  auto lua = std::make_unique<kb::State>([](std::string_view name) -> std::optional<std::string> {
     if (name == kb::kBaseScriptName) return std::string(kb::embeddedBaseScript());
     return std::nullopt;
   });
-  lua.start();
-  lua.doString("n = " + std::to_string(state.range(0)) + R"lua(
+  lua->start();
+  return lua;
+}
+
+// The least such a list can do in Lua: append an entry per listener and index it by its object, then
+// drop each from the index. Its growth is the cost of Lua tables of that size on this machine.
+void BM_FrameEventAddThenRemoveEach_Baseline(benchmark::State& state) {
+  auto lua = newState();
+  lua->doString("n = " + std::to_string(state.range(0)) + R"lua(
+    local Item = {}
+    function Item:tick() end
+    items = {}
+    for i = 1, n do items[i] = {} end
+    function run()
+      local list, index = {}, {}
+      for i = 1, n do local e = {Item.tick, items[i]}; list[#list + 1] = e; index[items[i]] = e end
+      for i = 1, n do index[items[i]].removed = true; index[items[i]] = nil end
+    end
+  )lua",
+                "=bench");
+  for (auto _ : state) lua->doString("run()", "=bench");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FrameEventAddThenRemoveEach_Baseline)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FrameEventAddThenRemoveEach(benchmark::State& state) {
+  auto lua = newState();
+  kb::State& l = *lua;
+  l.doString("n = " + std::to_string(state.range(0)) + R"lua(
     local Item = {}
     function Item:tick() end
     items = {}
@@ -32,8 +62,8 @@ void BM_FrameEventAddThenRemoveEach(benchmark::State& state) {
       for i = 1, n do event:Remove(Item.tick, items[i]) end
     end
   )lua",
-               "=bench");
-  for (auto _ : state) lua.doString("run()", "=bench");
+             "=bench");
+  for (auto _ : state) l.doString("run()", "=bench");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FrameEventAddThenRemoveEach)

@@ -13,6 +13,7 @@
 
 #include "bench/host/PackedFolder.h"
 #include "engine/bundle/BundleWriter.h"
+#include "engine/core/ObjectStore.h"
 #include "engine/core/Player.h"
 #include "host/assets/CAssetManager.h"
 
@@ -57,10 +58,15 @@ void BM_GetAssetThenUnloadEach(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& url : game.urls) benchmark::DoNotOptimize(CAssetManager::GetAsset(url));
     for (const std::string& url : game.urls) CAssetManager::UnloadAsset(url);
+    // The closed bundle destroyed its objects; free them as the end of a frame would.
+    state.PauseTiming();
+    korva::ObjectStore::flush();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_GetAssetThenUnloadEach)
+    ->MinTime(1.0)
     ->RangeMultiplier(4)
     ->Range(1 << 10, 1 << 16)
     ->Unit(benchmark::kMillisecond);

@@ -16,6 +16,16 @@ void wrap_Engine(State& s) {
   wrap_Screen(s);
   wrap_Input(s);
   wrap_TextAsset(s);
+  wrap_AudioClip(s);
+  wrap_AudioSource(s);
+  wrap_Tween(s);
+  wrap_Texture2D(s);
+  wrap_RenderTexture(s);
+  wrap_Shader(s);
+  wrap_Material(s);
+  wrap_Sprite(s);
+  wrap_SpriteRenderer(s);
+  wrap_Camera(s);
 }
 
 }  // namespace korva::binding

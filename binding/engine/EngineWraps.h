@@ -16,6 +16,17 @@ void wrap_Time(State& s);
 void wrap_Screen(State& s);
 void wrap_Input(State& s);
 void wrap_TextAsset(State& s);
+void wrap_AudioClip(State& s);
+void wrap_AudioSource(State& s);
+// The tweening package (its classes, modes and callback kinds).
+void wrap_Tween(State& s);
+void wrap_Texture2D(State& s);
+void wrap_RenderTexture(State& s);
+void wrap_Shader(State& s);
+void wrap_Material(State& s);
+void wrap_Sprite(State& s);
+void wrap_SpriteRenderer(State& s);
+void wrap_Camera(State& s);
 // All of the above, in order.
 void wrap_Engine(State& s);
 

@@ -334,7 +334,8 @@ local FrameEvent = {}
 FrameEvent.__index = FrameEvent
 
 -- list: the listeners in the order they were added ({fn, obj}, marked removed until the list is closed
--- up); index[obj or NOSELF][fn]: a queue of that pair's entries, so Remove finds its entry without a scan.
+-- up). index[fn][obj or NOSELF]: that pair's entry, or a queue {first = i, last = j, ...} of its entries
+-- when it was added more than once, so Remove finds its entry without a scan.
 local NOSELF = {}
 
 local function newFrameEvent(name)
@@ -356,28 +357,36 @@ function FrameEvent:Add(fn, obj)
   local l = self.list
   local e = {fn, obj}
   l[#l + 1] = e
+  local byFn = self.index[fn]
+  if not byFn then byFn = {}; self.index[fn] = byFn end
   local key = obj == nil and NOSELF or obj
-  local byObj = self.index[key]
-  if not byObj then byObj = {}; self.index[key] = byObj end
-  local q = byObj[fn]
-  if not q then q = {first = 1, last = 0}; byObj[fn] = q end
-  q.last = q.last + 1
-  q[q.last] = e
+  local held = byFn[key]
+  if held == nil then
+    byFn[key] = e
+  elseif held.first then
+    held.last = held.last + 1
+    held[held.last] = e
+  else
+    byFn[key] = {first = 1, last = 2, held, e}
+  end
 end
 
 -- Removes the earliest listener added with the same function and self; true when one was found.
 function FrameEvent:Remove(fn, obj)
+  local byFn = self.index[fn]
   local key = obj == nil and NOSELF or obj
-  local byObj = self.index[key]
-  local q = byObj and byObj[fn]
-  if not q then return false end
-  local e = q[q.first]
-  q[q.first] = nil
-  q.first = q.first + 1
-  if q.first > q.last then
-    byObj[fn] = nil
-    if next(byObj) == nil then self.index[key] = nil end
+  local held = byFn and byFn[key]
+  if not held then return false end
+  local e = held
+  if held.first then
+    e = held[held.first]
+    held[held.first] = nil
+    held.first = held.first + 1
+    if held.first > held.last then byFn[key] = nil end
+  else
+    byFn[key] = nil
   end
+  if next(byFn) == nil then self.index[fn] = nil end
   e.removed = true
   self.removed = self.removed + 1
   -- Closed up once the removed outnumber the rest, so n removals cost O(n) together.

@@ -1,5 +1,6 @@
 #pragma once
-// A sound in memory: interleaved float samples with their channel count and rate.
+// A sound: interleaved float samples in memory, or an encoded stream decoded while it plays.
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ class AudioClip : public Object {
   // A clip holding decoded samples.
   explicit AudioClip(AudioData data);
 
+  // Makes a clip that decodes `source` (Ogg Vorbis) while it plays; nullptr with `error` when its
+  // headers are damaged.
+  static AudioClip* CreateStreamed(std::string name, std::shared_ptr<const AudioByteSource> source,
+                                   std::string& error);
   // Makes a silent clip of the length (sample frames), channel count and rate; nullptr when out of range.
   static AudioClip* Create(std::string name, int lengthSamples, int channels, int frequency);
 
@@ -24,10 +29,17 @@ class AudioClip : public Object {
   int channels() const { return m_channels; }
   int frequency() const { return m_frequency; }
   // Length in sample frames.
-  int samples() const { return m_channels ? int(m_data.size() / size_t(m_channels)) : 0; }
+  int samples() const {
+    if (m_stream) return int(m_streamFrames);
+    return m_channels ? int(m_data.size() / size_t(m_channels)) : 0;
+  }
+  // True for a clip that streams (its data() is empty).
+  bool streamed() const { return m_stream != nullptr; }
+  // A new decoder at the clip's start (streamed clips); nullptr otherwise or when it can't be opened.
+  std::unique_ptr<AudioStream> openStream() const;
   // Length in seconds.
   float length() const { return m_frequency ? float(samples()) / float(m_frequency) : 0.f; }
-  // Interleaved samples.
+  // Interleaved samples (empty for a streamed clip).
   const std::vector<float>& data() const { return m_data; }
   // Copies samples starting at a sample frame into out (as many as fit); false when offset is out of range.
   bool GetData(std::span<float> out, int offsetSamples) const;
@@ -38,6 +50,8 @@ class AudioClip : public Object {
   int m_channels = 1;
   int m_frequency = 44100;
   std::vector<float> m_data;
+  std::shared_ptr<const AudioByteSource> m_stream;
+  int64_t m_streamFrames = 0;
 };
 
 }  // namespace korva

@@ -49,6 +49,8 @@ float sampleAt(const uint8_t* p, int bits, bool isFloat) {
 }
 // The decoder trusts the counts in the comment header (the second packet) and crashes when a list
 // that big can't be allocated, so they are checked against the packet's size first.
+}  // namespace
+
 bool checkVorbisComments(std::span<const uint8_t> b, std::string& error) {
   // The decoder reads the comment packet from the second page on, following continued pages only.
   std::vector<uint8_t> packet;
@@ -98,7 +100,6 @@ bool checkVorbisComments(std::span<const uint8_t> b, std::string& error) {
   }
   return true;
 }
-}  // namespace
 
 bool decodeWav(std::span<const uint8_t> bytes, AudioData& out, std::string& error) {
   if (!startsWith(bytes, "RIFF") || !startsWith(bytes, "WAVE", 8)) {
@@ -227,6 +228,10 @@ bool decodeOgg(std::span<const uint8_t> bytes, AudioData& out, std::string& erro
     return false;
   }
   return true;
+}
+
+bool looksLikeOgg(std::span<const uint8_t> firstBytes) {
+  return startsWith(firstBytes, "OggS");
 }
 
 bool decodeAudio(std::span<const uint8_t> bytes, AudioData& out, std::string& error) {

@@ -1,6 +1,7 @@
 #pragma once
 // Sound files to float samples; pure functions, safe on any thread.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,7 +38,70 @@ class VorbisMemoryScope {
   VorbisMemoryScope(const VorbisMemoryScope&) = delete;
   VorbisMemoryScope& operator=(const VorbisMemoryScope&) = delete;
 };
+// The memory of one long-lived Ogg Vorbis decoder (a stream): its budget and the blocks it holds between
+// calls. Whatever is left is freed with the arena.
+class VorbisArena {
+ public:
+  explicit VorbisArena(size_t budget) : m_budget(budget) {}
+  ~VorbisArena();
+  VorbisArena(const VorbisArena&) = delete;
+  VorbisArena& operator=(const VorbisArena&) = delete;
+
+ private:
+  friend class VorbisArenaUse;
+  size_t m_budget;
+  void* m_blocks = nullptr;
+};
+// While alive, the decoder's allocations on this thread come from (and go back to) the arena.
+class VorbisArenaUse {
+ public:
+  explicit VorbisArenaUse(VorbisArena& arena);
+  ~VorbisArenaUse();
+  VorbisArenaUse(const VorbisArenaUse&) = delete;
+  VorbisArenaUse& operator=(const VorbisArenaUse&) = delete;
+
+ private:
+  VorbisArena& m_arena;
+  size_t m_savedBudget;
+  void* m_savedBlocks;
+};
 // Decodes a WAV or Ogg Vorbis file, told apart by their first bytes.
 bool decodeAudio(std::span<const uint8_t> bytes, AudioData& out, std::string& error);
+
+// Where a streamed sound's encoded bytes come from (a range of a bundle file, memory); reads are
+// safe from any thread.
+class AudioByteSource {
+ public:
+  virtual ~AudioByteSource() = default;
+  virtual uint64_t size() const = 0;
+  // Reads exactly n bytes at offset; false when they can't be read.
+  virtual bool read(uint64_t offset, void* dst, size_t n) const = 0;
+};
+// Serves encoded bytes held in memory.
+std::shared_ptr<const AudioByteSource> memoryAudioSource(std::vector<uint8_t> bytes);
+
+// A sound decoded a little at a time: only the decoder's tables and one read buffer are in memory,
+// whatever the sound's length. One stream is used by one thread at a time.
+class AudioStream {
+ public:
+  virtual ~AudioStream() = default;
+  int channels() const { return m_channels; }
+  int frequency() const { return m_frequency; }
+  // Length in sample frames.
+  int64_t frames() const { return m_frames; }
+  // Decodes up to `frames` frames of interleaved samples into out; returns how many (0 at the end).
+  virtual int read(float* out, int frames) = 0;
+  // Moves to a sample frame; false when the stream can't.
+  virtual bool seek(int64_t frame) = 0;
+
+ protected:
+  int m_channels = 0;
+  int m_frequency = 0;
+  int64_t m_frames = 0;
+};
+// Opens an Ogg Vorbis stream over encoded bytes; nullptr with `error` when the headers are damaged.
+std::unique_ptr<AudioStream> openOggStream(std::shared_ptr<const AudioByteSource> source, std::string& error);
+// True when the bytes begin like an Ogg file.
+bool looksLikeOgg(std::span<const uint8_t> firstBytes);
 
 }  // namespace korva

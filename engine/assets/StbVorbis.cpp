@@ -1,7 +1,7 @@
 // The one definition of the Ogg Vorbis decoder (other files include it header-only).
 // The decoder sizes its tables from the stream's headers, so a damaged file could ask for gigabytes;
 // its allocations go through a per-thread budget instead, and a request past it fails as out of memory.
-// Allocations outside a VorbisMemoryScope fail.
+// Allocations outside a VorbisMemoryScope or a VorbisArenaUse fail.
 #include <alloca.h>
 #include <assert.h>
 #include <limits.h>
@@ -77,6 +77,24 @@ VorbisMemoryScope::~VorbisMemoryScope() {
   while (t_blocks) budgetFree(reinterpret_cast<unsigned char*>(t_blocks) + kHeader);
   t_budget = 0;
 }
+
+VorbisArenaUse::VorbisArenaUse(VorbisArena& arena)
+    : m_arena(arena), m_savedBudget(t_budget), m_savedBlocks(t_blocks) {
+  t_budget = arena.m_budget;
+  t_blocks = static_cast<Block*>(arena.m_blocks);
+}
+
+VorbisArenaUse::~VorbisArenaUse() {
+  m_arena.m_budget = t_budget;
+  m_arena.m_blocks = t_blocks;
+  t_budget = m_savedBudget;
+  t_blocks = static_cast<Block*>(m_savedBlocks);
+}
+
+VorbisArena::~VorbisArena() {
+  VorbisArenaUse use(*this);
+  while (t_blocks) budgetFree(reinterpret_cast<unsigned char*>(t_blocks) + kHeader);
+}
 }  // namespace korva
 
 namespace korva {
@@ -96,6 +114,6 @@ double floorInIntRange(double v) {
 #define malloc(size) ::korva::budgetMalloc(size)
 #define free(ptr) ::korva::budgetFree(ptr)
 #define realloc(ptr, size) ::korva::budgetRealloc(ptr, size)
-#define STB_VORBIS_NO_STDIO
+// Streams read through a FILE* (see AudioCodecStream.cpp), so the stdio entry points stay in.
 #define STB_VORBIS_NO_PUSHDATA_API
 #include <stb_vorbis.h>

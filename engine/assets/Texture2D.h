@@ -1,9 +1,11 @@
 #pragma once
 // A picture in memory: RGBA8 pixels, row 0 at the bottom, with sampling modes the renderer reads.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "engine/assets/GpuResource.h"
 #include "engine/assets/ImageCodec.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -40,6 +42,9 @@ class Texture2D : public Object {
   bool LoadImage(std::span<const uint8_t> bytes);
   // The pixels as a PNG file.
   std::vector<uint8_t> EncodeToPNG() const;
+  // Copies a rectangle of the frame being drawn (the active render target) into the texture with its
+  // lower-left corner at (destX, destY); call Apply to publish. False when nothing is drawing.
+  bool ReadPixels(Rect source, int destX, int destY);
 
   // Direct read access for the renderer.
   const std::vector<Color32>& pixels() const { return m_pixels; }
@@ -49,6 +54,8 @@ class Texture2D : public Object {
   FilterMode filterMode = FilterMode::Bilinear;
   TextureWrapMode wrapMode = TextureWrapMode::Repeat;
   int anisoLevel = 1;
+  // The renderer's copy, made on first draw and refreshed when version() changes.
+  mutable std::unique_ptr<GpuResource> gpu;
 
  private:
   int m_width = 1;

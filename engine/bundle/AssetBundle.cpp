@@ -32,6 +32,7 @@ struct AssetBundle::Decoded {
   ImageData image;
   bool hasAudio = false;
   AudioData audio;
+  bool streamedAudio = false;  // an Ogg Vorbis sound: played from the bundle file, never decoded whole
 };
 
 struct AssetBundle::Cache {
@@ -119,6 +120,26 @@ bool wants(const TypeInfo* made, const TypeInfo* asked) {
   return !asked || asked == Object::staticType() || made->isA(asked);
 }
 
+// An entry's stored file as the bytes a streamed sound decodes from; keeps the bundle's contents alive.
+class EntryAudioSource : public AudioByteSource {
+ public:
+  EntryAudioSource(std::shared_ptr<const BundleContents> contents, int index)
+      : m_contents(std::move(contents)), m_index(index) {}
+  uint64_t size() const override { return m_contents->entry(m_index).size; }
+  bool read(uint64_t offset, void* dst, size_t n) const override {
+    return m_contents->readRange(m_index, offset, dst, n);
+  }
+
+ private:
+  std::shared_ptr<const BundleContents> m_contents;
+  int m_index;
+};
+
+bool isOggEntry(const BundleContents& contents, int index) {
+  uint8_t head[4];
+  return contents.readRange(index, 0, head, sizeof head) && looksLikeOgg(head);
+}
+
 bool decodesOffThread(std::string_view kind) {
   return (kind == AssetKind::Texture || kind == AssetKind::Audio) && !AssetDecoders::find(kind);
 }
@@ -127,6 +148,11 @@ bool decodesOffThread(std::string_view kind) {
 // Reads an entry's bytes and decodes pictures and sounds; touches no engine object (worker-safe).
 void AssetBundle::prepare(const BundleContents& contents, int index, bool decode, Decoded& out) {
   out.read = true;
+  if (contents.entry(index).kind == AssetKind::Audio && !AssetDecoders::find(AssetKind::Audio) &&
+      isOggEntry(contents, index)) {
+    out.ok = out.streamedAudio = true;
+    return;
+  }
   out.ok = contents.readData(index, out.bytes, out.error);
   if (!out.ok || !decode) return;
   const AssetEntry& e = contents.entry(index);
@@ -309,6 +335,8 @@ Object* AssetBundle::make(int index, Decoded& d) {
   } else if (e.kind == AssetKind::Texture) {
     if (d.hasImage || decodeImage(d.bytes, d.image, error))
       obj = ObjectStore::create<Texture2D>(std::move(d.image));
+  } else if (e.kind == AssetKind::Audio && d.streamedAudio) {
+    obj = AudioClip::CreateStreamed({}, std::make_shared<EntryAudioSource>(m_contents, index), error);
   } else if (e.kind == AssetKind::Audio) {
     if (d.hasAudio || decodeAudio(d.bytes, d.audio, error))
       obj = ObjectStore::create<AudioClip>(std::move(d.audio));

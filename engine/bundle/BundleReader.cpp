@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -111,8 +112,15 @@ uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// Appended piece by piece: GCC 12 at -O3 misreads "'" + std::string(...) as an overlapping copy.
 std::string quoted(std::string_view s) {
-  return "'" + std::string(s.substr(0, 200)) + "'";
+  s = s.substr(0, 200);
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '\'';
+  out += s;
+  out += '\'';
+  return out;
 }
 
 // Smallest encodings, for bounding counts before anything is allocated.
@@ -137,6 +145,28 @@ void readSprite(Cursor& c, SpriteEntry& s, const std::string& path) {
   if (s.rect.x < 0 || s.rect.y < 0 || s.rect.width <= 0 || s.rect.height <= 0 || s.pixelsPerUnit <= 0)
     throw BundleFormatError("sprite " + quoted(s.name) + " of asset " + quoted(path) +
                             " has an empty or negative rect or pixels per unit");
+}
+
+uint64_t le64(const uint8_t* p) {
+  return uint64_t(le32(p)) | (uint64_t(le32(p + 4)) << 32);
+}
+
+// Hashes the whole file once, so damage anywhere is found when the bundle opens rather than when
+// (and if) the damaged asset is loaded.
+void verifyChecksum(const BundleSource& source, const uint8_t* header, std::span<const uint8_t> table,
+                    uint64_t dataOffset, uint64_t fileSize) {
+  BundleChecksum sum;
+  sum.add(header, kHeaderSize);
+  sum.add(table.data(), table.size());
+  std::vector<uint8_t> chunk(std::min<uint64_t>(fileSize - dataOffset, 1 << 18));
+  for (uint64_t at = dataOffset; at < fileSize;) {
+    size_t n = size_t(std::min<uint64_t>(chunk.size(), fileSize - at));
+    if (!source.read(at, chunk.data(), n)) throw BundleFormatError("the data can't be read");
+    sum.add(chunk.data(), n);
+    at += n;
+  }
+  if (sum.digest() != le64(header + kChecksumOffset))
+    throw BundleFormatError("the checksum does not match the contents: the file is damaged");
 }
 }  // namespace
 
@@ -178,6 +208,10 @@ BundleTable readBundleTable(const BundleSource& source) {
   t.flags = le32(header + 12);
   uint32_t tableSize = le32(header + 16);
   t.dataSize = uint64_t(le32(header + 24)) | (uint64_t(le32(header + 28)) << 32);
+  if (t.version > 0 && t.version < kVersion)
+    throw BundleFormatError("format version " + std::to_string(t.version) +
+                            " is too old (this build reads " + std::to_string(kVersion) +
+                            "); pack the game again");
   if (t.version == 0 || t.version > kVersion)
     throw BundleFormatError("format version " + std::to_string(t.version) +
                             " is not supported (this build reads " + std::to_string(kVersion) + ")");
@@ -198,6 +232,7 @@ BundleTable readBundleTable(const BundleSource& source) {
   std::vector<uint8_t> table(tableSize);
   if (tableSize && !source.read(kHeaderSize, table.data(), tableSize))
     throw BundleFormatError("the table can't be read");
+  verifyChecksum(source, header, table, t.dataOffset, fileSize);
   Cursor c(table);
   t.name = c.str("the bundle name");
   if (t.name.empty()) throw BundleFormatError("the bundle has no name");
@@ -281,6 +316,13 @@ bool BundleContents::readData(int index, std::vector<uint8_t>& out, std::string&
     return false;
   }
   return true;
+}
+
+bool BundleContents::readRange(int index, uint64_t offset, void* dst, size_t n) const {
+  if (index < 0 || index >= count()) return false;
+  const AssetEntry& e = entry(index);
+  if (offset > e.size || n > e.size - offset) return false;
+  return n == 0 || m_source->read(m_table.dataOffset + e.offset + offset, dst, n);
 }
 
 }  // namespace korva

@@ -45,6 +45,8 @@ class BundleContents {
   std::span<const int> findFileName(std::string_view name) const;
   // Reads the stored file of an entry; false with `error` when the file can't be read.
   bool readData(int index, std::vector<uint8_t>& out, std::string& error) const;
+  // Reads n bytes at offset inside an entry's stored file (streamed sounds); false past its end.
+  bool readRange(int index, uint64_t offset, void* dst, size_t n) const;
 
  private:
   std::unique_ptr<BundleSource> m_source;

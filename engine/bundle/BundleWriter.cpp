@@ -1,17 +1,12 @@
 #include "engine/bundle/BundleWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 #include "engine/assets/AssetDecoders.h"
 #include "engine/bundle/AssetBundleManifest.h"
+#include "engine/bundle/AtomicFile.h"
 
 namespace korva {
 
@@ -72,8 +67,7 @@ void BundleWriter::addAsset(std::string_view path, std::string_view kind, std::s
   if (kind.empty()) fail("the kind is empty");
   checkString(lower, "the path");
   checkString(kind, "the kind");
-  for (const auto& a : m_assets)
-    if (a.path == lower) fail("the bundle already holds an asset of that path");
+  if (m_paths.count(lower)) fail("the bundle already holds an asset of that path");
   for (const auto& s : sprites) {
     checkString(s.name, "a sprite name");
     const float f[] = {s.rect.x,   s.rect.y,   s.rect.width, s.rect.height, s.pivot.x,      s.pivot.y,
@@ -90,8 +84,12 @@ void BundleWriter::addAsset(std::string_view path, std::string_view kind, std::s
   e.kind = std::string(kind);
   e.size = bytes.size();
   e.sprites = std::move(sprites);
+  m_paths.insert(e.path);
   m_assets.push_back(std::move(e));
-  m_data.emplace_back(bytes.begin(), bytes.end());
+  // resize and copy, not insert: GCC 12 misreads vector::insert of a short range as an overflow.
+  size_t at = m_data.size();
+  m_data.resize(at + bytes.size());
+  if (!bytes.empty()) std::memcpy(m_data.data() + at, bytes.data(), bytes.size());
 }
 
 void BundleWriter::addAsset(std::string_view path, std::string_view kind, std::string_view text,
@@ -123,8 +121,8 @@ std::vector<uint8_t> BundleWriter::toBytes() const {
     table.str(a.path);
     table.str(a.kind);
     table.u64(offset);
-    table.u64(m_data[i].size());
-    offset += m_data[i].size();
+    table.u64(a.size);
+    offset += a.size;
     table.u32(uint32_t(a.sprites.size()));
     for (const auto& s : a.sprites) {
       table.str(s.name);
@@ -148,58 +146,25 @@ std::vector<uint8_t> BundleWriter::toBytes() const {
   file.u32(uint32_t(table.bytes.size()));
   file.u32(0);
   file.u64(offset);
+  file.u64(0);  // the checksum, filled in below
   file.raw(table.bytes.data(), table.bytes.size());
-  for (const auto& d : m_data) file.raw(d.data(), d.size());
+  file.raw(m_data.data(), m_data.size());
+  BundleChecksum sum;
+  sum.add(file.bytes.data(), file.bytes.size());
+  uint64_t digest = sum.digest();
+  for (int i = 0; i < 8; ++i) file.bytes[kChecksumOffset + size_t(i)] = uint8_t(digest >> (8 * i));
   return file.bytes;
 }
 
 bool BundleWriter::writeFile(const std::string& path, std::string* error) const {
-  namespace fs = std::filesystem;
-  auto fail = [&](const std::string& why) {
-    if (error) *error = "Failed to write bundle '" + path + "': " + why;
-    return false;
-  };
-  std::vector<uint8_t> bytes;
+  std::string why;
   try {
-    bytes = toBytes();
+    if (writeFileAtomically(path, toBytes(), why)) return true;
   } catch (const std::exception& e) {
-    return fail(e.what());
+    why = e.what();
   }
-  std::error_code ec;
-  fs::path target(path);
-  if (target.has_parent_path()) {
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail(ec.message());
-  }
-  static std::atomic<unsigned> counter{0};
-  std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(std::strerror(errno));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string why = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail(why);
-    }
-    done += size_t(n);
-  }
-  bool synced = ::fsync(fd) == 0;
-  std::string why = synced ? "" : std::strerror(errno);
-  if (::close(fd) != 0 && synced) why = std::strerror(errno);
-  if (!why.empty()) {
-    ::unlink(temp.c_str());
-    return fail(why);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return fail(why);
-  }
-  return true;
+  if (error) *error = "Failed to write bundle '" + path + "': " + why;
+  return false;
 }
 
 }  // namespace korva

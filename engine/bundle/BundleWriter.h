@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/bundle/BundleFormat.h"
@@ -40,7 +41,8 @@ class BundleWriter {
  private:
   std::string m_name;
   std::vector<AssetEntry> m_assets;
-  std::vector<std::vector<uint8_t>> m_data;
+  std::unordered_set<std::string> m_paths;  // of m_assets, so a repeat is found in constant time
+  std::vector<uint8_t> m_data;  // the stored files, one after another, in m_assets order
   std::vector<std::string> m_dependencies;
   bool m_hasDependencies = false;
 };

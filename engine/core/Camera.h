@@ -7,6 +7,12 @@
 
 namespace korva {
 
+class RenderTexture;
+
+// What a camera clears before drawing: its background colour (a skybox draws as the colour here),
+// only depth and stencil, or nothing.
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+
 // A half-line from origin along a unit direction.
 struct Ray {
   Vector3 origin;
@@ -52,11 +58,17 @@ class Camera : public Behaviour {
   // Layers the camera sees, one bit per layer.
   int cullingMask() const { return m_cullingMask; }
   void setCullingMask(int mask) { m_cullingMask = mask; }
+  // What the camera clears before drawing.
+  CameraClearFlags clearFlags() const { return m_clearFlags; }
+  void setClearFlags(CameraClearFlags flags) { m_clearFlags = flags; }
+  // The render texture the camera draws into; nullptr draws to the screen.
+  RenderTexture* targetTexture() const;
+  void setTargetTexture(RenderTexture* texture);
 
-  // The part of the screen the camera draws to, normalised (0..1).
+  // The part of the screen (or of the target texture) the camera draws to, normalised (0..1).
   Rect rect() const { return m_viewport; }
   void setRect(Rect r) { m_viewport = r; }
-  // The same area in pixels of the current screen.
+  // The same area in pixels of the current screen (or of the target texture).
   Rect pixelRect() const;
   void setPixelRect(Rect r);
   // Width and height of the pixel rect, rounded.
@@ -67,6 +79,8 @@ class Camera : public Behaviour {
   void setAspect(float aspect) { m_aspect = aspect; }
   // Goes back to the pixel rect's aspect.
   void ResetAspect() { m_aspect = 0; }
+  // Draws the camera now, into its target texture or the screen (nothing when rendering is off).
+  void Render();
 
   // World to camera space (right-handed, looking down -z); the camera's scale is ignored.
   Matrix4x4 worldToCameraMatrix() const;
@@ -94,6 +108,8 @@ class Camera : public Behaviour {
   float m_aspect = 0;  // 0: from the pixel rect
   Color m_backgroundColor{0.19f, 0.3f, 0.47f, 0};
   int m_cullingMask = -1;
+  CameraClearFlags m_clearFlags = CameraClearFlags::SolidColor;
+  Ref<RenderTexture> m_targetTexture;
   Rect m_viewport{0, 0, 1, 1};
 };
 

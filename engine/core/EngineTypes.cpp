@@ -1,3 +1,5 @@
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Camera.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/RectTransform.h"
@@ -16,6 +18,8 @@ void registerEngineTypes() {
   ComponentRegistry::add<Transform>();
   ComponentRegistry::add<RectTransform>();
   ComponentRegistry::add<Camera>();
+  ComponentRegistry::add<AudioSource>();
+  ComponentRegistry::add<AudioListener>();
   ComponentRegistry::addAbstract(Collider::staticType());
   ComponentRegistry::add<BoxCollider>();
   ComponentRegistry::addAbstract(Collider2D::staticType());

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/core/Application.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Input.h"
@@ -15,6 +16,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/tween/TweenRunner.h"
 
 namespace korva {
 
@@ -107,12 +109,14 @@ void Player::frame(double realDelta) {
 
   Lifecycle::runPendingStarts();
   Lifecycle::update();
+  TweenRunner::update(t.deltaTime, t.unscaledDeltaTime);
   RoutineScheduler::pollOperations();
   RoutineScheduler::resumeFrame();
   Lifecycle::lateUpdate();
   runHooks(FramePhase::UILayout);
   runHooks(FramePhase::Render);
   runHooks(FramePhase::Audio);
+  AudioEngine::frame(t.unscaledDeltaTime);
   RoutineScheduler::resumeEndOfFrame();
   ObjectStore::flush();
 }
@@ -152,6 +156,7 @@ void resetEngine() {
   Application::s.quitCode = 0;
   Input::reset();
   PhysicsWorld::reset();
+  TweenRunner::clear();
 }
 
 }  // namespace korva

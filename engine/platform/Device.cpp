@@ -36,7 +36,11 @@ std::string addressText(const sockaddr* sa) {
   const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
   if (!inet_ntop(AF_INET6, &in6->sin6_addr, buf, sizeof buf)) return {};
   std::string text = buf;
-  if (in6->sin6_scope_id != 0) text += "%" + std::to_string(in6->sin6_scope_id);
+  // Two appends: GCC 12 at -O3 misreads "%" + std::to_string(...) as an overlapping copy.
+  if (in6->sin6_scope_id != 0) {
+    text += '%';
+    text += std::to_string(in6->sin6_scope_id);
+  }
   return text;
 }
 

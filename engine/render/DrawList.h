@@ -23,6 +23,9 @@ struct UIVertex {
 };
 
 // How a draw touches the stencil buffer (masks): keep it, write its ref where it draws, or restore.
+// With the mask depth d in stencilRef: Test draws where the stencil equals d; Write draws where it
+// equals d - 1 and increments it (to d); Erase draws where it equals d and decrements it (back to d - 1).
+// None ignores the stencil. The stencil is cleared to 0 at the start of every camera and overlay pass.
 enum class StencilMode : uint8_t { None, Test, Write, Erase };
 
 // One draw: a run of indices drawn with one material, texture and clip.
@@ -38,12 +41,22 @@ struct DrawCommand {
   bool colorWrite = true;  // false for a mask that shows nothing of itself
 };
 
+// A stamp no draw list had before; see DrawList::version.
+inline uint64_t nextDrawListVersion() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 // Everything one canvas draws this frame.
 struct DrawList {
   std::vector<UIVertex> vertices;
   std::vector<uint32_t> indices;
   std::vector<DrawCommand> commands;
   Matrix4x4 transform;  // canvas space to clip space
+  // Which geometry this is: the renderer uploads vertices and indices again only when it changes.
+  // 0 means "unknown" (uploaded every frame); call markChanged() after refilling the list.
+  uint64_t version = 0;
+  void markChanged() { version = nextDrawListVersion(); }
   void clear() {
     vertices.clear();
     indices.clear();
@@ -57,6 +70,7 @@ struct UiLayer {
   int sortingLayerValue = 0;       // order of the sorting layer, then
   int sortingOrder = 0;            // order inside it; equal keys keep submission order
   const DrawList* list = nullptr;
+  int layer = -1;  // the canvas object's layer: a camera whose culling mask lacks it skips it (-1: never)
 };
 
 // The UI toolkit's hook: fills the layers to draw this frame (called once per frame by the renderer).

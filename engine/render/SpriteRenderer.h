@@ -1,5 +1,7 @@
 #pragma once
 // Draws one sprite at its object's transform, tinted and optionally mirrored.
+#include <vector>
+
 #include "engine/assets/Sprite.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -10,6 +12,11 @@ namespace korva {
 class SpriteRenderer : public Renderer {
   KORVA_OBJECT(SpriteRenderer, Renderer)
  public:
+  SpriteRenderer();
+  ~SpriteRenderer() override;
+  // Every sprite renderer that is not destroyed, in creation order (the renderer's list to draw).
+  static const std::vector<SpriteRenderer*>& all();
+
   // The sprite drawn; empty draws nothing. A weak reference: it reads empty once the sprite is destroyed.
   const Ref<Sprite>& sprite() const { return m_sprite; }
   void setSprite(Ref<Sprite> sprite) { m_sprite = std::move(sprite); }
@@ -21,6 +28,9 @@ class SpriteRenderer : public Renderer {
   void setFlipX(bool v) { m_flipX = v; }
   bool flipY() const { return m_flipY; }
   void setFlipY(bool v) { m_flipY = v; }
+
+ protected:
+  void onDestroyObject() override;
 
  private:
   Ref<Sprite> m_sprite;

@@ -1,3 +1,4 @@
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Camera.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Transform.h"
@@ -24,6 +25,11 @@ void registerEngineFields() {
       .property("pivot", &RectTransform::pivot, &RectTransform::setPivot)
       .property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::setSizeDelta)
       .property("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::setAnchoredPosition);
+  ReflectEnum<CameraClearFlags>("CameraClearFlags")
+      .value("Skybox", CameraClearFlags::Skybox)
+      .value("SolidColor", CameraClearFlags::SolidColor)
+      .value("Depth", CameraClearFlags::Depth)
+      .value("Nothing", CameraClearFlags::Nothing);
   Reflect<Camera>(RegisterFactory::No)
       .property("orthographic", &Camera::orthographic, &Camera::setOrthographic)
       .property("orthographicSize", &Camera::orthographicSize, &Camera::setOrthographicSize)
@@ -33,12 +39,16 @@ void registerEngineFields() {
       .property("depth", &Camera::depth, &Camera::setDepth)
       .property("backgroundColor", &Camera::backgroundColor, &Camera::setBackgroundColor)
       .property("cullingMask", &Camera::cullingMask, &Camera::setCullingMask)
+      .property("clearFlags", &Camera::clearFlags, &Camera::setClearFlags)
       .property("rect", &Camera::rect, &Camera::setRect);
   Reflect<SpriteRenderer>(RegisterFactory::No)
       .property("sprite", &SpriteRenderer::sprite, &SpriteRenderer::setSprite)
       .property("color", &SpriteRenderer::color, &SpriteRenderer::setColor)
       .property("flipX", &SpriteRenderer::flipX, &SpriteRenderer::setFlipX)
-      .property("flipY", &SpriteRenderer::flipY, &SpriteRenderer::setFlipY);
+      .property("flipY", &SpriteRenderer::flipY, &SpriteRenderer::setFlipY)
+      .property("enabled", &SpriteRenderer::enabled, &SpriteRenderer::setEnabled)
+      .property("sortingLayerName", &SpriteRenderer::sortingLayerName, &SpriteRenderer::setSortingLayerName)
+      .property("sortingOrder", &SpriteRenderer::sortingOrder, &SpriteRenderer::setSortingOrder);
   Reflect<ParticleSystem>(RegisterFactory::No)
       .property("startColor", &ParticleSystem::startColor, &ParticleSystem::setStartColor)
       .property("startSize", &ParticleSystem::startSize, &ParticleSystem::setStartSize)
@@ -54,6 +64,14 @@ void registerEngineFields() {
   Reflect<Rigidbody>(RegisterFactory::No)
       .property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::setIsKinematic)
       .property("detectCollisions", &Rigidbody::detectCollisions, &Rigidbody::setDetectCollisions);
+  Reflect<AudioSource>(RegisterFactory::No)
+      .property("clip", &AudioSource::clipRef, &AudioSource::setClipRef)
+      .property("loop", &AudioSource::loop, &AudioSource::setLoop)
+      .property("volume", &AudioSource::volume, &AudioSource::setVolume)
+      .property("pitch", &AudioSource::pitch, &AudioSource::setPitch)
+      .property("mute", &AudioSource::mute, &AudioSource::setMute)
+      .property("spatialBlend", &AudioSource::spatialBlend, &AudioSource::setSpatialBlend)
+      .property("playOnAwake", &AudioSource::playOnAwake, &AudioSource::setPlayOnAwake);
   Reflect<Rigidbody2D>(RegisterFactory::No)
       .property("isKinematic", &Rigidbody2D::isKinematic, &Rigidbody2D::setIsKinematic)
       .property("simulated", &Rigidbody2D::simulated, &Rigidbody2D::setSimulated);

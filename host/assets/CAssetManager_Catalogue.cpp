@@ -77,17 +77,19 @@ void CAssetManager::parseCatalogue(std::string_view text) {
   // One entry per path: commas plus lines bound their number, and one reserve avoids every rehash.
   size_t paths = std::count(text.begin(), text.end(), ',') + std::count(text.begin(), text.end(), '\n') + 1;
   s_state.dictAbName.reserve(s_state.dictAbName.size() + paths);
-  size_t pos = 0;
+  size_t pos = 0, lineNo = 0, crLines = 0, firstCrLine = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
+    ++lineNo;
     size_t bar = line.find('|');
     if (bar == std::string_view::npos) continue;
     std::string_view paths = line.substr(0, bar);
     std::string_view bundle = line.substr(bar + 1);
     if (size_t second = bundle.find('|'); second != std::string_view::npos) bundle = bundle.substr(0, second);
+    if (bundle.ends_with('\r') && crLines++ == 0) firstCrLine = lineNo;
     size_t p = 0;
     while (p <= paths.size()) {
       size_t comma = paths.find(',', p);
@@ -99,6 +101,11 @@ void CAssetManager::parseCatalogue(std::string_view text) {
       p = comma + 1;
     }
   }
+  // The carriage return stays part of the name (no such bundle file exists); say where it came from.
+  if (crLines)
+    Log::error("Failed to read 'AssetRelateData.txt': the bundle name on line " + std::to_string(firstCrLine) +
+               " ends with a carriage return (\\r), which becomes part of the name (" + std::to_string(crLines) +
+               " lines end so); write the catalogue with line feeds only");
 }
 
 CAssetManager::AssetBundleData* CAssetManager::GetAssetBundleDataByPath(const std::string& path) {
@@ -112,6 +119,12 @@ CAssetManager::AssetBundleData* CAssetManager::GetAssetBundleByName(std::string 
   std::string path = chooseBase("/" + name) + "/" + name;
   AssetBundle* bundle = AssetBundle::LoadFromFile(path);
   if (!bundle) return nullptr;
+  if (bundle->name() != name) {
+    Log::error("Failed to open bundle '" + path + "': the file holds bundle '" + bundle->name() +
+               "', not the bundle '" + name + "' its file name says");
+    bundle->Unload(false);
+    return nullptr;
+  }
   for (const std::string& asset : bundle->GetAllAssetNames()) {
     if (asset.empty() || s_state.dictAbName.count(asset)) continue;
     s_state.dictAbName.emplace(toLower(asset), bundle->name());

@@ -9,6 +9,7 @@
 #include "host/boot/CLuaTableEntityBehaviour.h"
 #include "host/boot/CUIBase.h"
 #include "host/boot/ProjectSetting.h"
+#include "host/sound/SoundManager.h"
 #include "host/sdk/qnAdCallback.h"
 
 namespace korva::host {
@@ -16,6 +17,7 @@ namespace korva::host {
 void registerHostTypes() {
   ComponentRegistry::add<CAssetManager>();
   ComponentRegistry::add<CGameMain>();
+  ComponentRegistry::add<SoundManager>();
   ProjectSetting::registerType();
   CLuaTableBehaviour::registerType();
   CLuaTableEntityBehaviour::registerType();

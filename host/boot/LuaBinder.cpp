@@ -15,6 +15,7 @@
 #include "host/scriptlib/wrap_CLuaFunction.h"
 #include "host/scriptlib/wrap_MiscUtils.h"
 #include "host/scriptlib/wrap_NotifySystem.h"
+#include "host/sound/wrap_SoundManager.h"
 #include "host/sdk/wrap_AdEnums.h"
 #include "host/sdk/wrap_AdjustEnums.h"
 #include "host/sdk/wrap_AdjustManager.h"
@@ -36,6 +37,7 @@ void registerHostClasses(binding::State& s) {
   wrap_CAssetManager(s);
   wrap_CEffect(s);
   wrap_CButtonSprite(s);
+  wrap_SoundManager(s);
   wrap_ProjectSetting(s);
   wrap_NotifySystem(s);
   wrap_HttpDownLoad(s);

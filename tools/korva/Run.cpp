@@ -105,14 +105,19 @@ int runCommand(int argc, char** argv) {
     return [&out](const char* v) { return parseNumber(v, out); };
   };
   double frames = -1;
+  double screenshotFrame = -1;
   usage.flags = {
       {"--frames", "N", "stop after N frames", number(frames)},
       {"--seconds", "S", "stop after S seconds of game time", number(opt.seconds)},
       {"--dt", "D", "fixed frame time of D seconds, as fast as possible (default: real time)", number(opt.dt)},
+      {"--audio-out", "FILE", "write everything heard to a WAV file (32-bit float, 48 kHz stereo)",
+       [&](const char* v) { return (opt.audioOut = v, std::string()); }},
       {"--data", "DIR", "persistent data folder (default: one per game under ~/.local/share/korva/data)",
        [&](const char* v) { return (opt.dataDir = v, std::string()); }},
       {"--wipe", "", "empty the persistent data folder first",
        [&](const char*) { return (opt.wipeData = true, std::string()); }},
+      {"--strict", "", "end the run with code 1 at the first error logged, a script error included (for CI)",
+       [&](const char*) { return (opt.strict = true, std::string()); }},
       {"--platform", "NAME", "platform name the game sees (default: Android)",
        [&](const char* v) { return (opt.platform = v, std::string()); }},
       {"--java-classpath", "CP", "on Android, embed a JVM with these classes for the SDK bridges",
@@ -141,11 +146,27 @@ int runCommand(int argc, char** argv) {
        [&](const char*) { return (opt.verbose = true, std::string()); }},
       {"--watch", "", "repack and restart the game whenever a file of the project changes",
        [&](const char*) { return (watchProject = true, std::string()); }},
+      {"--no-render", "", "run without drawing (no GL needed)",
+       [&](const char*) { return (opt.render = false, std::string()); }},
+      {"--screenshot", "PNG", "write what the screen shows to a PNG file (after the last frame)",
+       [&](const char* v) { return (opt.screenshot = v, std::string()); }},
+      {"--screenshot-frame", "N", "take the screenshot after frame N instead", number(screenshotFrame)},
+      {"--size", "WxH", "screen size in pixels (default: 1080x1920)",
+       [&](const char* v) {
+         char end = 0;
+         if (std::sscanf(v, "%dx%d%c", &opt.width, &opt.height, &end) != 2 || opt.width <= 0 || opt.height <= 0 ||
+             opt.width > 8192 || opt.height > 8192)
+           return "needs WxH (1..8192 each), got '" + std::string(v) + "'";
+         return std::string();
+       }},
+      {"--stats", "", "print draw calls, batches and rebuilt graphics per frame at the end",
+       [&](const char*) { return (opt.stats = true, std::string()); }},
   };
   std::vector<std::string> args;
   if (Parsed p = parseArgs(usage, argc, argv, args); p != Parsed::Ok) return exitCodeOf(p);
   if (!args.empty()) opt.game = args[0];
   opt.frames = static_cast<long>(frames);
+  opt.screenshotFrame = static_cast<long>(screenshotFrame);
 
   if (watchProject) {
     fs::path project = fs::absolute(opt.game.empty() ? demoGame() : opt.game);
@@ -164,7 +185,8 @@ int runCommand(int argc, char** argv) {
 CommandUsage runUsage() {
   return {"run", "[game] [options]", "Play a packed game or a project folder (default: the demo).",
           "A project folder is packed first (only what changed is rewritten). Exit codes: the code given to\n"
-          "Application.Quit; 0 when a frame or time limit ends the run; 1 when the game cannot boot; 2 for a\n"
+          "Application.Quit; 0 when a frame or time limit ends the run; 1 when the game cannot boot (or, with\n"
+          "--strict, an error was logged); 2 for a\n"
           "game that cannot be found, packed or configured; 130 / 143 after Ctrl-C / SIGTERM.",
           {}, 0, 1};
 }
@@ -178,6 +200,10 @@ int packCommand(int argc, char** argv) {
     return 0;
   } catch (const PackError& e) {
     std::fprintf(stderr, "korva pack: %s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    // Nothing may end a pack with an uncaught exception: say what failed and fail.
+    std::fprintf(stderr, "korva pack: Failed to pack '%s': %s\n", args[0].c_str(), e.what());
     return 1;
   }
 }

@@ -1,195 +1,82 @@
 #include "tools/lib/Packer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
+#include <mutex>
 #include <set>
-#include <sstream>
+#include <thread>
 
-#include "binding/State.h"
 #include "engine/bundle/AssetBundleManifest.h"
+#include "engine/bundle/AtomicFile.h"
+#include "engine/bundle/BundleReader.h"
 #include "engine/bundle/BundleWriter.h"
-#include "engine/scene/LoadError.h"
-#include "engine/scene/Prefab.h"
-#include "host/assets/CAssetManager.h"
-#include "host/assets/Text.h"
 #include "host/boot/HostTypes.h"
-
-namespace fs = std::filesystem;
-using json = nlohmann::json;
+#include "tools/lib/PackerPhases.h"
 
 namespace korva::tools {
 
-namespace {
-
-struct Asset {
-  std::string path;  // asset path ("assets/..." lowercase, or a script key)
-  std::string kind;
-  std::string bytes;
-  std::vector<SpriteEntry> sprites;
-  std::string source;  // file it came from, for messages
-};
-
-struct BundlePlan {
-  std::string name;
-  std::vector<Asset> assets;
-  std::set<std::string> dependencies;
-};
-
-struct Rule {
-  std::string bundle;
-  std::vector<std::string> globs;
-};
+namespace packer {
 
 std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw PackError("Failed to read '" + p.string() + "': cannot open the file");
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw PackError("Failed to read '" + p.string() + "': read error");
-  return s.str();
-}
-
-// Glob over '/'-separated paths: "**" matches any number of segments, "*" and "?" stay inside one.
-bool globMatch(std::string_view pat, std::string_view s) {
-  if (pat.empty()) return s.empty();
-  if (pat.substr(0, 2) == "**") {
-    std::string_view rest = pat.substr(2);
-    if (!rest.empty() && rest[0] == '/') rest = rest.substr(1);
-    for (size_t i = 0; i <= s.size(); ++i)
-      if ((i == 0 || s[i - 1] == '/') && globMatch(rest, s.substr(i))) return true;
-    return globMatch(rest, s);
+  auto fail = [&](int err) { return PackError("Failed to read '" + p.string() + "': " + std::strerror(err)); };
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw fail(err);
   }
-  if (pat[0] == '*') {
-    for (size_t i = 0; i <= s.size(); ++i) {
-      if (globMatch(pat.substr(1), s.substr(i))) return true;
-      if (i < s.size() && s[i] == '/') break;
+  // Sized from fstat and read straight into the text; a file that grows meanwhile is read to its end.
+  std::string text(size_t(st.st_size), '\0');
+  size_t done = 0;
+  char more[4096];
+  while (true) {
+    bool inText = done < text.size();
+    ssize_t n = inText ? ::read(fd, text.data() + done, text.size() - done) : ::read(fd, more, sizeof more);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      throw fail(err);
     }
-    return false;
+    if (n == 0) break;
+    if (!inText) text.append(more, size_t(n));
+    done += size_t(n);
   }
-  if (s.empty()) return false;
-  if (pat[0] == '?' ? s[0] != '/' : pat[0] == s[0]) return globMatch(pat.substr(1), s.substr(1));
-  return false;
+  ::close(fd);
+  text.resize(done);
+  return text;
 }
 
-std::string kindOf(const std::string& ext) {
-  static const std::map<std::string, std::string> kinds = {
-      {".png", "texture"}, {".jpg", "texture"}, {".jpeg", "texture"},
-      {".wav", "audio"},   {".ogg", "audio"},   {".mat", "material"},
-      {".ttf", "font"},    {".otf", "font"},    {".prefab", "prefab"}};
-  auto it = kinds.find(ext);
-  return it == kinds.end() ? "text" : it->second;
-}
-
-Vector2 vec2(const json& j, Vector2 def) {
-  return j.is_array() && j.size() == 2 ? Vector2{j[0].get<float>(), j[1].get<float>()} : def;
-}
-
-// Reads the image size from a PNG or JPEG header (the sprite of a whole picture needs it).
-bool imageSize(const std::string& bytes, int& w, int& h) {
-  auto u8 = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  if (bytes.size() >= 24 && bytes.compare(1, 3, "PNG") == 0) {
-    w = (u8(16) << 24) | (u8(17) << 16) | (u8(18) << 8) | u8(19);
-    h = (u8(20) << 24) | (u8(21) << 16) | (u8(22) << 8) | u8(23);
-    return true;
-  }
-  for (size_t i = 2; i + 9 < bytes.size();) {
-    if (u8(i) != 0xFF) return false;
-    unsigned char marker = u8(i + 1);
-    size_t len = (u8(i + 2) << 8) | u8(i + 3);
-    if (marker >= 0xC0 && marker <= 0xC3) {
-      h = (u8(i + 5) << 8) | u8(i + 6);
-      w = (u8(i + 7) << 8) | u8(i + 8);
-      return true;
-    }
-    i += 2 + len;
-  }
-  return false;
-}
-
-// Sprites of a picture: from "<file>.sprites.json" when present, else one sprite named after the file.
-std::vector<SpriteEntry> spritesOf(const fs::path& file, const std::string& bytes) {
-  fs::path side = file;
-  side += ".sprites.json";
-  int w = 0, h = 0;
-  bool sized = imageSize(bytes, w, h);
-  if (!fs::exists(side)) {
-    if (!sized) return {};
-    SpriteEntry e;
-    e.name = file.stem().string();
-    e.rect = Rect(0, 0, float(w), float(h));
-    return {e};
-  }
-  json doc;
-  try {
-    doc = json::parse(readFile(side));
-  } catch (const json::exception& e) {
-    throw PackError("Failed to read '" + side.string() + "': " + e.what());
-  }
-  std::vector<SpriteEntry> out;
-  try {
-    for (const json& s : doc.at("sprites")) {
-      SpriteEntry e;
-      e.name = s.at("name").get<std::string>();
-      const json& r = s.at("rect");
-      e.rect = Rect(r.at(0).get<float>(), r.at(1).get<float>(), r.at(2).get<float>(), r.at(3).get<float>());
-      e.pivot = vec2(s.value("pivot", json()), {0.5f, 0.5f});
-      if (s.contains("border")) {
-        const json& b = s["border"];
-        e.border =
-            Vector4(b.at(0).get<float>(), b.at(1).get<float>(), b.at(2).get<float>(), b.at(3).get<float>());
-      }
-      e.pixelsPerUnit = s.value("pixelsPerUnit", 100.f);
-      if (sized && (e.rect.x < 0 || e.rect.y < 0 || e.rect.xMax() > w || e.rect.yMax() > h))
-        throw PackError("Failed to read '" + side.string() + "': sprite '" + e.name + "' lies outside the " +
-                        std::to_string(w) + "x" + std::to_string(h) + " picture");
-      out.push_back(std::move(e));
-    }
-  } catch (const json::exception& e) {
-    throw PackError("Failed to read '" + side.string() + "': " + e.what());
-  }
-  return out;
-}
-
-// Every string in a prefab or material file that names an asset of the project.
-void collectReferences(const json& j, const std::set<std::string>& known, std::set<std::string>& out) {
-  if (j.is_string()) {
-    std::string s = host::toLower(j.get<std::string>());
-    s = s.substr(0, s.find('#'));  // "atlas.png#sprite" names the atlas
-    if (known.count(s)) out.insert(s);
-  } else if (j.is_structured()) {
-    for (const json& v : j) collectReferences(v, known, out);
-  }
-}
-
-std::string defaultBundle(const std::string& rel, int depth) {
-  // rel is relative to assets/; its folder, cut to `depth` levels, names the bundle.
-  std::string folder = fs::path(rel).parent_path().generic_string();
-  if (folder.empty()) return "main";
-  std::string out;
-  int level = 0;
-  size_t pos = 0;
-  while (pos <= folder.size() && level < depth) {
-    size_t slash = folder.find('/', pos);
-    if (slash == std::string::npos) slash = folder.size();
-    if (!out.empty()) out += '/';
-    out += folder.substr(pos, slash - pos);
-    ++level;
-    pos = slash + 1;
-  }
-  return host::toLower(out);
-}
-
-bool sameFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
+bool replaceFile(const fs::path& file, std::span<const uint8_t> bytes) {
   std::error_code ec;
-  if (!fs::is_regular_file(p, ec) || fs::file_size(p, ec) != bytes.size()) return false;
-  std::string old = readFile(p);
-  return std::equal(old.begin(), old.end(), bytes.begin(), bytes.end(),
-                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+  if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) == bytes.size()) {
+    std::string old = readFile(file);
+    if (std::equal(old.begin(), old.end(), bytes.begin(), bytes.end(),
+                   [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }))
+      return false;
+  }
+  std::string error;
+  if (!writeFileAtomically(file.string(), bytes, error))
+    throw PackError("Failed to write '" + file.string() + "': " + error);
+  return true;
+}
+
+namespace {
+
+std::span<const uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 std::string sizeText(long long bytes) {
@@ -201,220 +88,302 @@ std::string sizeText(long long bytes) {
   return buf;
 }
 
+// What the last pack into a folder built each bundle from, and the file it made: a bundle whose inputs
+// have the same key, and whose file is still that file, is not built again.
+struct CacheEntry {
+  uint64_t key = 0;
+  uint64_t size = 0;
+  uint64_t checksum = 0;  // the file's own checksum field
+};
+using Cache = std::map<std::string, CacheEntry>;
+constexpr const char* kCacheFile = ".korva-pack-cache";
+constexpr const char* kCacheHeader = "korva pack cache 1\n";
+
+// Reads the cache of out; empty when there is none or it is not in this form.
+Cache readCache(const fs::path& out) {
+  Cache cache;
+  std::string text;
+  try {
+    if (!fs::is_regular_file(out / kCacheFile)) return cache;
+    text = readFile(out / kCacheFile);
+  } catch (const std::exception&) {
+    return cache;
+  }
+  if (!text.starts_with(kCacheHeader)) return cache;
+  size_t pos = std::strlen(kCacheHeader);
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) break;
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    // name, then three numbers at the end of the line (a name may hold a tab)
+    CacheEntry e;
+    size_t c = line.rfind('\t'), b = c == std::string::npos ? c : line.rfind('\t', c - 1),
+           a = b == std::string::npos || b == 0 ? std::string::npos : line.rfind('\t', b - 1);
+    if (a == std::string::npos) continue;
+    try {
+      e.key = std::stoull(line.substr(a + 1, b - a - 1), nullptr, 16);
+      e.size = std::stoull(line.substr(b + 1, c - b - 1));
+      e.checksum = std::stoull(line.substr(c + 1), nullptr, 16);
+    } catch (const std::exception&) {
+      continue;
+    }
+    cache[line.substr(0, a)] = e;
+  }
+  return cache;
+}
+
+// The checksum field of a bundle file's header, when the file has the given size.
+bool fileMatches(const fs::path& file, const CacheEntry& e) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  uint8_t header[bundleformat::kHeaderSize];
+  bool ok = ::fstat(fd, &st) == 0 && uint64_t(st.st_size) == e.size &&
+            ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+  ::close(fd);
+  if (!ok) return false;
+  uint64_t sum = 0;
+  for (int i = 7; i >= 0; --i) sum = sum << 8 | header[bundleformat::kChecksumOffset + size_t(i)];
+  return sum == e.checksum;
+}
+
+// Writes the planned bundles, the settings, the manifest and the catalogue, reporting each bundle.
+class Writer {
+ public:
+  Writer(const fs::path& out, const std::function<void(const std::string&)>& say, int total, Cache cache)
+      : m_out(out), m_say(say), m_total(total), m_previous(std::move(cache)) {}
+
+  // Each bundle file, then the manifest and the catalogue text they make. Bundles are built and written
+  // on all cores; their progress lines still come in name order.
+  void writeBundles(Plan& plan) {
+    std::vector<BundlePlan*> bundles;
+    for (auto& [name, b] : plan.bundles) {
+      bundles.push_back(&b);
+      std::vector<std::string> deps(b.dependencies.begin(), b.dependencies.end());
+      m_manifest.bundles.emplace_back(name, std::move(deps));
+      for (size_t i = 0; i < b.assets.size(); ++i) {
+        if (i) m_catalogue += ',';
+        m_catalogue += b.assets[i].path;
+      }
+      m_catalogue += '|';
+      m_catalogue += name;
+      m_catalogue += '\n';
+      result.assets += static_cast<int>(b.assets.size());
+    }
+    std::vector<Built> built(bundles.size());
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    size_t reported = 0;
+    auto work = [&] {
+      for (size_t i; (i = next++) < bundles.size();) {
+        Built done = build(*bundles[i]);
+        std::lock_guard<std::mutex> hold(lock);
+        built[i] = std::move(done);
+        built[i].ready = true;
+        // Report every bundle whose predecessors are all done; stop at the first failure.
+        for (; reported < built.size() && built[reported].ready && built[reported].error.empty(); ++reported)
+          report(bundles[reported]->name, bundles[reported]->assets.size(), built[reported]);
+        if (!built[i].error.empty()) next = bundles.size();
+      }
+    };
+    unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()),
+                                          static_cast<unsigned>(bundles.size()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (const Built& b : built)
+      if (!b.error.empty()) throw PackError(b.error);
+    for (size_t i = 0; i < bundles.size(); ++i) m_cache[bundles[i]->name] = built[i].entry;
+  }
+
+  // The cache of this pack, written last: until then the previous one describes the files on disk.
+  void writeCache() {
+    std::string text = kCacheHeader;
+    char numbers[64];
+    for (const auto& [name, e] : m_cache) {
+      std::snprintf(numbers, sizeof numbers, "\t%llx\t%llu\t%llx\n", (unsigned long long)e.key,
+                    (unsigned long long)e.size, (unsigned long long)e.checksum);
+      text += name;
+      text += numbers;
+    }
+    replaceFile(m_out / kCacheFile, bytesOf(text));
+  }
+
+  // The settings, the manifest bundle and "AssetRelateData.txt", in that order: the catalogue and the
+  // manifest are what a run reads first, so until they are replaced the previous pack stays whole.
+  void writeCatalogueAndManifest(const Project& project) {
+    nlohmann::json packed = {{"settings", nlohmann::json::parse(project.settingsText)}};
+    std::string settings = packed.dump(2) + "\n";
+    replaceFile(m_out / kProjectFile, bytesOf(settings));
+    BundleWriter manifestWriter{std::string(AssetBundleManifest::kBundleName)};
+    manifestWriter.addManifest(m_manifest);
+    emit(manifestWriter, std::string(AssetBundleManifest::kBundleName), 1);
+    replaceFile(m_out / "AssetRelateData.txt", bytesOf(m_catalogue));
+  }
+
+  // Removes the bundle files that the previous pack made (its manifest lists them) and this one did not,
+  // after the new catalogue is in place. Only names that are safe bundle names are touched.
+  void removeDroppedBundles(const std::vector<std::string>& previous) {
+    std::set<std::string> current;
+    for (const auto& [name, deps] : m_manifest.bundles) current.insert(name);
+    for (const std::string& name : previous) {
+      if (current.count(name) || !bundleNameProblem(name).empty()) continue;
+      fs::path file = m_out / name;
+      std::error_code ec;
+      if (!fs::is_regular_file(fs::symlink_status(file, ec))) continue;
+      if (!fs::remove(file, ec))
+        throw PackError("Failed to remove '" + file.string() + "': " + ec.message());
+      ++result.removed;
+      m_say("removed " + name + " (no longer produced)");
+      // Folders the bundle leaves empty go too.
+      for (fs::path dir = file.parent_path(); dir != m_out && fs::is_empty(dir, ec) && !ec; dir = dir.parent_path())
+        fs::remove(dir, ec);
+    }
+  }
+
+  PackResult result;
+
+ private:
+  // One bundle's file, built and written (or found unchanged) on a worker.
+  struct Built {
+    bool ready = false;
+    bool written = false;
+    bool upToDate = false;  // not built: its inputs and its file are as the last pack left them
+    size_t bytes = 0;
+    CacheEntry entry;
+    std::string error;  // the PackError text when it failed
+  };
+
+  // Reads the bundle's files, builds it and writes it unless its inputs and file are as the last pack
+  // left them. The files' bytes are dropped once the bundle is written, so memory holds only the
+  // bundles being built.
+  Built build(BundlePlan& b) const {
+    Built out;
+    try {
+      out.entry.key = inputKey(b);
+      auto cached = m_previous.find(b.name);
+      if (cached != m_previous.end() && cached->second.key == out.entry.key &&
+          fileMatches(m_out / b.name, cached->second)) {
+        out.entry = cached->second;
+        out.bytes = size_t(out.entry.size);
+        out.upToDate = true;
+        return out;
+      }
+      BundleWriter writer(b.name);
+      for (Asset& a : b.assets) {
+        loadAsset(a);
+        try {
+          writer.addAsset(a.path, a.kind, std::string_view(a.bytes), a.sprites);
+        } catch (const std::exception& e) {
+          throw PackError("Failed to pack '" + a.source + "': " + e.what());
+        }
+        if (a.mtime != 0) {
+          std::string().swap(a.bytes);
+          a.loaded = false;
+        }
+      }
+      writer.setDependencies({b.dependencies.begin(), b.dependencies.end()});
+      std::vector<uint8_t> bytes = writer.toBytes();
+      out.written = replaceFile(m_out / b.name, bytes);
+      out.bytes = bytes.size();
+      out.entry.size = bytes.size();
+      for (int i = 7; i >= 0; --i)
+        out.entry.checksum = out.entry.checksum << 8 | bytes[bundleformat::kChecksumOffset + size_t(i)];
+    } catch (const std::exception& e) {
+      out.error = e.what();
+    }
+    return out;
+  }
+
+  void report(const std::string& name, size_t assets, const Built& b) {
+    result.written += b.written ? 1 : 0;
+    ++result.bundles;
+    result.bytes += static_cast<long long>(b.bytes);
+    // Built by appending: GCC 12 at -O3 misreads "[" + std::to_string(...) as an overlapping copy.
+    std::string line = "[";
+    line += std::to_string(++m_index) + "/" + std::to_string(m_total) + "] " + name + ": " +
+            std::to_string(assets) + " assets, " + sizeText(static_cast<long long>(b.bytes)) +
+            (b.written ? ", written" : b.upToDate ? ", up to date" : ", unchanged");
+    m_say(line);
+  }
+
+  void emit(BundleWriter& writer, const std::string& name, size_t assets) {
+    std::vector<uint8_t> bytes = writer.toBytes();
+    Built b;
+    b.written = replaceFile(m_out / name, bytes);
+    b.bytes = bytes.size();
+    report(name, assets, b);
+  }
+
+  fs::path m_out;
+  const std::function<void(const std::string&)>& m_say;
+  int m_total;
+  int m_index = 0;
+  ManifestData m_manifest;
+  std::string m_catalogue;
+  Cache m_previous, m_cache;
+};
+
+// The bundles a previous pack into out listed in its manifest; empty when there is none or it can't be read.
+std::vector<std::string> previousBundles(const fs::path& out) {
+  std::string error;
+  auto source = openFileSource((out / std::string(AssetBundleManifest::kBundleName)).string(), error);
+  if (!source) return {};
+  auto contents = BundleContents::open(std::move(source), error);
+  if (!contents) return {};
+  int index = contents->findPath(AssetBundleManifest::kAssetName);
+  std::vector<uint8_t> bytes;
+  ManifestData manifest;
+  if (index < 0 || !contents->readData(index, bytes, error) ||
+      !parseManifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), manifest, error))
+    return {};
+  std::vector<std::string> names;
+  for (auto& [name, deps] : manifest.bundles) names.push_back(name);
+  return names;
+}
+
 }  // namespace
+}  // namespace packer
 
 PackResult pack(const PackOptions& opt) {
+  using namespace packer;
   auto started = std::chrono::steady_clock::now();
-  auto say = [&](const std::string& line) {
-    if (opt.progress)
-      opt.progress(line);
-    else
-      std::printf("%s\n", line.c_str());
-  };
+  std::function<void(const std::string&)> say = opt.progress;
+  // Flushed per line, so a pipe or a log file shows the progress as it happens.
+  if (!say) say = [](const std::string& line) { std::printf("%s\n", line.c_str()); std::fflush(stdout); };
   // Prefabs may name any engine or host component type.
   host::registerHostTypes();
   fs::path root(opt.project);
   if (!fs::is_directory(root)) throw PackError("Failed to pack '" + opt.project + "': not a folder");
-
-  json desc = json::object();
-  fs::path descFile = root / kProjectFile;
-  if (fs::exists(descFile)) {
-    try {
-      desc = json::parse(readFile(descFile));
-    } catch (const json::exception& e) {
-      throw PackError("Failed to read '" + descFile.string() + "': " + e.what());
-    }
-  }
-  json packDesc = desc.value("pack", json::object());
-  std::string scriptFolder = packDesc.value("scripts", std::string("lua"));
-  std::string scriptBundle = host::toLower(packDesc.value("scriptBundle", std::string("scripts")));
-  int depth = packDesc.value("folderDepth", 2);
-  std::vector<Rule> rules;
-  for (const json& b : packDesc.value("bundles", json::array())) {
-    Rule r;
-    r.bundle = host::toLower(b.at("name").get<std::string>());
-    for (const json& g : b.at("include")) r.globs.push_back(host::toLower(g.get<std::string>()));
-    rules.push_back(std::move(r));
-  }
-
-  std::map<std::string, BundlePlan> plans;
-  std::map<std::string, std::string> owner;  // asset path -> source file, to refuse clashes
-  auto add = [&](const std::string& bundle, Asset a) {
-    if (auto [it, fresh] = owner.emplace(a.path, a.source); !fresh)
-      throw PackError("Failed to pack '" + a.source + "': its asset path '" + a.path + "' is also used by '" +
-                      it->second + "'");
-    BundlePlan& plan = plans[bundle];
-    plan.name = bundle;
-    plan.assets.push_back(std::move(a));
-  };
-
-  // Scripts: module "Update/LuaGame" from lua/Update/LuaGame.lua, keyed as the script reader asks.
-  fs::path scripts = root / scriptFolder;
-  if (fs::is_directory(scripts)) {
-    for (const auto& entry : fs::recursive_directory_iterator(scripts)) {
-      if (!entry.is_regular_file() || entry.path().extension() != ".lua") continue;
-      std::string module = fs::relative(entry.path(), scripts).generic_string();
-      module.resize(module.size() - 4);
-      auto name = host::CAssetManager::scriptName(module);
-      add(scriptBundle, {name.key, "text", readFile(entry.path()), {}, entry.path().string()});
-    }
-  }
-  // The binding layer's own base script always travels with the game's scripts.
-  {
-    auto name = host::CAssetManager::scriptName(binding::kBaseScriptName);
-    add(scriptBundle, {name.key, "text", std::string(binding::embeddedBaseScript()), {}, "the base script"});
-  }
-
-  // Content under assets/.
-  fs::path assetsRoot = root / "assets";
-  std::vector<fs::path> files;
-  if (fs::is_directory(assetsRoot))
-    for (const auto& entry : fs::recursive_directory_iterator(assetsRoot)) {
-      std::string fname = entry.path().filename().string();
-      if (!entry.is_regular_file() || fname.starts_with(".") || host::endsWith(fname, ".sprites.json"))
-        continue;
-      files.push_back(entry.path());
-    }
-  std::sort(files.begin(), files.end());
-  std::set<std::string> known;
-  for (const fs::path& f : files)
-    known.insert("assets/" + host::toLower(fs::relative(f, assetsRoot).generic_string()));
-  std::map<std::string, std::set<std::string>> references;  // asset path -> assets it names
-  for (const fs::path& f : files) {
-    std::string rel = fs::relative(f, assetsRoot).generic_string();
-    std::string path = "assets/" + host::toLower(rel);
-    std::string ext = host::toLower(f.extension().string());
-    Asset a{path, kindOf(ext), readFile(f), {}, f.string()};
-    if (a.kind == "texture") a.sprites = spritesOf(f, a.bytes);
-    if (a.kind == "prefab") {
-      // The prefab reader checks the whole file and lists the assets it names.
-      try {
-        auto prefab = Prefab::FromText(a.bytes, f.string());
-        for (const std::string& ref : prefab->assetReferences()) {
-          std::string target = host::toLower(ref.substr(0, ref.find('#')));
-          if (!known.count(target))
-            throw PackError("Failed to pack '" + f.string() + "': it names '" + ref +
-                            "', which the project lacks");
-          references[path].insert(target);
-        }
-      } catch (const LoadError& e) {
-        throw PackError(e.what());
-      }
-    } else if (a.kind == "material") {
-      try {
-        collectReferences(json::parse(a.bytes), known, references[path]);
-      } catch (const json::exception& e) {
-        throw PackError("Failed to read '" + f.string() + "': " + e.what());
-      }
-    }
-    std::string bundle;
-    for (const Rule& r : rules)
-      for (const std::string& g : r.globs)
-        if (bundle.empty() && globMatch(g, path)) bundle = r.bundle;
-    if (bundle.empty()) bundle = defaultBundle(rel, depth);
-    add(bundle, std::move(a));
-  }
-  if (plans.count(std::string(AssetBundleManifest::kBundleName)) ||
-      plans.count(host::toLower(AssetBundleManifest::kBundleName)))
-    throw PackError("Failed to pack '" + opt.project + "': the bundle name 'streamingassets' is reserved");
-
-  // A bundle's name is its file path, so no bundle may be named like the folder of another.
-  for (auto& [name, plan] : plans) {
-    auto next = plans.lower_bound(name + "/");
-    if (next != plans.end() && next->first.starts_with(name + "/"))
-      throw PackError(
-          "Failed to pack '" + opt.project + "': bundle '" + name + "' (from '" + plan.assets.front().source +
-          "') would be a file where bundle '" + next->first +
-          "' needs a folder; give one of them another name with a \"bundles\" rule in korva.json");
-  }
-
-  // Dependencies: the bundles of the assets that prefabs and materials name.
-  std::map<std::string, std::string> bundleOf;
-  for (auto& [name, plan] : plans)
-    for (const Asset& a : plan.assets) bundleOf[a.path] = name;
-  for (auto& [path, refs] : references)
-    for (const std::string& r : refs)
-      if (bundleOf[r] != bundleOf[path]) plans[bundleOf[path]].dependencies.insert(bundleOf[r]);
-
-  PackResult result;
   fs::path out(opt.out);
-  std::error_code ec;
-  fs::create_directories(out, ec);
-  if (ec) throw PackError("Failed to create '" + out.string() + "': " + ec.message());
-
-  ManifestData manifest;
-  std::string catalogue;
-  int index = 0;
-  int total = static_cast<int>(plans.size()) + 1;
-  auto emit = [&](BundleWriter& writer, const std::string& name, size_t assets) {
-    std::vector<uint8_t> bytes = writer.toBytes();
-    fs::path file = out / name;
-    bool unchanged = sameFile(file, bytes);
-    if (!unchanged) {
-      std::string error;
-      if (!writer.writeFile(file.string(), &error))
-        throw PackError("Failed to write '" + file.string() + "': " + error);
-      ++result.written;
-    }
-    ++result.bundles;
-    result.bytes += static_cast<long long>(bytes.size());
-    say("[" + std::to_string(++index) + "/" + std::to_string(total) + "] " + name + ": " +
-        std::to_string(assets) + " assets, " + sizeText(static_cast<long long>(bytes.size())) +
-        (unchanged ? ", unchanged" : ", written"));
-  };
-  for (auto& [name, plan] : plans) {
-    BundleWriter writer(name);
-    std::string line;
-    for (Asset& a : plan.assets) {
-      try {
-        writer.addAsset(a.path, a.kind, std::string_view(a.bytes), a.sprites);
-      } catch (const std::exception& e) {
-        throw PackError("Failed to pack '" + a.source + "': " + e.what());
-      }
-      line += (line.empty() ? "" : ",") + a.path;
-    }
-    std::vector<std::string> deps(plan.dependencies.begin(), plan.dependencies.end());
-    writer.setDependencies(deps);
-    manifest.bundles.emplace_back(name, deps);
-    catalogue += line + "|" + name + "\n";
-    result.assets += static_cast<int>(plan.assets.size());
-    emit(writer, name, plan.assets.size());
+  try {
+    Project project = readProject(root);
+    Plan plan = planBundles(project);
+    linkDependencies(plan);
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (ec) throw PackError("Failed to create '" + out.string() + "': " + ec.message());
+    std::vector<std::string> previous = previousBundles(out);
+    Writer writer(out, say, static_cast<int>(plan.bundles.size()) + 1, readCache(out));
+    writer.writeBundles(plan);
+    writer.writeCatalogueAndManifest(project);
+    writer.removeDroppedBundles(previous);
+    writer.writeCache();
+    PackResult& result = writer.result;
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char summary[256];
+    std::snprintf(summary, sizeof summary,
+                  "packed %d bundles (%d written, %d unchanged, %d removed), %d assets, %s in %.2f s -> %s",
+                  result.bundles, result.written, result.bundles - result.written, result.removed, result.assets,
+                  sizeText(result.bytes).c_str(), secs, out.string().c_str());
+    say(summary);
+    return result;
+  } catch (const fs::filesystem_error& e) {
+    std::string file = e.path1().empty() ? opt.project : e.path1().string();
+    throw PackError("Failed to read '" + file + "': " + e.code().message());
   }
-  BundleWriter manifestWriter{std::string(AssetBundleManifest::kBundleName)};
-  manifestWriter.addManifest(manifest);
-  emit(manifestWriter, std::string(AssetBundleManifest::kBundleName), 1);
-
-  // The settings travel with the packed game: they are the start scene's stored values on the device.
-  {
-    json packedDesc = {{"settings", desc.value("settings", json::object())}};
-    std::string text = packedDesc.dump(2) + "\n";
-    fs::path file = out / kProjectFile;
-    if (!sameFile(file, std::vector<uint8_t>(text.begin(), text.end())))
-      std::ofstream(file, std::ios::binary) << text;
-  }
-
-  fs::path catalogueFile = out / "AssetRelateData.txt";
-  std::vector<uint8_t> catalogueBytes(catalogue.begin(), catalogue.end());
-  if (!sameFile(catalogueFile, catalogueBytes)) {
-    fs::path tmp = catalogueFile;
-    tmp += ".tmp";
-    {
-      std::ofstream o(tmp, std::ios::binary);
-      o.write(catalogue.data(), static_cast<std::streamsize>(catalogue.size()));
-      if (!o) throw PackError("Failed to write '" + catalogueFile.string() + "': write error");
-    }
-    fs::rename(tmp, catalogueFile, ec);
-    if (ec) throw PackError("Failed to write '" + catalogueFile.string() + "': " + ec.message());
-  }
-
-  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  char summary[256];
-  std::snprintf(summary, sizeof summary,
-                "packed %d bundles (%d written, %d unchanged), %d assets, %s in %.2f s -> %s", result.bundles,
-                result.written, result.bundles - result.written, result.assets,
-                sizeText(result.bytes).c_str(), secs, out.string().c_str());
-  say(summary);
-  return result;
 }
 
 }  // namespace korva::tools

@@ -16,6 +16,7 @@ struct PackOptions {
 struct PackResult {
   int bundles = 0;  // bundles of the game, the manifest bundle included
   int written = 0;  // bundles whose file changed
+  int removed = 0;  // bundle files of the previous pack that this one no longer makes
   int assets = 0;   // assets in all bundles
   long long bytes = 0;
 };

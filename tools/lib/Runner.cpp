@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +12,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/InputScript.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -27,6 +30,7 @@
 #include "host/scriptlib/UpdateSignature.h"
 #include "tools/lib/Cli.h"
 #include "tools/lib/Packer.h"
+#include "tools/lib/RunRender.h"
 
 namespace fs = std::filesystem;
 
@@ -156,7 +160,7 @@ int runGame(const RunOptions& opt) {
       p.out = packed.string();
       p.progress = [](const std::string& line) { std::fprintf(stderr, "pack: %s\n", line.c_str()); };
       pack(p);
-    } catch (const PackError& e) {
+    } catch (const std::exception& e) {
       std::fprintf(stderr, "korva run: %s\n", e.what());
       return 2;
     }
@@ -242,6 +246,8 @@ int runGame(const RunOptions& opt) {
     };
   Log::setEchoStyle(prefix, colour);
 
+  RunRender render(opt);
+  if (!render.start()) return 1;
   Player player;
   try {
     host::buildStartScene(settings.dump());
@@ -249,6 +255,30 @@ int runGame(const RunOptions& opt) {
     std::fprintf(stderr, "korva run: Failed to apply the settings of '%s': %s\n", name.c_str(), e.what());
     return 2;
   }
+  // Heard audio is mixed in step with the frames (loopback) unless a device plays it; a recording needs
+  // the loopback mixer. Without either, the first sound opens the loopback mixer by itself.
+  if (opt.audioDevice || !opt.audioOut.empty())
+    AudioEngine::open(opt.audioOut.empty() ? AudioOutput::Device : AudioOutput::Loopback);
+  if (!opt.audioOut.empty()) {
+    std::string error;
+    if (!AudioEngine::startRecording(opt.audioOut, error)) {
+      std::fprintf(stderr, "korva run: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  // In a strict run the first error (a script error, a failed load) ends the run with code 1; workers
+  // hand it to the main thread, which alone may ask the application to quit.
+  std::atomic<bool> failed{false};
+  int strictId = 0;
+  if (opt.strict)
+    strictId = Log::subscribe([&failed](const std::string&, const std::string&, LogType type) {
+      if (type != LogType::Error && type != LogType::Exception) return;
+      if (failed.exchange(true)) return;
+      if (MainThread::isMainThread())
+        Application::Quit(1);
+      else
+        MainThread::post([] { Application::Quit(1); });
+    });
   g_signal = 0;
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
@@ -262,12 +292,24 @@ int runGame(const RunOptions& opt) {
   host::CAssetManager::setDebugHints(opt.verbose);
   Log::info("korva: running '" + name + "' from " + packed.string());
   int code = player.run(opt.frames, opt.seconds, opt.dt);
+  if (!render.finish() && code == 0) code = 1;
   Player::removeHook(stopHook);
   if (!Application::quitRequested() && !host::LuaManager::IsInit())
     Log::warning("korva: the game did not start within " + std::to_string(Time::frameCount()) +
                  " frames: the catalogue had not finished loading (try more --frames)");
   // Closing the application destroys the scene, so "GameMain" tells the scripts.
   SceneManager::UnloadAll();
+  if (!opt.audioOut.empty()) {
+    std::string error;
+    if (!AudioEngine::stopRecording(error)) {
+      std::fprintf(stderr, "korva run: %s\n", error.c_str());
+      if (code == 0) code = 1;
+    }
+  }
+  if (opt.strict) {
+    Log::unsubscribe(strictId);
+    if (failed) code = 1;
+  }
   Log::info("korva: stopped after " + std::to_string(Time::frameCount()) + " frames with code " +
             std::to_string(code));
   std::signal(SIGINT, SIG_DFL);

@@ -15,10 +15,18 @@ struct RunOptions {
   double seconds = -1;                          // stop after this much game time (-1: no limit)
   double dt = 0;                                // fixed frame time; 0 = real time
   std::map<std::string, std::string> settings;  // --set key=value, over the game's settings
+  bool strict = false;                          // the first error logged ends the run with code 1
   bool logTime = false;                         // prefix log lines with the frame and game time
   bool verbose = false;                         // debug hints (asset paths that miss, and so on)
   std::string updatePublicKey;                  // replaces the build's update key for this run
   std::string inputScript;                      // recorded input played into the run (JSON)
+  std::string audioOut;                         // --audio-out: WAV file of everything heard (loopback mixing)
+  bool audioDevice = false;                     // play on the default sound device (falls back to loopback)
+  bool render = true;                           // false (--no-render): run without drawing
+  std::string screenshot;                       // --screenshot: write the screen to this PNG
+  long screenshotFrame = -1;                    // --screenshot-frame: after this frame (-1: the last)
+  int width = 0, height = 0;                    // --size WxH: the screen (0: the default)
+  bool stats = false;                           // --stats: print what drawing cost at the end
   std::string javaClassPath;  // --java-classpath: on Android, embed a JVM with the SDKs' Java classes
 };
 
@@ -32,7 +40,8 @@ std::string dataFolderOf(const std::string& game);
 std::vector<std::string> knownSettingKeys();
 
 // Runs the game; returns the exit code (the code given to Application.Quit, 0 at a frame or time limit,
-// 2 for a game that cannot be found, packed or configured, 128 + the signal after SIGINT or SIGTERM).
+// 1 when the game cannot boot, the renderer cannot start or, with strict, an error was logged, 2 for a game
+// that cannot be found, packed or configured, 128 + the signal after SIGINT or SIGTERM).
 int runGame(const RunOptions& options);
 
 // The folder of the demo game's packed output (or its project folder when it has not been packed).

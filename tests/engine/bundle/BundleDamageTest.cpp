@@ -24,6 +24,12 @@ void put64(Bytes& b, size_t at, uint64_t v) {
   put32(b, at, uint32_t(v));
   put32(b, at + 4, uint32_t(v >> 32));
 }
+// Writes the checksum that matches the bytes, so a damaged field reaches the parser.
+void seal(Bytes& b) {
+  BundleChecksum sum;
+  sum.add(b.data(), b.size());
+  put64(b, bundleformat::kChecksumOffset, sum.digest());
+}
 size_t find(const Bytes& b, std::string_view s, size_t from = 0) {
   auto it = std::search(b.begin() + long(from), b.end(), s.begin(), s.end());
   return it == b.end() ? std::string::npos : size_t(it - b.begin());
@@ -47,9 +53,17 @@ class BundleDamageTest : public test::EngineFixture {
 TEST_F(BundleDamageTest, EachDamageIsAnErrorNamingTheFile) {
   const Bytes g = good();
   const size_t dataStart = bundleformat::kHeaderSize + (g[16] | (g[17] << 8));
+  // A field changed and the checksum made to match: what a crafted file looks like.
   auto edit = [&](auto fn) {
     Bytes b = g;
     fn(b);
+    if (b.size() >= bundleformat::kHeaderSize) seal(b);
+    return b;
+  };
+  // A byte changed by damage, checksum left as written.
+  auto flip = [&](size_t at) {
+    Bytes b = g;
+    b[at] ^= 0x10;
     return b;
   };
   struct Case {
@@ -57,7 +71,7 @@ TEST_F(BundleDamageTest, EachDamageIsAnErrorNamingTheFile) {
     Bytes bytes;
     std::string reason;
   } cases[] = {
-      {"empty file", {}, "the file is truncated (0 bytes; the header needs 32)"},
+      {"empty file", {}, "the file is truncated (0 bytes; the header needs 40)"},
       {"cut in the magic", Bytes(g.begin(), g.begin() + 7), "the file is truncated"},
       {"cut in the header", Bytes(g.begin(), g.begin() + 31), "the file is truncated"},
       {"cut in the table", Bytes(g.begin(), g.begin() + 40),
@@ -65,7 +79,12 @@ TEST_F(BundleDamageTest, EachDamageIsAnErrorNamingTheFile) {
       {"cut in the data", Bytes(g.begin(), g.end() - 1), "the data needs"},
       {"cut at the data", Bytes(g.begin(), g.begin() + long(dataStart)), "the data needs"},
       {"wrong magic", edit([](Bytes& b) { b[0] = 'X'; }), "not a bundle file (wrong magic)"},
-      {"future version", edit([](Bytes& b) { put32(b, 8, 2); }), "format version 2 is not supported"},
+      {"future version", edit([](Bytes& b) { put32(b, 8, 3); }), "format version 3 is not supported"},
+      {"older version", edit([](Bytes& b) { put32(b, 8, 1); }),
+       "format version 1 is too old (this build reads 2); pack the game again"},
+      {"a flipped data byte", flip(g.size() - 1), "the checksum does not match the contents: the file is damaged"},
+      {"a flipped table byte", flip(dataStart - 1), "the checksum does not match the contents"},
+      {"a flipped reserved header byte", flip(20), "the checksum does not match the contents"},
       {"version 0", edit([](Bytes& b) { put32(b, 8, 0); }), "format version 0 is not supported"},
       {"unknown flag", edit([](Bytes& b) { put32(b, 12, 1 | 8); }), "unknown flags 8"},
       {"table past the end", edit([](Bytes& b) { put32(b, 16, 0xFFFFFFF0u); }), "the table needs"},
@@ -89,7 +108,7 @@ TEST_F(BundleDamageTest, EachDamageIsAnErrorNamingTheFile) {
          b[find(b, "base") - 2] = 3;  // "bas", leaving one byte of the table unread
        }),
        "the table has 1 stray bytes at its end"},
-      {"no bundle name", edit([&](Bytes& b) { b[32] = 0; }), "the bundle has no name"},
+      {"no bundle name", edit([&](Bytes& b) { b[bundleformat::kHeaderSize] = 0; }), "the bundle has no name"},
       {"sprite rect not finite", edit([&](Bytes& b) { put32(b, firstSpriteCount(b) + 4 + 3, 0x7FC00000u); }),
        "sprite 's' of asset 'assets/x1.png' holds a number that is not finite"},
       {"sprite without size", edit([&](Bytes& b) { put32(b, firstSpriteCount(b) + 4 + 3 + 8, 0); }),
@@ -110,6 +129,7 @@ TEST_F(BundleDamageTest, EachDamageIsAnErrorNamingTheFile) {
   size_t second = find(dup, "x2.txt");
   const char* same = "x1.png";
   std::copy(same, same + 6, dup.begin() + long(second));
+  seal(dup);
   test::writeBytes(file("dup"), dup);
   errors.clear();
   EXPECT_EQ(AssetBundle::LoadFromFile(file("dup")), nullptr);
@@ -122,7 +142,8 @@ TEST_F(BundleDamageTest, EachDamageIsAnErrorNamingTheFile) {
   EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
-// Every byte of a small bundle flipped in turn: the bundle is refused or opens and loads cleanly.
+// Every byte of a small bundle flipped in turn: refused by its checksum; with the checksum made to
+// match, the bundle is refused or opens and loads cleanly.
 TEST_F(BundleDamageTest, FlippedBytesNeverCrash) {
   const Bytes g = good();
   int refused = 0, opened = 0;
@@ -130,6 +151,13 @@ TEST_F(BundleDamageTest, FlippedBytesNeverCrash) {
     for (uint8_t mask : {uint8_t(0xFF), uint8_t(0x01), uint8_t(0x80)}) {
       Bytes b = g;
       b[i] ^= mask;
+      errors.clear();
+      ASSERT_EQ(AssetBundle::LoadFromMemory(b), nullptr) << "byte " << i;
+      ASSERT_EQ(errors.size(), 1u);
+      if (i >= bundleformat::kChecksumOffset) {
+        EXPECT_NE(errors[0].find("the checksum does not match"), std::string::npos) << errors[0];
+      }
+      seal(b);
       errors.clear();
       AssetBundle* bundle = AssetBundle::LoadFromMemory(b);
       if (!bundle) {
@@ -157,9 +185,15 @@ TEST_F(BundleDamageTest, InputsTheFuzzerFoundStayHandled) {
     Bytes b = test::readBytes(entry.path().string());
     ++inputs;
     if (b.size() >= 8 && std::equal(b.begin(), b.begin() + 8, bundleformat::kMagic)) {
+      errors.clear();
       if (AssetBundle* bundle = AssetBundle::LoadFromMemory(b)) {
         bundle->LoadAllAssets();
         bundle->Unload(true);
+      }
+      // A seed in an old format or with a stale checksum would stop at the header and test nothing.
+      for (const std::string& e : errors) {
+        EXPECT_EQ(e.find("format version"), std::string::npos) << e;
+        EXPECT_EQ(e.find("checksum"), std::string::npos) << e;
       }
       continue;
     }

@@ -44,6 +44,8 @@ local function download(url, path)
       coroutine.step()
     end
   end
+  -- The last progress report is handed to the main thread before isDone turns true: let it arrive.
+  coroutine.step()
   loader:Destroy()
   return problem
 end

@@ -2,6 +2,7 @@
 local cjson = require "cjson"
 local Greeter = require "Game.Greeter"
 local HotUpdate = require "Update.HotUpdate"
+local Sound = require "Game.Sound"
 local RewardedAd = require "Game.RewardedAd"
 
 LuaGame = {}
@@ -25,6 +26,7 @@ function LuaGame.Start()
   end)
 
   UpdateBeat:Add(function() frames = frames + 1 end)
+  Sound.Start()
   -- Through the stand-in ad SDK when run with --java-classpath; the stub side only logs the calls.
   RewardedAd.Start()
   coroutine.start(function()
@@ -38,7 +40,7 @@ function LuaGame.Start()
       coroutine.wait(0.05)
       waited = waited + 0.05
     end
-    Application.Quit(0)
+    Sound.WhenDone(function() Application.Quit(0) end)
   end)
 end
 

@@ -1,0 +1,54 @@
+// Advancing 10,000 running float tweens (OutQuad, looping forever) once a frame, against a plain loop
+// that applies the same easing to 10,000 floats.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine/core/Player.h"
+#include "engine/tween/Tweens.h"
+
+namespace {
+
+constexpr int kCount = 10000;
+constexpr double kDt = 1.0 / 60;
+
+void BM_Tweens_Baseline(benchmark::State& state) {
+  std::vector<float> values(kCount, 0.f), from(kCount), to(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    from[size_t(i)] = float(i);
+    to[size_t(i)] = float(i) + 10;
+  }
+  double elapsed = 0;
+  for (auto _ : state) {
+    elapsed += kDt;
+    float t = float(elapsed - std::floor(elapsed));  // one-second loops
+    for (size_t i = 0; i < values.size(); ++i)
+      values[i] = from[i] + (to[i] - from[i]) * korva::evaluateEase(korva::Ease::OutQuad, t);
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Tweens_Baseline);
+
+void BM_Tweens(benchmark::State& state) {
+  korva::resetEngine();
+  std::vector<float> values(kCount, 0.f);
+  for (int i = 0; i < kCount; ++i) {
+    float* v = &values[size_t(i)];
+    *v = float(i);
+    korva::Tweens::To<float>([v] { return *v; }, [v](float x) { *v = x; }, float(i) + 10, 1.f)
+        ->SetEase(korva::Ease::OutQuad)
+        .SetLoops(-1);
+  }
+  korva::TweenRunner::update(0, 0);  // the tweens take their start values
+  for (auto _ : state) {
+    korva::TweenRunner::update(kDt, kDt);
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["running"] = korva::TweenRunner::count();
+  korva::resetEngine();
+}
+BENCHMARK(BM_Tweens);
+
+}  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// Draws the engine's frames: every enabled camera by depth (into the screen or its render texture),
+// with the sprite renderers and camera canvases it sees sorted by sorting layer and order, then the
+// overlay canvases over everything. Runs as the frame's render step, after LateUpdate and the UI
+// rebuild (FramePhase::UILayout is the pre-render hook) and before end-of-frame routines.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/ImageCodec.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/GLRenderer.h"
+#include "engine/render/RenderSurface.h"
+
+namespace korva {
+
+class Camera;
+class Material;
+class SpriteRenderer;
+
+class RenderSystem {
+ public:
+  explicit RenderSystem(std::unique_ptr<RenderSurface> surface);
+  ~RenderSystem();
+
+  // Starts drawing every frame into the surface (replacing a running renderer); returns it.
+  static RenderSystem* start(std::unique_ptr<RenderSurface> surface);
+  // Starts drawing headless at the screen's size; nullptr with `error` naming what is missing.
+  static RenderSystem* startHeadless(std::string& error);
+  // Stops drawing and frees the GL context.
+  static void stop();
+  // The running renderer, or nullptr (`korva run --no-render`, tests without drawing).
+  static RenderSystem* current();
+  // The UI toolkit's source of canvases, asked once per frame (kept across start and stop).
+  static void setUiLayerSource(UiLayerSource source);
+
+  // Draws one frame now (the render step calls this).
+  void renderFrame();
+  // Draws one camera now, into its target, with the canvases of the last frame.
+  void renderCamera(Camera& camera);
+  // The screen as last drawn (rows bottom-up).
+  ImageData captureScreen();
+  // Writes the screen as last drawn to a PNG file; false with `error`.
+  bool writeScreenshot(const std::string& path, std::string& error);
+  // Copies a rectangle of the active target into the texture at (destX, destY).
+  bool readPixelsInto(Texture2D& texture, Rect source, int destX, int destY);
+
+  GLRenderer& gl() { return *m_gl; }
+  RenderSurface& surface() { return *m_surface; }
+
+ private:
+  struct Item;
+  void drawCamera(Camera& camera, const std::vector<UiLayer>& layers,
+                  const std::vector<SpriteRenderer*>& sprites);
+  void drawItems(std::vector<Item>& items, const Matrix4x4& viewProjection);
+  void bindScreen();
+  std::vector<SpriteRenderer*> visibleSprites() const;
+  bool bindRenderTexture(class RenderTexture& texture);
+  DrawList& spriteList(size_t index);
+
+  std::unique_ptr<RenderSurface> m_surface;
+  std::unique_ptr<GLRenderer> m_gl;
+  std::unique_ptr<Material> m_spriteMaterial;
+  std::vector<std::unique_ptr<DrawList>> m_spriteLists;
+  std::vector<UiLayer> m_layers;
+  int m_hook = 0;
+};
+
+}  // namespace korva

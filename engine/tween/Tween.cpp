@@ -1,0 +1,217 @@
+#include "engine/tween/Tween.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/tween/Sequence.h"
+
+namespace korva {
+
+Tween& Tween::SetEase(Ease ease) {
+  m_ease = ease;
+  return *this;
+}
+
+Tween& Tween::SetLoops(int loops, LoopType type) {
+  m_loops = loops < 0 ? -1 : (loops == 0 ? 1 : loops);
+  m_loopType = type;
+  return *this;
+}
+
+Tween& Tween::SetDelay(float seconds) {
+  m_delay = seconds > 0 ? seconds : 0;
+  if (!m_begun) m_delayLeft = m_delay;
+  return *this;
+}
+
+Tween& Tween::SetUpdate(bool unscaledTime) {
+  m_unscaled = unscaledTime;
+  return *this;
+}
+
+Tween& Tween::SetTarget(Object* target) {
+  extras().target = target;
+  m_hasTarget = target != nullptr;
+  return *this;
+}
+
+Tween& Tween::SetRelative(bool relative) {
+  m_relative = relative;
+  return *this;
+}
+
+Tween& Tween::OnUpdate(Callback fn) {
+  extras().onUpdate = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
+  return *this;
+}
+
+Tween& Tween::OnStepComplete(Callback fn) {
+  extras().onStep = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
+  return *this;
+}
+
+Tween& Tween::OnComplete(Callback fn) {
+  extras().onComplete = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
+  return *this;
+}
+
+Tween& Tween::OnKill(Callback fn) {
+  extras().onKill = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
+  return *this;
+}
+
+float Tween::Duration(bool includeLoops) const {
+  if (!includeLoops) return m_duration;
+  return m_loops < 0 ? -1.f : m_duration * float(m_loops);
+}
+
+float Tween::Elapsed(bool includeLoops) const {
+  if (includeLoops || m_duration <= 0) return float(m_elapsed);
+  double loopStart = double(m_duration) * std::min(m_completedLoops, m_loops < 0 ? m_completedLoops : m_loops - 1);
+  return float(m_elapsed - loopStart);
+}
+
+void Tween::fire(Shared Extras::*which) {
+  if (!m_extras) return;
+  Shared keep = (*m_extras).*which;
+  if (keep && *keep) (*keep)();
+}
+
+void Tween::place(double elapsed) {
+  const double d = m_duration;
+  // Most frames stay inside the loop of the last placement: no loop bookkeeping, no completion check.
+  if (m_loopStart >= 0 && elapsed >= m_loopStart && elapsed < m_loopStart + d) {
+    m_elapsed = elapsed;
+    float t = float(elapsed - m_loopStart) * m_inverse;
+    render(m_backwards ? 1 - t : t, m_completedLoops);
+    if (m_extras) fire(&Extras::onUpdate);
+    return;
+  }
+  const double total = m_loops < 0 ? std::numeric_limits<double>::infinity() : d * m_loops;
+  if (elapsed < 0) elapsed = 0;
+  if (elapsed >= total) {
+    if (m_complete) return;  // already at the end (a sequence places finished children again)
+    elapsed = total;
+  }
+  m_complete = false;
+  m_elapsed = elapsed;
+  int loop = 0;
+  float t = 1;
+  if (d > 0) {
+    loop = int(std::floor(elapsed / d));
+    t = float((elapsed - loop * d) / d);
+    if (m_loops >= 0 && loop >= m_loops) {
+      loop = m_loops - 1;
+      t = 1;
+    }
+  } else if (m_loops >= 0) {
+    loop = m_loops - 1;
+  }
+  // Loops passed since the last placement end with their step callback (a rewind just resets the count).
+  if (loop < m_completedLoops) m_completedLoops = loop;
+  while (m_completedLoops < loop && !m_killed) {
+    ++m_completedLoops;
+    fire(&Extras::onStep);
+  }
+  if (m_killed) return;
+  bool backwards = m_loopType == LoopType::Yoyo && (loop % 2) == 1;
+  // Remember the loop being played for the quick path; the end of the last loop is outside it.
+  m_backwards = backwards;
+  m_loopStart = d > 0 && t < 1 ? d * loop : -1;
+  m_inverse = d > 0 ? float(1 / d) : 0;
+  render(backwards ? 1 - t : t, loop);
+  fire(&Extras::onUpdate);
+  if (!m_killed && elapsed >= total) finish();
+}
+
+void Tween::finish() {
+  m_complete = true;
+  m_completedLoops = m_loops;
+  fire(&Extras::onComplete);
+  // Inside a sequence a finished tween stays, so that a loop of the sequence can play it again.
+  if (!m_inSequence && !m_killed) {
+    m_killed = true;
+    killChildren();
+    fire(&Extras::onKill);
+  }
+}
+
+bool Tween::advance(double dt) {
+  if (m_killed) return false;
+  if (targetGone()) {
+    Kill(false);
+    return false;
+  }
+  if (m_paused || m_complete) return true;
+  if (m_delayLeft > 0) {
+    m_delayLeft -= float(dt);
+    if (m_delayLeft > 0) return true;
+    dt = -double(m_delayLeft);
+    m_delayLeft = 0;
+  }
+  if (!m_begun) {
+    m_begun = true;
+    begin();
+  }
+  place(m_elapsed + dt);
+  return !m_killed;
+}
+
+void Tween::Kill(bool complete) {
+  if (m_killed) return;
+  if (complete && !m_complete && m_loops >= 0 && !targetGone()) {
+    if (!m_begun) {
+      m_begun = true;
+      begin();
+    }
+    m_delayLeft = 0;
+    place(double(m_duration) * m_loops);
+    if (m_killed) return;
+  }
+  m_killed = true;
+  killChildren();
+  fire(&Extras::onKill);
+}
+
+void Tween::Complete() {
+  if (m_killed || m_complete || m_loops < 0) return;
+  if (!m_begun) {
+    m_begun = true;
+    begin();
+  }
+  m_delayLeft = 0;
+  place(double(m_duration) * m_loops);
+}
+
+void Tween::Pause() {
+  m_paused = true;
+}
+
+void Tween::Play() {
+  m_paused = false;
+}
+
+void Tween::Restart() {
+  if (m_killed) return;
+  m_complete = false;
+  m_paused = false;
+  m_delayLeft = m_delay;
+  m_completedLoops = 0;
+  m_elapsed = 0;
+  m_loopStart = -1;
+  if (m_begun) place(0);
+}
+
+void Tween::Goto(float seconds) {
+  if (m_killed) return;
+  m_loopStart = -1;
+  if (!m_begun) {
+    m_begun = true;
+    begin();
+  }
+  m_delayLeft = 0;
+  m_complete = false;
+  place(seconds);
+}
+
+}  // namespace korva

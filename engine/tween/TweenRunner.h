@@ -1,0 +1,25 @@
+#pragma once
+// The running tweens: advanced once a frame, after Update, on game or unscaled time.
+#include <cstddef>
+
+#include "engine/tween/Tween.h"
+
+namespace korva {
+
+class TweenRunner {
+ public:
+  // Starts running a tween; it first moves on the next frame (this frame it only takes its start state).
+  static void add(const TweenPtr& tween);
+  // Advances every running tween by its kind of frame time; the frame loop calls it after Update.
+  static void update(double deltaTime, double unscaledDeltaTime);
+  // Kills every tween attached to target (with completion when asked); returns how many.
+  static int Kill(Object* target, bool complete = false);
+  // Kills every running tween; returns how many.
+  static int KillAll(bool complete = false);
+  // Running tweens attached to target (all running tweens for nullptr).
+  static int count(Object* target = nullptr);
+  // Drops every tween without callbacks (engine reset).
+  static void clear();
+};
+
+}  // namespace korva

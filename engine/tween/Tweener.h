@@ -1,0 +1,54 @@
+#pragma once
+// A tween of one value through a getter and a setter: floats, doubles, integers (signed, unsigned, 64-bit),
+// vectors, colours, quaternions, rectangles and text. The start value is read when the tween starts (after its delay) unless given.
+#include <functional>
+#include <memory>
+
+#include "engine/tween/Tween.h"
+#include "engine/tween/TweenValues.h"
+
+namespace korva {
+
+template <class T>
+class Tweener : public Tween {
+ public:
+  using Getter = std::function<T()>;
+  using Setter = std::function<void(T)>;
+  Tweener(Getter get, Setter set, T end, float duration)
+      : Tween(duration), m_set(std::move(set)), m_end(end), m_get(std::move(get)) {}
+
+  // Starts from this value instead of reading the getter.
+  Tweener& ChangeStartValue(T start) {
+    m_start = start;
+    m_startGiven = true;
+    return *this;
+  }
+  // Changes the end value (relative tweens add it to the start when they start).
+  Tweener& ChangeEndValue(T end) {
+    m_end = end;
+    return *this;
+  }
+  T startValue() const { return m_start; }
+  T endValue() const { return m_to; }
+
+ protected:
+  void begin() override {
+    if (!m_startGiven && m_get) m_start = m_get();
+    m_to = relative() ? tweenvalues::relativeEnd(m_start, m_end) : m_end;
+  }
+  void render(float t, int loop) override {
+    T v = tweenvalues::lerp(m_start, m_to, evaluateEase(ease(), t));
+    if (loop > 0 && loopType() == LoopType::Incremental) v = tweenvalues::shift(m_start, m_to, v, loop);
+    if (m_set) m_set(v);
+  }
+
+ private:
+  T m_start{};   // read every frame, with the setter, right after the base's hot fields
+  T m_to{};
+  Setter m_set;
+  T m_end{};
+  bool m_startGiven = false;
+  Getter m_get;
+};
+
+}  // namespace korva

@@ -1,0 +1,89 @@
+#pragma once
+// The phases of a pack, in order: read the project, plan the bundles, link their dependencies, write
+// the bundles, then the settings, the manifest and the catalogue (last, so that an interrupted pack
+// leaves the previous game loadable). Internal to the packer.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <cstdint>
+#include <vector>
+
+#include "engine/bundle/BundleFormat.h"
+#include "tools/lib/Packer.h"
+
+namespace korva::tools::packer {
+
+namespace fs = std::filesystem;
+
+// A bundle rule of korva.json: assets whose path matches one of the globs go to the bundle.
+struct Rule {
+  std::string bundle;
+  std::vector<std::string> globs;
+};
+
+// What korva.json says, checked.
+struct Project {
+  fs::path root;
+  std::string settingsText = "{}";  // the "settings" object as JSON text
+  std::string scriptFolder = "lua";
+  std::string scriptBundle = "scripts";
+  int folderDepth = 2;
+  std::vector<Rule> rules;
+};
+
+struct Asset {
+  std::string path;  // asset path ("assets/..." lowercase, or a script key)
+  std::string kind;
+  std::string bytes;
+  std::vector<SpriteEntry> sprites;
+  std::string source;  // file it came from, for messages
+  // What the input cache compares: the file's size and time, and those of a picture's sprite list.
+  bool loaded = false;  // bytes (and sprites) are read; files are read only when their bundle is built
+  uint64_t size = 0;
+  int64_t mtime = 0;
+  int64_t ctime = 0;   // changes on every write or rename, whatever a tool does to the mtime
+  uint64_t inode = 0;
+  int64_t sidecarSize = -1, sidecarTime = 0;  // -1: no "<file>.sprites.json"
+};
+
+struct BundlePlan {
+  std::string name;
+  std::vector<Asset> assets;
+  std::set<std::string> dependencies;
+};
+
+// Every bundle of the game with its assets, and what each prefab or material names.
+struct Plan {
+  std::map<std::string, BundlePlan> bundles;
+  std::map<std::string, std::set<std::string>> references;  // asset path -> asset paths it names
+};
+
+// Reads an asset's file when it is not read yet: checks that pictures, sounds and fonts decode and
+// reads a picture's sprites. Throws PackError naming the file.
+void loadAsset(Asset& asset);
+// A hash of what a bundle is made from (names, kinds, file sizes and times, dependencies): a bundle
+// whose key matches the last pack's need not be built again.
+uint64_t inputKey(const BundlePlan& bundle);
+
+// Reads and checks korva.json (every key of the wrong type is an error naming it); throws PackError.
+Project readProject(const fs::path& root);
+// Collects the scripts and the content into bundles; throws PackError naming the file.
+Plan planBundles(const Project& project);
+// Gives each bundle the bundles of the assets its prefabs and materials name.
+void linkDependencies(Plan& plan);
+
+// Why a bundle name may not be used, or the empty text: the rules of update package names.
+std::string bundleNameProblem(std::string_view name);
+// Glob over '/'-separated paths: "**" matches any number of segments, "*" and "?" stay inside one.
+bool globMatch(std::string_view pattern, std::string_view path);
+
+// Reads a whole file; throws PackError naming it.
+std::string readFile(const fs::path& p);
+// Replaces a file atomically unless it already holds exactly these bytes; true when written.
+// Throws PackError naming the file.
+bool replaceFile(const fs::path& file, std::span<const uint8_t> bytes);
+
+}  // namespace korva::tools::packer

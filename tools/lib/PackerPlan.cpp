@@ -1,0 +1,377 @@
+// Collecting a project's scripts and content into planned bundles.
+#include <sys/stat.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <nlohmann/json.hpp>
+
+#include "binding/State.h"
+#include "engine/assets/AudioCodec.h"
+#include "engine/assets/Font.h"
+#include "engine/assets/ImageCodec.h"
+#include "engine/scene/LoadError.h"
+#include "engine/scene/Prefab.h"
+#include "host/assets/CAssetManager.h"
+#include "host/assets/Text.h"
+#include "tools/lib/PackerPhases.h"
+
+namespace korva::tools::packer {
+
+using json = nlohmann::json;
+
+bool globMatch(std::string_view pat, std::string_view s) {
+  if (pat.empty()) return s.empty();
+  if (pat.substr(0, 2) == "**") {
+    std::string_view rest = pat.substr(2);
+    // A trailing "**" takes everything below.
+    if (rest.empty()) return true;
+    if (rest[0] == '/') rest = rest.substr(1);
+    for (size_t i = 0; i <= s.size(); ++i)
+      if ((i == 0 || s[i - 1] == '/') && globMatch(rest, s.substr(i))) return true;
+    return globMatch(rest, s);
+  }
+  if (pat[0] == '*') {
+    for (size_t i = 0; i <= s.size(); ++i) {
+      if (globMatch(pat.substr(1), s.substr(i))) return true;
+      if (i < s.size() && s[i] == '/') break;
+    }
+    return false;
+  }
+  if (s.empty()) return false;
+  if (pat[0] == '?' ? s[0] != '/' : pat[0] == s[0]) return globMatch(pat.substr(1), s.substr(1));
+  return false;
+}
+
+namespace {
+
+std::string kindOf(const std::string& ext) {
+  static const std::map<std::string, std::string> kinds = {
+      {".png", "texture"}, {".jpg", "texture"}, {".jpeg", "texture"},
+      {".wav", "audio"},   {".ogg", "audio"},   {".mat", "material"},
+      {".ttf", "font"},    {".otf", "font"},    {".prefab", "prefab"}};
+  auto it = kinds.find(ext);
+  return it == kinds.end() ? "text" : it->second;
+}
+
+Vector2 vec2(const json& j, Vector2 def) {
+  return j.is_array() && j.size() == 2 ? Vector2{j[0].get<float>(), j[1].get<float>()} : def;
+}
+
+// Reads the image size from a PNG or JPEG header (the sprite of a whole picture needs it).
+bool imageSize(const std::string& bytes, int& w, int& h) {
+  auto u8 = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() >= 24 && bytes.compare(1, 3, "PNG") == 0) {
+    w = (u8(16) << 24) | (u8(17) << 16) | (u8(18) << 8) | u8(19);
+    h = (u8(20) << 24) | (u8(21) << 16) | (u8(22) << 8) | u8(23);
+    return true;
+  }
+  for (size_t i = 2; i + 9 < bytes.size();) {
+    if (u8(i) != 0xFF) return false;
+    unsigned char marker = u8(i + 1);
+    size_t len = (u8(i + 2) << 8) | u8(i + 3);
+    if (marker >= 0xC0 && marker <= 0xC3) {
+      h = (u8(i + 5) << 8) | u8(i + 6);
+      w = (u8(i + 7) << 8) | u8(i + 8);
+      return true;
+    }
+    i += 2 + len;
+  }
+  return false;
+}
+
+// Sprites of a picture: from "<file>.sprites.json" when present, else one sprite named after the file.
+std::vector<SpriteEntry> spritesOf(const fs::path& file, const std::string& bytes) {
+  fs::path side = file;
+  side += ".sprites.json";
+  int w = 0, h = 0;
+  bool sized = imageSize(bytes, w, h);
+  if (!fs::exists(side)) {
+    if (!sized) return {};
+    SpriteEntry e;
+    e.name = file.stem().string();
+    e.rect = Rect(0, 0, float(w), float(h));
+    return {e};
+  }
+  json doc;
+  try {
+    doc = json::parse(readFile(side));
+  } catch (const json::exception& e) {
+    throw PackError("Failed to read '" + side.string() + "': " + e.what());
+  }
+  std::vector<SpriteEntry> out;
+  try {
+    for (const json& s : doc.at("sprites")) {
+      SpriteEntry e;
+      e.name = s.at("name").get<std::string>();
+      const json& r = s.at("rect");
+      e.rect = Rect(r.at(0).get<float>(), r.at(1).get<float>(), r.at(2).get<float>(), r.at(3).get<float>());
+      e.pivot = vec2(s.value("pivot", json()), {0.5f, 0.5f});
+      if (s.contains("border")) {
+        const json& b = s["border"];
+        e.border =
+            Vector4(b.at(0).get<float>(), b.at(1).get<float>(), b.at(2).get<float>(), b.at(3).get<float>());
+      }
+      e.pixelsPerUnit = s.value("pixelsPerUnit", 100.f);
+      if (sized && (e.rect.x < 0 || e.rect.y < 0 || e.rect.xMax() > w || e.rect.yMax() > h))
+        throw PackError("Failed to read '" + side.string() + "': sprite '" + e.name + "' lies outside the " +
+                        std::to_string(w) + "x" + std::to_string(h) + " picture");
+      out.push_back(std::move(e));
+    }
+  } catch (const json::exception& e) {
+    throw PackError("Failed to read '" + side.string() + "': " + e.what());
+  }
+  return out;
+}
+
+// Every string in a prefab or material file that names an asset of the project.
+void collectReferences(const json& j, const std::unordered_set<std::string>& known, std::set<std::string>& out) {
+  if (j.is_string()) {
+    std::string s = host::toLower(j.get<std::string>());
+    s = s.substr(0, s.find('#'));  // "atlas.png#sprite" names the atlas
+    if (known.count(s)) out.insert(s);
+  } else if (j.is_structured()) {
+    for (const json& v : j) collectReferences(v, known, out);
+  }
+}
+
+std::string defaultBundle(const std::string& rel, int depth) {
+  // rel is relative to assets/; its folder, cut to `depth` levels, names the bundle.
+  std::string folder = fs::path(rel).parent_path().generic_string();
+  if (folder.empty()) return "main";
+  std::string out;
+  int level = 0;
+  size_t pos = 0;
+  while (pos <= folder.size() && level < depth) {
+    size_t slash = folder.find('/', pos);
+    if (slash == std::string::npos) slash = folder.size();
+    if (!out.empty()) out += '/';
+    out += folder.substr(pos, slash - pos);
+    ++level;
+    pos = slash + 1;
+  }
+  return host::toLower(out);
+}
+
+// The path of a file found below folder (so beginning with it), relative to it: cut from the front
+// rather than through fs::relative, which asks the file system about every part of both paths.
+std::string below(const fs::path& folder, const fs::path& file) {
+  const std::string& f = file.native();
+  const std::string& d = folder.native();
+  if (f.size() > d.size() && f.compare(0, d.size(), d) == 0) {
+    size_t from = d.size();
+    while (from < f.size() && f[from] == '/') ++from;
+    return f.substr(from);
+  }
+  return file.lexically_relative(folder).generic_string();
+}
+
+// Pictures, sounds and fonts are decoded here, so a broken one is found at pack time with its file
+// rather than when the game first loads it.
+void checkDecodes(const Asset& a) {
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(a.bytes.data()), a.bytes.size());
+  std::string error;
+  bool ok = true;
+  if (a.kind == "texture") {
+    ImageData image;
+    ok = decodeImage(bytes, image, error);
+  } else if (a.kind == "audio") {
+    AudioData audio;
+    ok = decodeAudio(bytes, audio, error);
+  } else if (a.kind == "font") {
+    ok = Font::validate(bytes, error);
+  }
+  if (!ok) throw PackError("Failed to pack '" + a.source + "': " + error);
+}
+
+// Asset path -> the file it came from, to refuse two files of one path.
+using Owners = std::unordered_map<std::string, std::string>;
+
+// Sorts by the path text (byte order), which is cheaper than fs::path's part-by-part order.
+void sortByName(std::vector<fs::path>& files) {
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+}
+
+void addAsset(Plan& plan, Owners& owner, const std::string& bundle, Asset a) {
+  if (auto [it, fresh] = owner.emplace(a.path, a.source); !fresh)
+    throw PackError("Failed to pack '" + a.source + "': its asset path '" + a.path + "' is also used by '" +
+                    it->second + "'");
+  BundlePlan& b = plan.bundles[bundle];
+  b.name = bundle;
+  b.assets.push_back(std::move(a));
+}
+
+// Scripts: module "Update/LuaGame" from lua/Update/LuaGame.lua, keyed as the script reader asks.
+// An asset of a file, with the file's size and time, not yet read.
+Asset fileAsset(std::string path, std::string kind, const fs::path& file) {
+  Asset a;
+  a.path = std::move(path);
+  a.kind = std::move(kind);
+  a.source = file.string();
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0)
+    throw PackError("Failed to read '" + a.source + "': " + std::strerror(errno));
+  a.size = uint64_t(st.st_size);
+  a.mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  a.ctime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  a.inode = uint64_t(st.st_ino);
+  if (a.kind == "texture") {
+    fs::path side = file;
+    side += ".sprites.json";
+    if (::stat(side.c_str(), &st) == 0) {
+      a.sidecarSize = int64_t(st.st_size);
+      a.sidecarTime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    }
+  }
+  return a;
+}
+
+void planScripts(const Project& project, Plan& plan, Owners& owner) {
+  fs::path scripts = project.root / project.scriptFolder;
+  std::vector<fs::path> files;
+  if (fs::is_directory(scripts))
+    for (const auto& entry : fs::recursive_directory_iterator(scripts))
+      if (entry.is_regular_file() && entry.path().extension() == ".lua") files.push_back(entry.path());
+  sortByName(files);
+  for (const fs::path& f : files) {
+    std::string module = below(scripts, f);
+    module.resize(module.size() - 4);
+    auto name = host::CAssetManager::scriptName(module);
+    addAsset(plan, owner, project.scriptBundle, fileAsset(name.key, "text", f));
+  }
+  // The binding layer's own base script always travels with the game's scripts.
+  auto name = host::CAssetManager::scriptName(binding::kBaseScriptName);
+  Asset base{name.key, "text", std::string(binding::embeddedBaseScript()), {}, "the base script"};
+  base.loaded = true;
+  addAsset(plan, owner, project.scriptBundle, std::move(base));
+}
+
+// Content under assets/: each file with its kind, sprites and the assets it names.
+void planContent(const Project& project, Plan& plan, Owners& owner) {
+  fs::path assetsRoot = project.root / "assets";
+  std::vector<fs::path> files;
+  if (fs::is_directory(assetsRoot))
+    for (const auto& entry : fs::recursive_directory_iterator(assetsRoot)) {
+      std::string fname = entry.path().filename().string();
+      if (!entry.is_regular_file() || fname.starts_with(".") || host::endsWith(fname, ".sprites.json"))
+        continue;
+      files.push_back(entry.path());
+    }
+  sortByName(files);
+  std::unordered_set<std::string> known;
+  known.reserve(files.size());
+  owner.reserve(owner.size() + files.size());
+  for (const fs::path& f : files) known.insert("assets/" + host::toLower(below(assetsRoot, f)));
+  for (const fs::path& f : files) {
+    std::string rel = below(assetsRoot, f);
+    std::string path = "assets/" + host::toLower(rel);
+    std::string ext = host::toLower(f.extension().string());
+    Asset a = fileAsset(path, kindOf(ext), f);
+    // Prefabs and materials are read now: what they name decides the bundles' dependencies.
+    if (a.kind == "prefab" || a.kind == "material") loadAsset(a);
+    if (a.kind == "prefab") {
+      // The prefab reader checks the whole file and lists the assets it names.
+      try {
+        auto prefab = Prefab::FromText(a.bytes, f.string());
+        for (const std::string& ref : prefab->assetReferences()) {
+          std::string target = host::toLower(ref.substr(0, ref.find('#')));
+          if (!known.count(target))
+            throw PackError("Failed to pack '" + f.string() + "': it names '" + ref +
+                            "', which the project lacks");
+          plan.references[path].insert(target);
+        }
+      } catch (const LoadError& e) {
+        throw PackError(e.what());
+      }
+    } else if (a.kind == "material") {
+      try {
+        collectReferences(json::parse(a.bytes), known, plan.references[path]);
+      } catch (const json::exception& e) {
+        throw PackError("Failed to read '" + f.string() + "': " + e.what());
+      }
+    }
+    std::string bundle;
+    for (const Rule& r : project.rules)
+      for (const std::string& g : r.globs)
+        if (bundle.empty() && globMatch(g, path)) bundle = r.bundle;
+    if (bundle.empty()) {
+      bundle = defaultBundle(rel, project.folderDepth);
+      if (std::string why = bundleNameProblem(bundle); !why.empty())
+        throw PackError("Failed to pack '" + f.string() + "': its folder gives the bundle name '" + bundle +
+                        "', which is not usable (" + why + "); give it a \"bundles\" rule in korva.json");
+    }
+    addAsset(plan, owner, bundle, std::move(a));
+  }
+}
+
+}  // namespace
+
+void loadAsset(Asset& a) {
+  if (a.loaded) return;
+  a.bytes = readFile(a.source);
+  checkDecodes(a);
+  if (a.kind == "texture") a.sprites = spritesOf(a.source, a.bytes);
+  a.loaded = true;
+}
+
+uint64_t inputKey(const BundlePlan& b) {
+  XXH64_state_t* state = XXH64_createState();
+  XXH64_reset(state, 0);
+  auto add = [&](const void* p, size_t n) { XXH64_update(state, p, n); };
+  auto text = [&](std::string_view s) {
+    uint64_t n = s.size();
+    add(&n, sizeof n);
+    add(s.data(), s.size());
+  };
+  // The format version and this file's own version: either changing invalidates every entry.
+  const uint32_t versions[] = {bundleformat::kVersion, 1};
+  add(versions, sizeof versions);
+  text(b.name);
+  for (const std::string& d : b.dependencies) text(d);
+  for (const Asset& a : b.assets) {
+    text(a.path);
+    text(a.kind);
+    text(a.source);
+    if (a.loaded && a.mtime == 0) text(a.bytes);  // no file (the base script): its text is the input
+    const int64_t stamp[] = {int64_t(a.size), a.mtime, a.ctime, int64_t(a.inode), a.sidecarSize, a.sidecarTime};
+    add(stamp, sizeof stamp);
+  }
+  uint64_t key = XXH64_digest(state);
+  XXH64_freeState(state);
+  return key;
+}
+
+Plan planBundles(const Project& project) {
+  Plan plan;
+  Owners owner;
+  planScripts(project, plan, owner);
+  planContent(project, plan, owner);
+  // A bundle's name is its file path, so no bundle may be named like the folder of another.
+  for (auto& [name, b] : plan.bundles) {
+    auto next = plan.bundles.lower_bound(name + "/");
+    if (next != plan.bundles.end() && next->first.starts_with(name + "/"))
+      throw PackError("Failed to pack '" + project.root.string() + "': bundle '" + name + "' (from '" +
+                      b.assets.front().source + "') would be a file where bundle '" + next->first +
+                      "' needs a folder; give one of them another name with a \"bundles\" rule in korva.json");
+  }
+  return plan;
+}
+
+void linkDependencies(Plan& plan) {
+  if (plan.references.empty()) return;  // nothing names anything
+  size_t assets = 0;
+  for (auto& [name, b] : plan.bundles) assets += b.assets.size();
+  std::unordered_map<std::string, std::string> bundleOf;
+  bundleOf.reserve(assets);
+  for (auto& [name, b] : plan.bundles)
+    for (const Asset& a : b.assets) bundleOf[a.path] = name;
+  for (auto& [path, refs] : plan.references)
+    for (const std::string& r : refs)
+      if (bundleOf[r] != bundleOf[path]) plan.bundles[bundleOf[path]].dependencies.insert(bundleOf[r]);
+}
+
+}  // namespace korva::tools::packer

@@ -1,0 +1,115 @@
+#include "tools/lib/RunRender.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/assets/TextAsset.h"
+#include "engine/core/Player.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/render/RenderStats.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Shader.h"
+#include "host/assets/CAssetManager.h"
+
+namespace korva::tools {
+
+namespace {
+std::string perFrame(int64_t total, int64_t frames, int64_t most) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f (max %lld)", frames ? double(total) / double(frames) : 0.0,
+                static_cast<long long>(most));
+  return buf;
+}
+}  // namespace
+
+RunRender::~RunRender() {
+  if (m_hook) Player::removeHook(m_hook);
+  Shader::setResolver(nullptr);
+  RenderSystem::stop();
+}
+
+// Shaders that are not built in are the game's `.shader` text assets, named by asset path
+// ("assets/shaders/wave.shader", or as the asset manager names assets, "shaders/wave"; the extension may
+// be left out), read through the asset manager like any asset.
+void RunRender::findShadersInAssets() {
+  Shader::setResolver([](std::string_view name) -> Shader* {
+    std::string url(name.starts_with("assets/") ? name.substr(7) : name);
+    if (!url.ends_with(".shader")) url += ".shader";
+    auto* text = objectCast<TextAsset>(host::CAssetManager::GetAsset(url, TextAsset::staticType()));
+    return text ? Shader::fromText(std::string(name), text->view(), "assets/" + url) : nullptr;
+  });
+}
+
+bool RunRender::start() {
+  if (m_opt.width > 0 && m_opt.height > 0) Screen::SetResolution(m_opt.width, m_opt.height);
+  RenderStats::get().reset();
+  findShadersInAssets();
+  if (!m_opt.render) {
+    if (!m_opt.screenshot.empty()) {
+      std::fprintf(stderr, "korva run: --screenshot needs drawing; drop --no-render\n");
+      return false;
+    }
+    // Nothing draws, but the UI still counts its rebuilds: close each frame's counters here.
+    if (m_opt.stats) m_hook = Player::addHook(FramePhase::Audio, [] { RenderStats::get().endFrame(); });
+    return true;
+  }
+  std::string error;
+  if (!RenderSystem::startHeadless(error)) {
+    std::fprintf(
+        stderr, "korva run: Failed to start the renderer: %s; run with --no-render to play without drawing\n",
+        error.c_str());
+    return false;
+  }
+  if (!m_opt.screenshot.empty() && m_opt.screenshotFrame > 0) {
+    // After the render step of the frame, before its end-of-frame routines change anything.
+    m_hook = Player::addHook(FramePhase::Audio, [this] {
+      if (!m_shot && Time::frameCount() == m_opt.screenshotFrame) shoot();
+    });
+  }
+  return true;
+}
+
+bool RunRender::shoot() {
+  m_shot = true;
+  RenderSystem* r = RenderSystem::current();
+  std::string error;
+  if (!r || !r->writeScreenshot(m_opt.screenshot, error)) {
+    std::fprintf(stderr, "korva run: Failed to write screenshot '%s': %s\n", m_opt.screenshot.c_str(),
+                 r ? error.c_str() : "nothing was drawn");
+    m_shotFailed = true;
+    return false;
+  }
+  std::fprintf(stderr, "korva run: screenshot of frame %lld written to %s\n",
+               static_cast<long long>(Time::frameCount()), m_opt.screenshot.c_str());
+  return true;
+}
+
+bool RunRender::finish() {
+  if (!m_opt.screenshot.empty() && !m_shot) {
+    if (m_opt.screenshotFrame > 0) {
+      std::fprintf(stderr, "korva run: Failed to write screenshot '%s': the run ended before frame %ld\n",
+                   m_opt.screenshot.c_str(), m_opt.screenshotFrame);
+      m_shotFailed = true;
+    } else {
+      shoot();
+    }
+  }
+  if (m_opt.stats) {
+    const RenderStats& s = RenderStats::get();
+    std::printf(
+        "render stats over %lld frames, per frame: draw calls %s, batches %s, rebuilt graphics %s, "
+        "uploaded bytes %s\n",
+        static_cast<long long>(s.frames), perFrame(s.total.drawCalls, s.frames, s.most.drawCalls).c_str(),
+        perFrame(s.total.batches, s.frames, s.most.batches).c_str(),
+        perFrame(s.total.rebuiltGraphics, s.frames, s.most.rebuiltGraphics).c_str(),
+        perFrame(s.total.uploadedBytes, s.frames, s.most.uploadedBytes).c_str());
+  }
+  if (m_hook) Player::removeHook(m_hook);
+  m_hook = 0;
+  Shader::setResolver(nullptr);
+  RenderSystem::stop();
+  return !m_shotFailed;
+}
+
+}  // namespace korva::tools
