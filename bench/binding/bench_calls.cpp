@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/binding/LuaLoop.h"
 #include "binding/Class.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
@@ -150,22 +151,8 @@ struct Fixture {
     resetEngine();
   }
 
-  void runLoop(benchmark::State& bs, const char* fn) {
-    lua_State* L = state->L();
-    lua_getglobal(L, fn);
-    const int f = lua_gettop(L);
-    for (auto _ : bs) {
-      lua_pushvalue(L, f);
-      if (lua_pcall(L, 0, 0, 0)) {
-        bs.SkipWithError(lua_tostring(L, -1));
-        break;
-      }
-    }
-    lua_settop(L, 0);
-    bs.SetItemsProcessed(bs.iterations() * kCalls);
-    bs.counters["ns_per_call"] = benchmark::Counter(
-        double(bs.iterations()) * kCalls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  }
+  void runLoop(benchmark::State& bs, const char* fn) { bench::runLuaLoop(bs, *state, fn, kCalls); }
+
 };
 
 Fixture& fixture() {

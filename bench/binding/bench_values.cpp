@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/binding/LuaLoop.h"
 #include "binding/Class.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
@@ -211,20 +212,8 @@ struct Fixture {
     )lua");
   }
 
-  void runLoop(benchmark::State& bs, const char* fn) {
-    lua_State* L = state->L();
-    lua_getglobal(L, fn);
-    const int f = lua_gettop(L);
-    for (auto _ : bs) {
-      lua_pushvalue(L, f);
-      if (lua_pcall(L, 0, 0, 0)) {
-        bs.SkipWithError(lua_tostring(L, -1));
-        break;
-      }
-    }
-    lua_settop(L, 0);
-    bs.SetItemsProcessed(bs.iterations() * kCalls);
-  }
+  void runLoop(benchmark::State& bs, const char* fn) { bench::runLuaLoop(bs, *state, fn, kCalls); }
+
 };
 
 Fixture& fixture() {
