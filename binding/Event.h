@@ -1,47 +1,10 @@
 #pragma once
-// An event list: listeners added by host code or scripts, called in order by Invoke. Scripts reach it
-// through binding::beginEvent (AddListener / RemoveListener / RemoveAllListeners / Invoke).
-#include <functional>
-#include <utility>
-#include <vector>
+// The event lists scripts reach through binding::beginEvent are the engine's own.
+#include "engine/core/EventList.h"
 
 namespace korva::binding {
 
 template <class... A>
-class Event {
- public:
-  using Listener = std::function<void(A...)>;
-
-  // Adds a listener; returns its id.
-  int AddListener(Listener listener) {
-    m_listeners.push_back({++m_nextId, std::move(listener)});
-    return m_nextId;
-  }
-  // Removes the listener with this id.
-  void RemoveListener(int id) {
-    std::erase_if(m_listeners, [id](const Entry& e) { return e.id == id; });
-  }
-  // Removes every listener for which pred(listener) is true; returns how many.
-  template <class Pred>
-  int RemoveListenersIf(Pred pred) {
-    return int(std::erase_if(m_listeners, [&](const Entry& e) { return pred(e.fn); }));
-  }
-  // Removes every listener.
-  void RemoveAllListeners() { m_listeners.clear(); }
-  // Calls every listener in the order added; listeners added or removed meanwhile take effect next time.
-  void Invoke(A... args) const {
-    auto listeners = m_listeners;
-    for (auto& e : listeners) e.fn(args...);
-  }
-  int listenerCount() const { return int(m_listeners.size()); }
-
- private:
-  struct Entry {
-    int id;
-    Listener fn;
-  };
-  std::vector<Entry> m_listeners;
-  int m_nextId = 0;
-};
+using Event = korva::EventList<A...>;
 
 }  // namespace korva::binding

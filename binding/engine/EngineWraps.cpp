@@ -26,6 +26,17 @@ void wrap_Engine(State& s) {
   wrap_Sprite(s);
   wrap_SpriteRenderer(s);
   wrap_Camera(s);
+  wrap_Canvas(s);
+  wrap_CanvasScaler(s);
+  wrap_CanvasGroup(s);
+  wrap_Graphic(s);
+  wrap_Effects(s);
+  wrap_Mask(s);
+  wrap_Image(s);
+  wrap_Text(s);
+  wrap_Button(s);
+  wrap_ScrollRect(s);
+  wrap_Layout(s);
 }
 
 }  // namespace korva::binding

@@ -27,6 +27,17 @@ void wrap_Material(State& s);
 void wrap_Sprite(State& s);
 void wrap_SpriteRenderer(State& s);
 void wrap_Camera(State& s);
+void wrap_Canvas(State& s);
+void wrap_CanvasScaler(State& s);
+void wrap_CanvasGroup(State& s);
+void wrap_Graphic(State& s);
+void wrap_Effects(State& s);
+void wrap_Mask(State& s);
+void wrap_Image(State& s);
+void wrap_Text(State& s);
+void wrap_Button(State& s);
+void wrap_ScrollRect(State& s);
+void wrap_Layout(State& s);
 // All of the above, in order.
 void wrap_Engine(State& s);
 

@@ -1,5 +1,6 @@
 #pragma once
-// A TrueType font: the file's bytes and its vertical metrics.
+// A font asset: a TrueType or OpenType file, its face for shaping and rendering, its glyph atlas, and
+// the fonts to draw characters it lacks from.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -9,6 +10,9 @@
 #include "engine/core/Object.h"
 
 namespace korva {
+
+class FontAtlas;
+class FontFace;
 
 // Vertical metrics at a pixel height, in pixels (descent is negative, below the baseline).
 struct FontMetrics {
@@ -25,20 +29,39 @@ class Font : public Object {
   explicit Font(std::vector<uint8_t> ttf);
   ~Font() override;
 
-  // Checks that bytes are a TrueType font whose tables lie inside the file; false with `error` if not.
+  // Checks that bytes are a TrueType or OpenType font whose tables lie inside the file and that the font
+  // engine reads; false with `error` if not.
   static bool validate(std::span<const uint8_t> bytes, std::string& error);
 
   // The font file.
   const std::vector<uint8_t>& data() const { return m_data; }
   // Vertical metrics scaled so that ascent - descent equals pixelHeight.
   FontMetrics metrics(float pixelHeight) const;
-  // Glyph count of the font.
+  // Glyph count of the font (0 when the file could not be read).
   int glyphCount() const;
+  // True when the font itself has a glyph for the character.
+  bool HasCharacter(uint32_t codepoint) const;
+
+  // Fonts searched, in order, for characters this font lacks (before the system's fallback fonts).
+  const std::vector<Ref<Font>>& fallbackFonts() const { return m_fallbacks; }
+  void setFallbackFonts(std::vector<Ref<Font>> fonts) { m_fallbacks = std::move(fonts); }
+
+  // The face text is shaped and drawn with (nullptr when the file could not be read).
+  FontFace* face() const { return m_face.get(); }
+  // The atlas every text drawn with this font takes its glyphs from (fallback glyphs included).
+  FontAtlas& atlas() const;
+
+  // The font texts use when none is set: the system's default font; nullptr when there is none.
+  static Font* defaultFont();
+  // The system's fallback faces, in search order: KORVA_FALLBACK_FONTS (a colon-separated list of
+  // font files) if set, else the fonts installed for the host (a Chinese font among them).
+  static const std::vector<FontFace*>& systemFallbacks();
 
  private:
-  struct Info;
   std::vector<uint8_t> m_data;
-  std::unique_ptr<Info> m_info;
+  std::unique_ptr<FontFace> m_face;
+  mutable std::unique_ptr<FontAtlas> m_atlas;  // made on first use
+  std::vector<Ref<Font>> m_fallbacks;
 };
 
 }  // namespace korva

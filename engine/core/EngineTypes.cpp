@@ -11,6 +11,8 @@
 
 namespace korva {
 
+void registerUiTypes();
+
 // Every engine component type that scripts and prefab files may name. One line per type.
 void registerEngineTypes() {
   ComponentRegistry::addAbstract(Component::staticType());
@@ -29,6 +31,7 @@ void registerEngineTypes() {
   ComponentRegistry::addAbstract(Renderer::staticType());
   ComponentRegistry::add<SpriteRenderer>();
   ComponentRegistry::add<ParticleSystem>();
+  registerUiTypes();
 }
 
 }  // namespace korva

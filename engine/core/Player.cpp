@@ -34,9 +34,10 @@ struct Hook {
   FramePhase phase;
   std::function<void()> fn;
 };
+// Never destroyed: a renderer torn down by a static destructor still removes its hook at exit.
 std::vector<Hook>& hooks() {
-  static std::vector<Hook> h;
-  return h;
+  static auto* h = new std::vector<Hook>;
+  return *h;
 }
 int g_nextHook = 1;
 

@@ -157,6 +157,7 @@ Vector3 Transform::lossyScale() const {
 }
 
 void Transform::notifyChanged() {
+  ++s_changeCount;
   onTransformChanged();
   for (Transform* c : m_children) c->notifyChanged();
 }

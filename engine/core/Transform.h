@@ -1,5 +1,6 @@
 #pragma once
 // Position, rotation and scale of a game object, and its place in the hierarchy.
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -52,6 +53,9 @@ class Transform : public Component {
   Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint(p); }
   Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
   void Translate(Vector3 d) { setLocalPosition(m_localPosition + d); }
+  // Counts changes to any transform's values or place in the hierarchy, so that caches of the scene (UI
+  // draw lists) can tell that nothing moved without walking it.
+  static uint64_t changeCount() { return s_changeCount; }
 
   // Takes old's place in the hierarchy: its slot in its parent's child list, its children and its local
   // position, rotation and scale; old is left with neither. Used when an object's transform is replaced
@@ -77,6 +81,7 @@ class Transform : public Component {
   Vector3 m_localPosition;
   Quaternion m_localRotation;
   Vector3 m_localScale{1, 1, 1};
+  static inline uint64_t s_changeCount = 0;
 };
 
 }  // namespace korva

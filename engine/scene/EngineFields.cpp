@@ -11,6 +11,8 @@
 
 namespace korva {
 
+void registerUiFields();
+
 // Serialised fields of the engine's own component types. The core registers their factories
 // (EngineTypes.cpp), so only the field tables are added here. One builder chain per type.
 void registerEngineFields() {
@@ -75,6 +77,7 @@ void registerEngineFields() {
   Reflect<Rigidbody2D>(RegisterFactory::No)
       .property("isKinematic", &Rigidbody2D::isKinematic, &Rigidbody2D::setIsKinematic)
       .property("simulated", &Rigidbody2D::simulated, &Rigidbody2D::setSimulated);
+  registerUiFields();
 }
 
 }  // namespace korva

@@ -146,6 +146,8 @@ int runCommand(int argc, char** argv) {
        [&](const char*) { return (opt.verbose = true, std::string()); }},
       {"--watch", "", "repack and restart the game whenever a file of the project changes",
        [&](const char*) { return (watchProject = true, std::string()); }},
+      {"--window", "", "play in a desktop window (the mouse is touch 0; closing it quits)",
+       [&](const char*) { return (opt.window = true, std::string()); }},
       {"--no-render", "", "run without drawing (no GL needed)",
        [&](const char*) { return (opt.render = false, std::string()); }},
       {"--screenshot", "PNG", "write what the screen shows to a PNG file (after the last frame)",

@@ -7,6 +7,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Window.h"
 #include "engine/render/RenderStats.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Shader.h"
@@ -25,6 +26,7 @@ std::string perFrame(int64_t total, int64_t frames, int64_t most) {
 
 RunRender::~RunRender() {
   if (m_hook) Player::removeHook(m_hook);
+  if (m_inputHook) Player::removeHook(m_inputHook);
   Shader::setResolver(nullptr);
   RenderSystem::stop();
 }
@@ -55,7 +57,23 @@ bool RunRender::start() {
     return true;
   }
   std::string error;
-  if (!RenderSystem::startHeadless(error)) {
+  if (m_opt.window) {
+    // A phone-shaped window unless --size says otherwise; the screen is what the window shows.
+    int w = m_opt.width > 0 ? m_opt.width : 540, h = m_opt.height > 0 ? m_opt.height : 960;
+    std::unique_ptr<Window> window = Window::open(w, h, "korva", error);
+    if (!window) {
+      std::fprintf(stderr, "korva run: Failed to open the window: %s; run without --window to play headless\n",
+                   error.c_str());
+      return false;
+    }
+    Window* events = window.get();
+    Screen::SetResolution(window->width(), window->height());
+    if (!RenderSystem::start(std::move(window))) {
+      std::fprintf(stderr, "korva run: Failed to start the renderer in the window\n");
+      return false;
+    }
+    m_inputHook = Player::addHook(FramePhase::Input, [events] { events->pumpEvents(); });
+  } else if (!RenderSystem::startHeadless(error)) {
     std::fprintf(
         stderr, "korva run: Failed to start the renderer: %s; run with --no-render to play without drawing\n",
         error.c_str());

@@ -19,6 +19,7 @@ class RunRender {
   static void findShadersInAssets();
   const RunOptions& m_opt;
   int m_hook = 0;
+  int m_inputHook = 0;
   bool m_shot = false;
   bool m_shotFailed = false;
 };

@@ -25,7 +25,16 @@ function LuaGame.Start()
     Debug.Log("demo: loaded the sprite " .. sprite.name .. " of the atlas in the background")
   end)
 
-  UpdateBeat:Add(function() frames = frames + 1 end)
+  -- The home screen: a canvas prefab with a sliced panel, English and Chinese text, atlas icons and a
+  -- masked quest log; its ring fills as the frames go by.
+  local home = Object.Instantiate(CAssetManager.GetAsset("UI/Home/Home.prefab"))
+  local ring = home.transform:Find("Panel/Masked/Ring"):GetComponent(Image)
+  Debug.Log("demo: home screen up, title says " .. home.transform:Find("Title"):GetComponent(Text).text)
+
+  UpdateBeat:Add(function()
+    frames = frames + 1
+    ring.fillAmount = math.min(1, 0.4 + frames / 60)
+  end)
   Sound.Start()
   -- Through the stand-in ad SDK when run with --java-classpath; the stub side only logs the calls.
   RewardedAd.Start()

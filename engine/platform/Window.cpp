@@ -1,0 +1,168 @@
+#include "engine/platform/Window.h"
+
+#include <SDL.h>
+
+#include "engine/core/Application.h"
+#include "engine/core/Input.h"
+#include "engine/core/Screen.h"
+
+namespace korva {
+
+namespace {
+// SDL's key codes for printable keys are their characters, as ours are; the rest are mapped here.
+KeyCode keyOf(SDL_Keycode k) {
+  if (k >= 32 && k < 127) return keyCodeName(static_cast<KeyCode>(k)).empty() ? KeyCode::None : static_cast<KeyCode>(k);
+  switch (k) {
+    case SDLK_RETURN: return KeyCode::Return;
+    case SDLK_ESCAPE: return KeyCode::Escape;
+    case SDLK_BACKSPACE: return KeyCode::Backspace;
+    case SDLK_TAB: return KeyCode::Tab;
+    case SDLK_DELETE: return KeyCode::Delete;
+    case SDLK_UP: return KeyCode::UpArrow;
+    case SDLK_DOWN: return KeyCode::DownArrow;
+    case SDLK_LEFT: return KeyCode::LeftArrow;
+    case SDLK_RIGHT: return KeyCode::RightArrow;
+    case SDLK_HOME: return KeyCode::Home;
+    case SDLK_END: return KeyCode::End;
+    case SDLK_PAGEUP: return KeyCode::PageUp;
+    case SDLK_PAGEDOWN: return KeyCode::PageDown;
+    case SDLK_INSERT: return KeyCode::Insert;
+    case SDLK_LSHIFT: return KeyCode::LeftShift;
+    case SDLK_RSHIFT: return KeyCode::RightShift;
+    case SDLK_LCTRL: return KeyCode::LeftControl;
+    case SDLK_RCTRL: return KeyCode::RightControl;
+    case SDLK_LALT: return KeyCode::LeftAlt;
+    case SDLK_RALT: return KeyCode::RightAlt;
+    case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
+    default: break;
+  }
+  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(int(KeyCode::F1) + (k - SDLK_F1));
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<KeyCode>(int(KeyCode::Keypad1) + (k - SDLK_KP_1));
+  if (k == SDLK_KP_0) return KeyCode::Keypad0;
+  return KeyCode::None;
+}
+}  // namespace
+
+std::unique_ptr<Window> Window::open(int width, int height, const std::string& title, std::string& error) {
+  // Touches stay touches: no mouse events made up from them (the mouse itself becomes touch 0 below).
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display for a window (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  std::unique_ptr<Window> w(new Window());
+  w->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  if (!w->m_window) {
+    error = std::string("Failed to open a window: ") + SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  w->m_context = SDL_GL_CreateContext(w->m_window);
+  if (!w->m_context) {
+    error = std::string("Failed to make an OpenGL ES 3.0 context for the window: ") + SDL_GetError();
+    return nullptr;  // the destructor closes the window
+  }
+  SDL_GL_SetSwapInterval(0);
+  SDL_GL_GetDrawableSize(w->m_window, &w->m_width, &w->m_height);
+  SDL_StartTextInput();
+  return w;
+}
+
+Window::~Window() {
+  if (m_context) SDL_GL_DeleteContext(m_context);
+  if (m_window) SDL_DestroyWindow(m_window);
+  SDL_Quit();
+}
+
+bool Window::makeCurrent() {
+  return SDL_GL_MakeCurrent(m_window, m_context) == 0;
+}
+
+void Window::resize(int, int) {
+  // The window decides its size; the screen follows it (pumpEvents).
+}
+
+void Window::present() {
+  SDL_GL_SwapWindow(m_window);
+}
+
+void Window::pumpEvents() {
+  SDL_Event ev;
+  int windowW = 0, windowH = 0;
+  SDL_GetWindowSize(m_window, &windowW, &windowH);
+  // Window points to screen pixels, y up.
+  auto screenPoint = [&](int x, int y) {
+    float sx = windowW ? float(m_width) / float(windowW) : 1, sy = windowH ? float(m_height) / float(windowH) : 1;
+    return Vector2{float(x) * sx, float(m_height) - float(y) * sy};
+  };
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        Application::Quit(0);
+        break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
+          Screen::SetResolution(m_width, m_height);
+        }
+        break;
+      case SDL_MOUSEMOTION: {
+        Vector2 p = screenPoint(ev.motion.x, ev.motion.y);
+        Input::simulateMouse(p);
+        if (m_mouseDown) Input::simulateTouch(0, p, TouchPhase::Moved);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+        int button = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+        Vector2 p = screenPoint(ev.button.x, ev.button.y);
+        Input::simulateMouse(p, button, down);
+        if (button == 0) {
+          Input::simulateTouch(0, p, down ? TouchPhase::Began : TouchPhase::Ended, ev.button.clicks);
+          m_mouseDown = down;
+        }
+        break;
+      }
+      case SDL_MOUSEWHEEL:
+        Input::simulateScroll({float(ev.wheel.x), float(ev.wheel.y)});
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        Vector2 p{ev.tfinger.x * float(m_width), (1 - ev.tfinger.y) * float(m_height)};
+        TouchPhase phase = ev.type == SDL_FINGERDOWN   ? TouchPhase::Began
+                           : ev.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                     : TouchPhase::Moved;
+        // Finger ids above the mouse's touch 0.
+        Input::simulateTouch(int(ev.tfinger.fingerId % 1000) + 1, p, phase);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (!ev.key.repeat)
+          if (KeyCode k = keyOf(ev.key.keysym.sym); k != KeyCode::None) Input::simulateKey(k, ev.type == SDL_KEYDOWN);
+        break;
+      case SDL_TEXTINPUT:
+        Input::simulateText(ev.text.text);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace korva

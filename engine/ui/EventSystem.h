@@ -1,0 +1,39 @@
+#pragma once
+// Pointer input becomes UI events: every frame each pointer (a touch, or the mouse as pointer 0) is
+// raycast through the canvases, and enter, exit, down, up, click, potential drag, begin drag (past the
+// drag threshold), drag, end drag, drop and scroll go to the nearest handler up the hierarchy.
+#include <vector>
+
+#include "engine/ui/EventData.h"
+
+namespace korva {
+
+class EventSystem {
+ public:
+  // Every graphic under a screen point that takes raycasts, topmost first: canvases by sorting (overlay
+  // above camera canvases, then sorting layer and order), then hierarchy order inside a canvas.
+  static std::vector<RaycastResult> RaycastAll(Vector2 screenPoint);
+  // Processes this frame's pointers now (the frame's input phase calls it once input is applied).
+  static void Process();
+  // Starts processing pointers every frame (idempotent; the UI toolkit calls it when a canvas appears).
+  static void Enable();
+  // Pixels a pointer moves from its press before a drag begins.
+  static float pixelDragThreshold();
+  static void setPixelDragThreshold(float pixels);
+  // The state of a pointer (nullptr when it is not down or tracked).
+  static const PointerEventData* pointer(int pointerId);
+  // The object the last press landed on, for keyboard-driven widgets.
+  static GameObject* currentSelectedGameObject();
+  static void SetSelectedGameObject(GameObject* go);
+  // Forgets every pointer (engine reset).
+  static void reset();
+};
+
+// Finds the nearest component of handler kind H on go or above it that is enabled; nullptr if none.
+template <class H>
+H* findHandler(GameObject* go);
+// The object of the nearest handler of kind H at or above go (nullptr if none).
+template <class H>
+GameObject* handlerObject(GameObject* go);
+
+}  // namespace korva

@@ -1,0 +1,43 @@
+#pragma once
+// Shared pieces of the UI tests: an overlay canvas on a small screen, child objects with rects, and
+// atlas sprites.
+#include <string>
+
+#include "engine/assets/Sprite.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/ObjectStore.h"
+#include "engine/core/RectTransform.h"
+#include "engine/core/Screen.h"
+#include "engine/ui/Canvas.h"
+
+namespace korva::test {
+
+// A root overlay canvas on a screen of the size.
+inline Canvas* makeCanvas(int width, int height, const std::string& name = "Canvas") {
+  Screen::SetResolution(width, height);
+  GameObject* go = GameObject::Create(name, GameObject::TransformKind::Rect);
+  return go->AddComponent<Canvas>();
+}
+
+// A child with a rect of the size at the position (relative to the parent's centre) and a component T.
+template <class T>
+T* makeChild(Component* parent, Rect r, const std::string& name = "Child") {
+  GameObject* go = GameObject::Create(name, GameObject::TransformKind::Rect);
+  auto* rt = static_cast<RectTransform*>(go->transform());
+  rt->SetParent(parent->transform(), false);
+  rt->setSizeDelta(r.size());
+  rt->setAnchoredPosition(r.position());
+  return go->AddComponent<T>();
+}
+
+// A texture filled with one colour.
+inline Texture2D* makeTexture(int w, int h, Color32 c = {255, 255, 255, 255}) {
+  auto* t = ObjectStore::create<Texture2D>(w, h);
+  std::vector<Color32> px(size_t(w) * size_t(h), c);
+  t->SetPixels32(px);
+  t->Apply();
+  return t;
+}
+
+}  // namespace korva::test

@@ -1,0 +1,157 @@
+// Window mode under a virtual X server (Xvfb, started by the test): a real mouse click on the window
+// presses the button there, and the window shows the same frame as a headless run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "engine/assets/ImageCodec.h"
+#include "tests/support/Files.h"
+#include "tests/support/Process.h"
+
+namespace korva::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKorva = KORVA_BINARY_DIR "/korva";
+
+bool onPath(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+    dir = fs::path(::testing::TempDir()) / ("korva-window-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // A display number nobody uses.
+    for (int n = 90 + ::getpid() % 100;; ++n)
+      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+        display = ":" + std::to_string(n);
+        break;
+      }
+    xvfb = ChildProcess({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                        (dir / "xvfb.log").string());
+    for (int i = 0; i < 500 && !fs::exists("/tmp/.X11-unix/X" + display.substr(1)); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + display.substr(1))) << readFile(dir / "xvfb.log");
+    writeFile(dir / "game" / "korva.json", R"({"pack": {"scripts": "lua"}})");
+    writeFile(dir / "game" / "lua" / "Update" / "LuaGame.lua", R"(
+LuaGame = {}
+function LuaGame.Start()
+  local canvas = GameObject.New("Canvas")
+  canvas:AddComponent("RectTransform")
+  canvas:AddComponent("Canvas")
+  local ok = GameObject.New("OK")
+  ok:AddComponent("RectTransform")
+  ok.transform:SetParent(canvas.transform, false)
+  local image = ok:AddComponent("Image")
+  image.color = Color.New(1, 0.5, 0, 1)
+  ok:GetComponent("RectTransform").sizeDelta = Vector2.New(200, 80)
+  ok:AddComponent("Button").onClick:AddListener(function() Debug.Log("clicked") end)
+  Debug.Log("ready")
+end
+function LuaGame.Destroy() end
+)");
+  }
+  std::string xdotool(const std::string& args) {
+    std::string out = (dir / "xdotool.txt").string();
+    std::system(("DISPLAY=" + display + " xdotool " + args + " >'" + out + "' 2>&1").c_str());
+    return readFile(out);
+  }
+  fs::path dir;
+  std::string display;
+  ChildProcess xvfb;
+};
+
+bool waitFor(const fs::path& log, const std::string& text) {
+  for (int i = 0; i < 1500; ++i) {
+    if (readFile(log).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(WindowTest, AClickOnTheWindowPressesTheButtonThere) {
+  fs::path log = dir / "run.log";
+  ChildProcess run({kKorva, "run", (dir / "game").string(), "--window", "--size", "540x960", "--data",
+                    (dir / "data").string()},
+                   log.string(), {"DISPLAY=" + display, "HOME=" + dir.string()});
+  ASSERT_TRUE(waitFor(log, "ready")) << readFile(log);
+  std::string window = xdotool("search --sync --name '^korva$'");
+  ASSERT_FALSE(window.empty());
+  window = window.substr(0, window.find('\n'));
+  // A click away from the button first, then on its centre (the window's centre). The pointer settles
+  // before each press, as a hand's would.
+  auto clickAt = [&](int x, int y) {
+    xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    xdotool("click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  };
+  clickAt(20, 20);
+  clickAt(270, 480);
+  EXPECT_TRUE(waitFor(log, "clicked")) << readFile(log) << xdotool("getmouselocation");
+  // (Closing the window needs a window manager to ask the game; without one, end it as a user's Ctrl-C.)
+  ::kill(run.pid(), SIGTERM);
+  EXPECT_EQ(run.wait(std::chrono::seconds(20)), 143) << readFile(log);
+  EXPECT_NE(readFile(log).find("korva: stopped after"), std::string::npos) << readFile(log);
+  EXPECT_EQ(readFile(log).find("clicked") , readFile(log).rfind("clicked")) << "one click on the button";
+}
+
+TEST_F(WindowTest, TheWindowShowsTheHeadlessFrame) {
+  auto shot = [&](bool window, const std::string& name) {
+    std::vector<std::string> args = {kKorva, "run", (dir / "game").string(), "--size", "540x960", "--dt", "0.02",
+                                     "--frames", "5", "--screenshot", (dir / name).string(), "--data",
+                                     (dir / "data").string()};
+    if (window) args.push_back("--window");
+    ChildProcess run(args, (dir / (name + ".log")).string(), {"DISPLAY=" + display, "HOME=" + dir.string()});
+    return run.wait(std::chrono::seconds(30));
+  };
+  // A picture with nothing that reacts to the pointer, wherever the window system left it.
+  writeFile(dir / "game" / "lua" / "Update" / "LuaGame.lua", R"(
+LuaGame = {}
+function LuaGame.Start()
+  local canvas = GameObject.New("Canvas")
+  canvas:AddComponent("RectTransform")
+  canvas:AddComponent("Canvas")
+  for i, c in ipairs({Color.New(1, 0.5, 0, 1), Color.New(0.2, 0.6, 1, 0.5)}) do
+    local o = GameObject.New("Box" .. i)
+    o:AddComponent("RectTransform")
+    o.transform:SetParent(canvas.transform, false)
+    o:AddComponent("Image").color = c
+    local rt = o:GetComponent("RectTransform")
+    rt.sizeDelta = Vector2.New(200, 120)
+    rt.anchoredPosition = Vector2.New(i * 60 - 90, i * 50 - 75)
+  end
+end
+function LuaGame.Destroy() end
+)");
+  ASSERT_EQ(shot(false, "headless.png"), 0) << readFile(dir / "headless.png.log");
+  ASSERT_EQ(shot(true, "window.png"), 0) << readFile(dir / "window.png.log");
+  std::string a = readFile(dir / "headless.png"), b = readFile(dir / "window.png");
+  ImageData ia, ib;
+  std::string error;
+  ASSERT_TRUE(decodeImage({reinterpret_cast<const uint8_t*>(a.data()), a.size()}, ia, error)) << error;
+  ASSERT_TRUE(decodeImage({reinterpret_cast<const uint8_t*>(b.data()), b.size()}, ib, error)) << error;
+  ASSERT_EQ(ia.width, ib.width);
+  ASSERT_EQ(ia.height, ib.height);
+  ASSERT_EQ(ia.width, 540);
+  int differing = 0;
+  for (size_t i = 0; i < ia.pixels.size(); ++i) {
+    auto& p = ia.pixels[i];
+    auto& q = ib.pixels[i];
+    if (std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
+}  // namespace korva::test
