@@ -81,4 +81,16 @@ inline constexpr const char* kOpenLogFile = "Failed to open log file '%s': %s";
 inline constexpr const char* kAsyncNoManager =
     "Failed to load '%s' asynchronously: no CAssetManager component exists to run it";
 
+// SDK bridges.
+inline constexpr const char* kInstallNoActivity = "Failed to install '%s': the player has no activity";
+inline constexpr const char* kUnknownAdCallback =
+    "Failed to handle 'qnAdCallback.%s': the bridge does not know this callback";
+inline constexpr const char* kTrackNotObject = "Failed to track '%s': JsonValue is not a JSON object";
+inline constexpr const char* kTrackNoCheckpoint =
+    "Failed to track '%s': it names no AdjustNoviceCheckEventEnum value";
+inline constexpr const char* kAppTokenForm =
+    "Failed to read setting 'adjustAppToken': an app token is 12 lowercase letters and digits";
+inline constexpr const char* kEventTokenForm =
+    "Failed to read setting '%s': an event token is 6 lowercase letters and digits";
+
 }  // namespace korva::host::msg

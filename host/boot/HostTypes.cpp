@@ -10,6 +10,7 @@
 #include "host/boot/CUIBase.h"
 #include "host/boot/ProjectSetting.h"
 #include "host/sound/SoundManager.h"
+#include "host/sdk/qnAdCallback.h"
 
 namespace korva::host {
 
@@ -23,6 +24,7 @@ void registerHostTypes() {
   CEffect::registerType();
   CUIBase::registerType();
   CButtonSprite::registerType();
+  ComponentRegistry::add<qnAdCallback>();
 }
 
 }  // namespace korva::host

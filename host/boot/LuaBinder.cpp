@@ -16,6 +16,12 @@
 #include "host/scriptlib/wrap_MiscUtils.h"
 #include "host/scriptlib/wrap_NotifySystem.h"
 #include "host/sound/wrap_SoundManager.h"
+#include "host/sdk/wrap_AdEnums.h"
+#include "host/sdk/wrap_AdjustEnums.h"
+#include "host/sdk/wrap_AdjustManager.h"
+#include "host/sdk/wrap_qnAdCallback.h"
+#include "host/sdk/wrap_qnAdSdk.h"
+#include "host/sdk/wrap_qnEventSdk.h"
 
 namespace korva::host {
 
@@ -36,7 +42,13 @@ void registerHostClasses(binding::State& s) {
   wrap_NotifySystem(s);
   wrap_HttpDownLoad(s);
   wrap_UnpackMode(s);
+  wrap_qnAdSdk(s);
+  wrap_qnEventSdk(s);
+  wrap_qnAdCallback(s);
+  wrap_AdjustManager(s);
   wrap_MiscUtils(s);
+  wrap_AdEnums(s);
+  wrap_AdjustEnums(s);
 
   // Callback kinds of the host's own, each also a global converter function of the same name.
   binding::callbackKind<void(std::string)>(s, "HrefClickEvent");

@@ -120,6 +120,8 @@ int runCommand(int argc, char** argv) {
        [&](const char*) { return (opt.strict = true, std::string()); }},
       {"--platform", "NAME", "platform name the game sees (default: Android)",
        [&](const char* v) { return (opt.platform = v, std::string()); }},
+      {"--java-classpath", "CP", "on Android, embed a JVM with these classes for the SDK bridges",
+       [&](const char* v) { return (opt.javaClassPath = v, std::string()); }},
       {"--set", "KEY=VALUE", "override a project setting (repeatable)",
        [&](const char* v) {
          std::string kv = v;

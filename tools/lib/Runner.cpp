@@ -26,6 +26,7 @@
 #include "host/boot/LuaManager.h"
 #include "host/boot/ProjectSetting.h"
 #include "host/boot/StartScene.h"
+#include "host/sdk/JavaBridges.h"
 #include "host/scriptlib/UpdateSignature.h"
 #include "tools/lib/Cli.h"
 #include "tools/lib/Packer.h"
@@ -120,6 +121,7 @@ std::string dataFolderOf(const std::string& game) {
 std::vector<std::string> knownSettingKeys() {
   std::vector<std::string> keys;
   for (const host::SettingFieldInfo& f : host::ProjectSetting::fieldInfos()) keys.emplace_back(f.name);
+  for (std::string& k : host::sdkSettingKeys()) keys.push_back(std::move(k));
   return keys;
 }
 
@@ -224,6 +226,15 @@ int runGame(const RunOptions& opt) {
   // the bundle loader only.
   Application::s.streamingAssetsPath =
       opt.platform == "Android" ? "file://" + packed.string() : packed.string();
+
+  // The SDK bridges call Java when a JVM runs; without one their stub sides log each call.
+  host::applySdkSettings(settings.dump());
+  if (!opt.javaClassPath.empty()) {
+    if (opt.platform != "Android")
+      std::fprintf(stderr, "korva run: --java-classpath is ignored on platform '%s'\n", opt.platform.c_str());
+    else if (!host::startJavaBridges(opt.javaClassPath))
+      return 2;
+  }
 
   bool colour = ::isatty(2) && !std::getenv("NO_COLOR");
   std::function<std::string()> prefix;

@@ -28,6 +28,7 @@ struct RunOptions {
   long screenshotFrame = -1;                    // --screenshot-frame: after this frame (-1: the last)
   int width = 0, height = 0;                    // --size WxH: the screen (0: the default)
   bool stats = false;                           // --stats: print what drawing cost at the end
+  std::string javaClassPath;  // --java-classpath: on Android, embed a JVM with the SDKs' Java classes
 };
 
 // Where a project's packed output and persistent data live: per project path, so two projects of the

@@ -3,6 +3,7 @@ local cjson = require "cjson"
 local Greeter = require "Game.Greeter"
 local HotUpdate = require "Update.HotUpdate"
 local Sound = require "Game.Sound"
+local RewardedAd = require "Game.RewardedAd"
 
 LuaGame = {}
 
@@ -35,12 +36,19 @@ function LuaGame.Start()
     ring.fillAmount = math.min(1, 0.4 + frames / 60)
   end)
   Sound.Start()
+  -- Through the stand-in ad SDK when run with --java-classpath; the stub side only logs the calls.
+  RewardedAd.Start()
   coroutine.start(function()
     coroutine.wait(0.25)
     Object.Destroy(hero)
     coroutine.wait(0.25)
     CAssetManager.UnloadAsset("UI/Hero/Hero.prefab")
     Debug.Log(string.format("demo: half a second of game time passed in %d frames", frames))
+    local waited = 0
+    while RewardedAd.Pending() and waited < 3 do
+      coroutine.wait(0.05)
+      waited = waited + 0.05
+    end
     Sound.WhenDone(function() Application.Quit(0) end)
   end)
 end

@@ -1,0 +1,3 @@
+package com.adjust.sdk;
+
+public enum LogLevel { VERBOSE, DEBUG, INFO, WARN, ERROR, ASSERT, SUPPRESS }

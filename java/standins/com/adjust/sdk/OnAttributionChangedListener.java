@@ -1,0 +1,5 @@
+package com.adjust.sdk;
+
+public interface OnAttributionChangedListener {
+  void onAttributionChanged(AdjustAttribution attribution);
+}

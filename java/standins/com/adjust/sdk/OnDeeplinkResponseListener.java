@@ -1,0 +1,5 @@
+package com.adjust.sdk;
+
+public interface OnDeeplinkResponseListener {
+  boolean launchReceivedDeeplink(Object deeplink);
+}

@@ -1,0 +1,5 @@
+package com.adjust.sdk;
+
+public interface OnEventTrackingFailedListener {
+  void onFinishedEventTrackingFailed(AdjustEventFailure eventFailureResponseData);
+}

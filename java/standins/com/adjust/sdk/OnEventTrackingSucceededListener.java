@@ -1,0 +1,5 @@
+package com.adjust.sdk;
+
+public interface OnEventTrackingSucceededListener {
+  void onFinishedEventTrackingSucceeded(AdjustEventSuccess eventSuccessResponseData);
+}

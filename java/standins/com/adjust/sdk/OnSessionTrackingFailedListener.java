@@ -1,0 +1,5 @@
+package com.adjust.sdk;
+
+public interface OnSessionTrackingFailedListener {
+  void onFinishedSessionTrackingFailed(AdjustSessionFailure failureResponseData);
+}

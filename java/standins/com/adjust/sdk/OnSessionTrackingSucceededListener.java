@@ -1,0 +1,5 @@
+package com.adjust.sdk;
+
+public interface OnSessionTrackingSucceededListener {
+  void onFinishedSessionTrackingSucceeded(AdjustSessionSuccess sessionSuccessResponseData);
+}
