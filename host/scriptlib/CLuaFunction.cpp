@@ -74,7 +74,11 @@ std::string parseHex32(std::string_view digits, std::uint32_t& out) {
   std::uint64_t v = 0;
   for (char c : digits) {
     int d = hexDigit(c);
-    if (d < 0) return "'" + std::string(1, c) + "' is not a hexadecimal digit";
+    if (d < 0) {
+      std::string why(1, '\'');
+      why += c;
+      return why.append("' is not a hexadecimal digit");
+    }
     v = v << 4 | static_cast<std::uint64_t>(d);
     if (v > 0xFFFFFFFFu) return "the value does not fit in 32 bits";
   }

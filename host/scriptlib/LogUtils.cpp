@@ -56,7 +56,8 @@ bool LogUtils::LogToFile(std::string_view condition, std::string_view stackTrace
   if (s.opening) return false;
   RefreshOrCreateFile();
   if (!s.file) return false;
-  std::string entry = "\n" + DateTime::now().toString() + " 错误类型:" + std::string(kindName(type)) + "\n";
+  std::string entry(1, '\n');
+  entry.append(DateTime::now().toString()).append(" 错误类型:").append(kindName(type)).append("\n");
   entry.append(condition).append("\n");
   if (!stackTrace.empty()) entry.append(stackTrace).append("\n");
   // One flush per entry: the bytes reach the kernel at once and survive a crash of the process.

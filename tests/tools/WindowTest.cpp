@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -28,6 +29,10 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+    // In sanitized runs the window system's libraries (D-Bus, the X and GL drivers SDL unloads at exit) leave
+    // memory LeakSanitizer cannot name; the window runs keep the address checks and drop the leak check.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+      ::setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
     dir = fs::path(::testing::TempDir()) / ("korva-window-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -40,8 +40,8 @@ void printUsage(const CommandUsage& usage, std::FILE* out) {
   if (!usage.flags.empty()) {
     std::fprintf(out, "\noptions:\n");
     for (const Flag& f : usage.flags) {
-      std::string left = std::string(f.name);
-      if (!f.value.empty()) left += " " + std::string(f.value);
+      std::string left(f.name);
+      if (!f.value.empty()) left.append(" ").append(f.value);
       std::fprintf(out, "  %-26s %.*s\n", left.c_str(), int(f.help.size()), f.help.data());
     }
     std::fprintf(out, "  %-26s %s\n", "--help", "show this help");
