@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine/HandWrittenUiDraw.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
@@ -64,54 +65,15 @@ RenderSystem* renderer() {
   return r;
 }
 
-GLuint compile(GLenum stage, const std::string& src) {
-  GLuint s = glCreateShader(stage);
-  const char* text = src.c_str();
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  return s;
-}
-
 // The same work written directly: refill both buffers, set the same program and uniforms, one draw.
 void BM_Submit_Baseline(benchmark::State& state) {
   RenderSystem* r = renderer();
   if (!r) return state.SkipWithError("no renderer");
   Scene scene;
   r->gl().bindTarget(r->surface().framebuffer(), kSize, kSize);
-  const ShaderSource& src = Shader::defaultUI()->source();
-  GLuint prog = glCreateProgram();
-  glAttachShader(prog, compile(GL_VERTEX_SHADER, src.vertex));
-  glAttachShader(prog, compile(GL_FRAGMENT_SHADER, src.fragment));
-  glBindAttribLocation(prog, 0, "a_position");
-  glBindAttribLocation(prog, 1, "a_color");
-  glBindAttribLocation(prog, 2, "a_uv0");
-  glBindAttribLocation(prog, 3, "a_uv1");
-  glLinkProgram(prog);
-  GLint mvp = glGetUniformLocation(prog, "u_MVP"), clip = glGetUniformLocation(prog, "u_ClipEnabled");
-  GLint tint = glGetUniformLocation(prog, "_Color"), tex = glGetUniformLocation(prog, "_MainTex");
-  GLuint vao, vbo, ibo, texture;
-  glGenVertexArrays(1, &vao);
-  glGenBuffers(1, &vbo);
-  glGenBuffers(1, &ibo);
-  glBindVertexArray(vao);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-  const GLsizei stride = sizeof(UIVertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(UIVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                        reinterpret_cast<void*>(offsetof(UIVertex, color)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, uv0)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, uv1)));
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               scene.atlas.pixels().data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  bench::HandWrittenUiDraw gl(kSize, kSize, scene.atlas.pixels().data());
+  const GLuint prog = gl.prog, vao = gl.vao, texture = gl.texture;
+  const GLint mvp = gl.mvp, clip = gl.clip, tint = gl.tint, tex = gl.tex;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   const DrawList& l = scene.list;
   const auto vbytes = GLsizeiptr(l.vertices.size() * sizeof(UIVertex)),
@@ -135,11 +97,6 @@ void BM_Submit_Baseline(benchmark::State& state) {
   };
   submit();  // llvmpipe compiles the program's code on its first draw: keep that out of the figures
   for (auto _ : state) submit();
-  glDeleteTextures(1, &texture);
-  glDeleteBuffers(1, &vbo);
-  glDeleteBuffers(1, &ibo);
-  glDeleteVertexArrays(1, &vao);
-  glDeleteProgram(prog);
 }
 BENCHMARK(BM_Submit_Baseline)->Unit(benchmark::kMicrosecond);
 

@@ -180,7 +180,7 @@ TEST_F(SceneRenderTest, APerspectiveCameraShowsFartherSpritesSmaller) {
   far30->transform()->setPosition({8, 0, 20});
   frames(1);
   ImageData img = renderer().captureScreen();
-  expectGolden(img, "scene_perspective");
+  expectGolden(img, "scene_frustum");
   auto width = [&](Color32 c) {
     int n = 0;
     for (int x = 0; x < kWidth; ++x) n += near(pixelAt(img, x, 32), c) ? 1 : 0;
