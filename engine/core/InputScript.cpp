@@ -1,10 +1,12 @@
 #include "engine/core/InputScript.h"
 
+#include <charconv>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/core/Player.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 
 namespace korva {
@@ -43,15 +45,16 @@ InputScript::Event readEvent(const json& e) {
   using Kind = InputScript::Event::Kind;
   if (!e.is_object()) throw Bad("an event must be an object");
   InputScript::Event ev;
+  // With both, "frame" decides when the event plays; "time" is kept (a recording writes both).
   if (e.contains("frame")) {
     if (!e["frame"].is_number_integer() || e["frame"].get<long>() < 0) throw Bad("\"frame\" must be a whole number >= 0");
     ev.frame = e["frame"].get<long>();
-  } else if (e.contains("time")) {
-    ev.time = number(e, "time");
-    if (ev.time < 0) throw Bad("\"time\" must be >= 0");
-  } else {
-    throw Bad("an event needs \"frame\" or \"time\"");
   }
+  if (e.contains("time")) {
+    if (!e["time"].is_number() || e["time"].get<double>() < 0) throw Bad("\"time\" must be a number >= 0");
+    ev.time = e["time"].get<double>();
+  }
+  if (ev.frame < 0 && ev.time < 0) throw Bad("an event needs \"frame\" or \"time\"");
   if (e.contains("touch")) {
     ev.kind = Kind::Touch;
     std::string phase = e["touch"].is_string() ? e["touch"].get<std::string>() : "";
@@ -62,6 +65,10 @@ InputScript::Event readEvent(const json& e) {
     else throw Bad("\"touch\" must be \"down\", \"move\", \"up\" or \"cancel\"");
     ev.id = e.contains("id") ? int(number(e, "id")) : 0;
     ev.value = {number(e, "x"), number(e, "y"), 0};
+    if (e.contains("taps")) {
+      if (!e["taps"].is_number_integer() || e["taps"].get<long>() < 1) throw Bad("\"taps\" must be a whole number >= 1");
+      ev.taps = e["taps"].get<int>();
+    }
   } else if (e.contains("key")) {
     ev.kind = Kind::Key;
     if (!e["key"].is_string() || !keyCodeFromName(e["key"].get<std::string>(), ev.key))
@@ -83,10 +90,36 @@ InputScript::Event readEvent(const json& e) {
   } else if (e.contains("acceleration")) {
     ev.kind = Kind::Acceleration;
     ev.value = vector(e, "acceleration", 3);
+  } else if (e.contains("screen")) {
+    ev.kind = Kind::Screen;
+    ev.value = vector(e, "screen", 2);
+    if (ev.value.x < 1 || ev.value.y < 1 || ev.value.x > 8192 || ev.value.y > 8192 || ev.value.x != int(ev.value.x) ||
+        ev.value.y != int(ev.value.y))
+      throw Bad("\"screen\" must be a width and a height in whole pixels (1..8192)");
   } else {
-    throw Bad("an event needs one of \"touch\", \"key\", \"text\", \"mouse\", \"scroll\", \"acceleration\"");
+    throw Bad(
+        "an event needs one of \"touch\", \"key\", \"text\", \"mouse\", \"scroll\", \"acceleration\", "
+        "\"screen\"");
   }
   return ev;
+}
+
+// The shortest text that reads back as the same number.
+template <typename T>
+void appendNumber(std::string& out, T value) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, ec == std::errc() ? end : buf);
+}
+
+void appendPair(std::string& out, const char* key, float a, float b) {
+  out += ", \"";
+  out += key;
+  out += "\": [";
+  appendNumber(out, a);
+  out += ", ";
+  appendNumber(out, b);
+  out += "]";
 }
 
 bool due(const InputScript::Event& e) {
@@ -121,6 +154,75 @@ InputScript InputScript::load(const std::string& path) {
   return parse(s.str(), path);
 }
 
+std::string InputScript::eventJson(const Event& e) {
+  using Kind = Event::Kind;
+  std::string out = "{";
+  if (e.frame >= 0) {
+    out += "\"frame\": ";
+    appendNumber(out, e.frame);
+  }
+  if (e.time >= 0) {
+    out += e.frame >= 0 ? ", \"time\": " : "\"time\": ";
+    appendNumber(out, e.time);
+  }
+  switch (e.kind) {
+    case Kind::Touch: {
+      static constexpr const char* kPhases[] = {"down", "move", "move", "up", "cancel"};
+      out += ", \"touch\": \"";
+      out += kPhases[static_cast<int>(e.phase)];
+      out += "\", \"id\": ";
+      appendNumber(out, e.id);
+      out += ", \"x\": ";
+      appendNumber(out, e.value.x);
+      out += ", \"y\": ";
+      appendNumber(out, e.value.y);
+      if (e.phase == TouchPhase::Began && e.taps > 1) {
+        out += ", \"taps\": ";
+        appendNumber(out, e.taps);
+      }
+      break;
+    }
+    case Kind::Key:
+      out += ", \"key\": \"";
+      out += keyCodeName(e.key);
+      out += e.down ? "\", \"down\": true" : "\", \"down\": false";
+      break;
+    case Kind::Text:
+      // Broken UTF-8 from the window system becomes U+FFFD rather than an unreadable file.
+      out += ", \"text\": " + nlohmann::json(e.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      break;
+    case Kind::Mouse:
+      appendPair(out, "mouse", e.value.x, e.value.y);
+      if (e.id >= 0) {
+        out += ", \"button\": ";
+        appendNumber(out, e.id);
+        out += e.down ? ", \"down\": true" : ", \"down\": false";
+      }
+      break;
+    case Kind::Scroll: appendPair(out, "scroll", e.value.x, e.value.y); break;
+    case Kind::Acceleration:
+      appendPair(out, "acceleration", e.value.x, e.value.y);
+      out.pop_back();
+      out += ", ";
+      appendNumber(out, e.value.z);
+      out += "]";
+      break;
+    case Kind::Screen: appendPair(out, "screen", e.value.x, e.value.y); break;
+  }
+  out += "}";
+  return out;
+}
+
+std::string InputScript::toJson(const std::vector<Event>& events) {
+  std::string out = "{\"events\": [";
+  for (size_t i = 0; i < events.size(); ++i) {
+    out += i ? ",\n  " : "\n  ";
+    out += eventJson(events[i]);
+  }
+  out += events.empty() ? "]}\n" : "\n]}\n";
+  return out;
+}
+
 void InputScript::play() {
   using Kind = Event::Kind;
   bool any = false;
@@ -129,12 +231,13 @@ void InputScript::play() {
     any = true;
     Vector2 at{e.value.x, e.value.y};
     switch (e.kind) {
-      case Kind::Touch: Input::simulateTouch(e.id, at, e.phase); break;
+      case Kind::Touch: Input::simulateTouch(e.id, at, e.phase, e.taps); break;
       case Kind::Key: Input::simulateKey(e.key, e.down); break;
       case Kind::Text: Input::simulateText(e.text); break;
       case Kind::Mouse: Input::simulateMouse(at, e.id, e.down); break;
       case Kind::Scroll: Input::simulateScroll(at); break;
       case Kind::Acceleration: Input::setAcceleration(e.value); break;
+      case Kind::Screen: Screen::SetResolution(int(e.value.x), int(e.value.y)); break;
     }
   }
   // Applied now, so the events are seen in this frame whatever order the frame's hooks run in.

@@ -10,12 +10,15 @@
 //     {"frame": 8, "text": "hello"},
 //     {"frame": 9, "mouse": [10, 20], "button": 0, "down": true},
 //     {"frame": 10, "scroll": [0, -1]},
-//     {"frame": 11, "acceleration": [0, -1, 0]}
+//     {"frame": 11, "acceleration": [0, -1, 0]},
+//     {"frame": 12, "screen": [540, 960]}
 //   ]}
 //
-// Positions are screen pixels from the lower-left corner. An event is applied in the first frame whose
-// number (Time.frameCount) reaches its "frame", or whose game time reaches its "time"; events play in file
-// order, so one that is not yet due holds back those after it.
+// Positions are screen pixels from the lower-left corner; "screen" sets the screen size as a resized
+// window does, and a "down" touch may carry its tap count ("taps": 2). An event is applied in the first
+// frame whose number (Time.frameCount) reaches its "frame", or (without "frame") whose game time reaches
+// its "time"; events play in file order, so one that is not yet due holds back those after it.
+// `korva run --window --record` writes this format (InputRecorder.h), with both "frame" and "time".
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,12 +34,13 @@ class InputScript {
   struct Event {
     long frame = -1;    // due at this frame number, or
     double time = -1;   // at this game time
-    enum class Kind { Touch, Key, Text, Mouse, Scroll, Acceleration } kind = Kind::Touch;
+    enum class Kind { Touch, Key, Text, Mouse, Scroll, Acceleration, Screen } kind = Kind::Touch;
     int id = 0;          // finger, or mouse button (-1: a move only)
+    int taps = 1;        // a touch's tap count
     TouchPhase phase = TouchPhase::Began;
     KeyCode key = KeyCode::None;
     bool down = false;
-    Vector3 value;  // position, scroll or acceleration
+    Vector3 value;  // position, scroll, acceleration or screen size
     std::string text;
   };
 
@@ -44,6 +48,11 @@ class InputScript {
   static InputScript parse(std::string_view json, const std::string& source);
   // Reads a script file; throws std::runtime_error when it cannot be read or is wrong.
   static InputScript load(const std::string& path);
+
+  // One event as a line of the script (a JSON object with "frame", and "time" when it is >= 0).
+  static std::string eventJson(const Event& event);
+  // The whole script as text that parse() reads back to the same events.
+  static std::string toJson(const std::vector<Event>& events);
 
   // Queues the events due now and applies them to this frame's input (call at the input phase).
   void play();

@@ -4,6 +4,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
+#include "engine/core/InputRecorder.h"
 #include "engine/core/Screen.h"
 
 namespace korva {
@@ -101,12 +102,23 @@ void Window::present() {
 
 void Window::pumpEvents() {
   SDL_Event ev;
-  int windowW = 0, windowH = 0;
-  SDL_GetWindowSize(m_window, &windowW, &windowH);
-  // Window points to screen pixels, y up.
+  // Window points to screen pixels, y up (the screen is the drawable, which may differ from the window's
+  // points on high-density displays; asked per event, as a resize may come between two events).
   auto screenPoint = [&](int x, int y) {
+    int windowW = 0, windowH = 0;
+    SDL_GetWindowSize(m_window, &windowW, &windowH);
     float sx = windowW ? float(m_width) / float(windowW) : 1, sy = windowH ? float(m_height) / float(windowH) : 1;
     return Vector2{float(x) * sx, float(m_height) - float(y) * sy};
+  };
+  // Every event goes to the input and, when recording, to the recorder in the same order.
+  InputRecorder* rec = m_recorder;
+  auto mouse = [rec](Vector2 p, int button = -1, bool down = false) {
+    Input::simulateMouse(p, button, down);
+    if (rec) rec->mouse(p, button, down);
+  };
+  auto touch = [rec](int id, Vector2 p, TouchPhase phase, int taps = 1) {
+    Input::simulateTouch(id, p, phase, taps);
+    if (rec) rec->touch(id, p, phase, taps);
   };
   while (SDL_PollEvent(&ev)) {
     switch (ev.type) {
@@ -117,12 +129,13 @@ void Window::pumpEvents() {
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
           Screen::SetResolution(m_width, m_height);
+          if (rec) rec->screen(m_width, m_height);
         }
         break;
       case SDL_MOUSEMOTION: {
         Vector2 p = screenPoint(ev.motion.x, ev.motion.y);
-        Input::simulateMouse(p);
-        if (m_mouseDown) Input::simulateTouch(0, p, TouchPhase::Moved);
+        mouse(p);
+        if (m_mouseDown) touch(0, p, TouchPhase::Moved);
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -130,15 +143,16 @@ void Window::pumpEvents() {
         bool down = ev.type == SDL_MOUSEBUTTONDOWN;
         int button = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
         Vector2 p = screenPoint(ev.button.x, ev.button.y);
-        Input::simulateMouse(p, button, down);
+        mouse(p, button, down);
         if (button == 0) {
-          Input::simulateTouch(0, p, down ? TouchPhase::Began : TouchPhase::Ended, ev.button.clicks);
+          touch(0, p, down ? TouchPhase::Began : TouchPhase::Ended, ev.button.clicks);
           m_mouseDown = down;
         }
         break;
       }
       case SDL_MOUSEWHEEL:
         Input::simulateScroll({float(ev.wheel.x), float(ev.wheel.y)});
+        if (rec) rec->scroll({float(ev.wheel.x), float(ev.wheel.y)});
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
@@ -148,21 +162,29 @@ void Window::pumpEvents() {
                            : ev.type == SDL_FINGERUP ? TouchPhase::Ended
                                                      : TouchPhase::Moved;
         // Finger ids above the mouse's touch 0.
-        Input::simulateTouch(int(ev.tfinger.fingerId % 1000) + 1, p, phase);
+        touch(int(ev.tfinger.fingerId % 1000) + 1, p, phase);
         break;
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (!ev.key.repeat)
-          if (KeyCode k = keyOf(ev.key.keysym.sym); k != KeyCode::None) Input::simulateKey(k, ev.type == SDL_KEYDOWN);
+          if (KeyCode k = keyOf(ev.key.keysym.sym); k != KeyCode::None) {
+            Input::simulateKey(k, ev.type == SDL_KEYDOWN);
+            if (rec) rec->key(k, ev.type == SDL_KEYDOWN);
+          }
         break;
       case SDL_TEXTINPUT:
         Input::simulateText(ev.text.text);
+        if (rec) rec->text(ev.text.text);
         break;
       default:
         break;
     }
   }
+  if (rec) rec->endFrame();
+  // Applied now, as a replayed script's events are, so both are seen in this frame whatever order the
+  // frame's hooks run in.
+  Input::applyQueuedNow();
 }
 
 }  // namespace korva

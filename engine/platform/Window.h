@@ -12,6 +12,8 @@ struct SDL_Window;
 
 namespace korva {
 
+class InputRecorder;
+
 class Window : public RenderSurface {
  public:
   // Opens a window of the size with a GL ES 3.0 context; nullptr with `error` when there is no display or
@@ -28,6 +30,9 @@ class Window : public RenderSurface {
 
   // Turns the window's pending events into input, screen size changes and quitting (each frame).
   void pumpEvents();
+  // Also hands every input event and screen size change to the recorder (nullptr: none); the caller
+  // keeps it alive while the window pumps events.
+  void setRecorder(InputRecorder* recorder) { m_recorder = recorder; }
 
  private:
   Window() = default;
@@ -35,6 +40,7 @@ class Window : public RenderSurface {
   void* m_context = nullptr;
   int m_width = 0, m_height = 0;
   bool m_mouseDown = false;
+  InputRecorder* m_recorder = nullptr;
 };
 
 }  // namespace korva

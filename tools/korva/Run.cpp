@@ -148,6 +148,8 @@ int runCommand(int argc, char** argv) {
        [&](const char*) { return (watchProject = true, std::string()); }},
       {"--window", "", "play in a desktop window (the mouse is touch 0; closing it quits)",
        [&](const char*) { return (opt.window = true, std::string()); }},
+      {"--record", "FILE", "with --window, write the input played into a file that --input replays",
+       [&](const char* v) { return (opt.record = v, std::string()); }},
       {"--no-render", "", "run without drawing (no GL needed)",
        [&](const char*) { return (opt.render = false, std::string()); }},
       {"--screenshot", "PNG", "write what the screen shows to a PNG file (after the last frame)",
@@ -169,6 +171,13 @@ int runCommand(int argc, char** argv) {
   if (!args.empty()) opt.game = args[0];
   opt.frames = static_cast<long>(frames);
   opt.screenshotFrame = static_cast<long>(screenshotFrame);
+  if (!opt.record.empty()) {
+    if (!opt.window || !opt.render)
+      return usageError(usage, "--record needs --window (and drawing): it records a person playing in the window");
+    if (!opt.inputScript.empty())
+      return usageError(usage, "--record and --input cannot be combined: record a person's play, then replay "
+                               "the file headless with --input");
+  }
 
   if (watchProject) {
     fs::path project = fs::absolute(opt.game.empty() ? demoGame() : opt.game);

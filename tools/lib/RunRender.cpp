@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/assets/TextAsset.h"
+#include "engine/core/InputRecorder.h"
+#include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
@@ -23,6 +25,8 @@ std::string perFrame(int64_t total, int64_t frames, int64_t most) {
   return buf;
 }
 }  // namespace
+
+RunRender::RunRender(const RunOptions& options) : m_opt(options) {}
 
 RunRender::~RunRender() {
   if (m_hook) Player::removeHook(m_hook);
@@ -68,11 +72,18 @@ bool RunRender::start() {
     }
     Window* events = window.get();
     Screen::SetResolution(window->width(), window->height());
+    if (!m_opt.record.empty() && !startRecording(*window)) return false;
     if (!RenderSystem::start(std::move(window))) {
       std::fprintf(stderr, "korva run: Failed to start the renderer in the window\n");
       return false;
     }
-    m_inputHook = Player::addHook(FramePhase::Input, [events] { events->pumpEvents(); });
+    m_inputHook = Player::addHook(FramePhase::Input, [this, events] {
+      events->pumpEvents();
+      if (m_recorder)
+        if (std::string error = m_recorder->takeBackgroundError(); !error.empty())
+          Log::error("Failed to write the input recording '" + m_recorder->path() + "': " + error +
+                     " (recording goes on; the file is written again at the end)");
+    });
   } else if (!RenderSystem::startHeadless(error)) {
     std::fprintf(
         stderr, "korva run: Failed to start the renderer: %s; run with --no-render to play without drawing\n",
@@ -85,6 +96,35 @@ bool RunRender::start() {
       if (!m_shot && Time::frameCount() == m_opt.screenshotFrame) shoot();
     });
   }
+  return true;
+}
+
+// The recording starts with the screen size, so the replay plays on the screen the positions are in;
+// it is written once now, so a path that cannot be written fails before anyone plays.
+bool RunRender::startRecording(Window& window) {
+  m_recorder = std::make_unique<InputRecorder>(m_opt.record);
+  m_recorder->screen(window.width(), window.height());
+  std::string error;
+  if (!m_recorder->save(error)) {
+    std::fprintf(stderr, "korva run: Failed to write the input recording '%s': %s\n", m_opt.record.c_str(),
+                 error.c_str());
+    m_recorder.reset();
+    return false;
+  }
+  window.setRecorder(m_recorder.get());
+  return true;
+}
+
+bool RunRender::finishRecording() {
+  if (!m_recorder) return true;
+  std::string error;
+  if (!m_recorder->save(error)) {
+    std::fprintf(stderr, "korva run: Failed to write the input recording '%s': %s\n", m_opt.record.c_str(),
+                 error.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "korva run: %zu input events recorded to %s (replay: korva run --input %s)\n",
+               m_recorder->events().size() - 1, m_opt.record.c_str(), m_opt.record.c_str());
   return true;
 }
 
@@ -123,11 +163,12 @@ bool RunRender::finish() {
         perFrame(s.total.rebuiltGraphics, s.frames, s.most.rebuiltGraphics).c_str(),
         perFrame(s.total.uploadedBytes, s.frames, s.most.uploadedBytes).c_str());
   }
+  bool recorded = finishRecording();
   if (m_hook) Player::removeHook(m_hook);
   m_hook = 0;
   Shader::setResolver(nullptr);
   RenderSystem::stop();
-  return !m_shotFailed;
+  return !m_shotFailed && recorded;
 }
 
 }  // namespace korva::tools

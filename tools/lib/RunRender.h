@@ -1,27 +1,38 @@
 #pragma once
-// The drawing side of `korva run`: the headless renderer, screenshots and the stats printed at the end.
+// The drawing side of `korva run`: the headless renderer or the window (and the recording of its input),
+// screenshots and the stats printed at the end.
+#include <memory>
+
 #include "tools/lib/Runner.h"
+
+namespace korva {
+class InputRecorder;
+class Window;
+}
 
 namespace korva::tools {
 
 class RunRender {
  public:
-  explicit RunRender(const RunOptions& options) : m_opt(options) {}
+  explicit RunRender(const RunOptions& options);
   ~RunRender();
   // Sets the screen size and starts the renderer unless drawing is off; false (reported) when it can't.
   bool start();
-  // Writes the last frame's screenshot when one was asked for, prints the stats, stops the renderer.
-  // False (reported) when the screenshot could not be written.
+  // Writes the last frame's screenshot when one was asked for and the input recording, prints the stats,
+  // stops the renderer. False (reported) when the screenshot or the recording could not be written.
   bool finish();
 
  private:
   bool shoot();
+  bool startRecording(Window& window);
+  bool finishRecording();
   static void findShadersInAssets();
   const RunOptions& m_opt;
   int m_hook = 0;
   int m_inputHook = 0;
   bool m_shot = false;
   bool m_shotFailed = false;
+  std::unique_ptr<InputRecorder> m_recorder;
 };
 
 }  // namespace korva::tools

@@ -24,6 +24,7 @@ struct RunOptions {
   bool audioDevice = false;                     // play on the default sound device (falls back to loopback)
   bool render = true;                           // false (--no-render): run without drawing
   bool window = false;                          // --window: draw into a desktop window and read its input
+  std::string record;                           // --record: write the window's input to this input script
   std::string screenshot;                       // --screenshot: write the screen to this PNG
   long screenshotFrame = -1;                    // --screenshot-frame: after this frame (-1: the last)
   int width = 0, height = 0;                    // --size WxH: the screen (0: the default)

@@ -16,8 +16,8 @@ TEST_F(InputScriptTest, EventsArriveInTheirFrameOrAtTheirGameTime) {
     {"frame": 2, "touch": "down", "id": 3, "x": 10, "y": 20},
     {"frame": 3, "touch": "move", "id": 3, "x": 15, "y": 28},
     {"frame": 3, "key": "Space", "down": true},
-    {"time": 0.1, "touch": "up", "id": 3, "x": 15, "y": 28},
-    {"time": 0.1, "key": "Space", "down": false},
+    {"time": 0.11, "touch": "up", "id": 3, "x": 15, "y": 28},
+    {"time": 0.11, "key": "Space", "down": false},
     {"frame": 7, "text": "hi"},
     {"frame": 7, "acceleration": [0, -1, 0.5]},
     {"frame": 8, "mouse": [40, 50], "button": 0, "down": true},
@@ -35,7 +35,7 @@ TEST_F(InputScriptTest, EventsArriveInTheirFrameOrAtTheirGameTime) {
   };
   std::vector<Seen> seen;
   for (int i = 0; i < 9; ++i) {
-    frames(1, 0.02);  // frame 6 is the first at t >= 0.1
+    frames(1, 0.02);  // frame 6 is the first at t >= 0.11
     Seen s;
     s.touches = Input::touchCount();
     if (s.touches) {
@@ -57,7 +57,7 @@ TEST_F(InputScriptTest, EventsArriveInTheirFrameOrAtTheirGameTime) {
   EXPECT_EQ(seen[2].delta, (Vector2{5, 8}));
   EXPECT_TRUE(seen[2].spaceDown);
   EXPECT_EQ(seen[3].phase, TouchPhase::Stationary) << "frame 4";
-  EXPECT_EQ(seen[4].touches, 1) << "frame 5: t = 0.1 not reached yet";
+  EXPECT_EQ(seen[4].touches, 1) << "frame 5: t = 0.11 not reached yet";
   EXPECT_EQ(seen[5].phase, TouchPhase::Ended) << "frame 6: up at t = 0.12";
   EXPECT_TRUE(seen[5].spaceUp);
   EXPECT_EQ(seen[6].text, "hi") << "frame 7";
