@@ -1,6 +1,7 @@
 #include "engine/core/InputRecorder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/bundle/AtomicFile.h"
 #include "engine/core/Time.h"
@@ -17,7 +18,8 @@ InputScript::Event stamped(InputScript::Event::Kind kind) {
   InputScript::Event e;
   e.kind = kind;
   e.frame = Time::frameCount();
-  e.time = Time::time();
+  // Whole microseconds, rounded down: readable, and still due in the same frame when played by time.
+  e.time = std::floor(Time::time() * 1e6) / 1e6;
   return e;
 }
 }  // namespace

@@ -78,6 +78,7 @@ std::unique_ptr<Window> Window::open(int width, int height, const std::string& t
   }
   SDL_GL_SetSwapInterval(0);
   SDL_GL_GetDrawableSize(w->m_window, &w->m_width, &w->m_height);
+  SDL_GetWindowSize(w->m_window, &w->m_pointW, &w->m_pointH);
   SDL_StartTextInput();
   return w;
 }
@@ -103,10 +104,10 @@ void Window::present() {
 void Window::pumpEvents() {
   SDL_Event ev;
   // Window points to screen pixels, y up (the screen is the drawable, which may differ from the window's
-  // points on high-density displays; asked per event, as a resize may come between two events).
+  // points on high-density displays). The sizes are the ones of the events so far, so a move that came
+  // before a resize is scaled by the size it happened in.
   auto screenPoint = [&](int x, int y) {
-    int windowW = 0, windowH = 0;
-    SDL_GetWindowSize(m_window, &windowW, &windowH);
+    int windowW = m_pointW, windowH = m_pointH;
     float sx = windowW ? float(m_width) / float(windowW) : 1, sy = windowH ? float(m_height) / float(windowH) : 1;
     return Vector2{float(x) * sx, float(m_height) - float(y) * sy};
   };
@@ -127,6 +128,8 @@ void Window::pumpEvents() {
         break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          m_pointW = ev.window.data1;
+          m_pointH = ev.window.data2;
           SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
           Screen::SetResolution(m_width, m_height);
           if (rec) rec->screen(m_width, m_height);

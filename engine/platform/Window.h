@@ -38,7 +38,8 @@ class Window : public RenderSurface {
   Window() = default;
   SDL_Window* m_window = nullptr;
   void* m_context = nullptr;
-  int m_width = 0, m_height = 0;
+  int m_width = 0, m_height = 0;  // the drawable, which is the screen, in pixels
+  int m_pointW = 0, m_pointH = 0;  // the window in the window system's points (mouse positions)
   bool m_mouseDown = false;
   InputRecorder* m_recorder = nullptr;
 };

@@ -1,5 +1,6 @@
 // Window mode under a virtual X server (Xvfb, started by the test): a real mouse click on the window
-// presses the button there, and the window shows the same frame as a headless run.
+// presses the button there, the window shows the same frame as a headless run, and a recorded session
+// replays headless to the same outcome.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,10 +8,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/assets/ImageCodec.h"
+#include "engine/core/InputScript.h"
 #include "tests/support/Files.h"
 #include "tests/support/Process.h"
 
@@ -156,6 +160,140 @@ function LuaGame.Destroy() end
     if (std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2) ++differing;
   }
   EXPECT_EQ(differing, 0);
+}
+
+// The game's outcome in a log written with --log-time: "<frame> <message>" of each line that matters.
+std::vector<std::string> outcome(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    long frame = 0;
+    double time = 0;
+    size_t text = line.find("] ");
+    if (std::sscanf(line.c_str(), "%ld %lfs", &frame, &time) != 2 || text == std::string::npos) continue;
+    std::string message = line.substr(text + 2);
+    if (message.starts_with("clicked") || message.starts_with("released"))
+      lines.push_back(std::to_string(frame) + " " + message);
+  }
+  return lines;
+}
+
+TEST_F(WindowTest, ARecordedSessionReplaysHeadlessToTheSameOutcome) {
+  // A button in the middle and a vertical scroll view above it, which logs where its content is at
+  // every release, with the screen size.
+  writeFile(dir / "game" / "lua" / "Update" / "LuaGame.lua", R"(
+LuaGame = {}
+function LuaGame.Start()
+  local canvas = GameObject.New("Canvas")
+  canvas:AddComponent("RectTransform")
+  canvas:AddComponent("Canvas")
+  local ok = GameObject.New("OK")
+  ok:AddComponent("RectTransform")
+  ok.transform:SetParent(canvas.transform, false)
+  ok:AddComponent("Image")
+  ok:GetComponent("RectTransform").sizeDelta = Vector2.New(200, 80)
+  ok:AddComponent("Button").onClick:AddListener(function() Debug.Log("clicked") end)
+  local view = GameObject.New("View")
+  view:AddComponent("RectTransform")
+  view.transform:SetParent(canvas.transform, false)
+  view:AddComponent("Image")
+  local viewRect = view:GetComponent("RectTransform")
+  viewRect.sizeDelta = Vector2.New(400, 200)
+  viewRect.anchoredPosition = Vector2.New(0, 300)
+  local c = GameObject.New("Content")
+  c:AddComponent("RectTransform")
+  c.transform:SetParent(view.transform, false)
+  local content = c:GetComponent("RectTransform")
+  content.sizeDelta = Vector2.New(400, 600)
+  local scroll = view:AddComponent("ScrollRect")
+  scroll.content = content
+  scroll.viewport = viewRect
+  scroll.horizontal = false
+  scroll.inertia = false
+  scroll.movementType = ScrollRect.MovementType.Unrestricted
+  local ups = 0
+  UpdateBeat:Add(function()
+    if Input.GetMouseButtonUp(0) then
+      ups = ups + 1
+      Debug.Log(string.format("released %d on %dx%d, content at %.2f %.2f", ups, Screen.width, Screen.height,
+                              content.anchoredPosition.x, content.anchoredPosition.y))
+    end
+  end)
+  Debug.Log("ready")
+end
+function LuaGame.Destroy() end
+)");
+  fs::path log = dir / "record.log", moves = dir / "moves.json";
+  ChildProcess run({kKorva, "run", (dir / "game").string(), "--window", "--size", "540x960", "--record",
+                    moves.string(), "--log-time", "--data", (dir / "data").string()},
+                   log.string(), {"DISPLAY=" + display, "HOME=" + dir.string()});
+  ASSERT_TRUE(waitFor(log, "ready")) << readFile(log);
+  std::string window = xdotool("search --sync --name '^korva$'");
+  ASSERT_FALSE(window.empty());
+  window = window.substr(0, window.find('\n'));
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  // A click on the button (the window's centre), then the window grows to 600x1000 and the scroll view
+  // (now centred at 300, 200 in window points) is dragged down by 80 points in four moves.
+  xdotool("mousemove --window " + window + " 270 480");
+  settle();
+  xdotool("click 1");
+  ASSERT_TRUE(waitFor(log, "released 1")) << readFile(log);
+  xdotool("windowsize --sync " + window + " 600 1000");
+  xdotool("mousemove --window " + window + " 300 200");
+  settle();
+  xdotool("mousedown 1");
+  settle();
+  for (int y : {220, 240, 260, 280}) {
+    xdotool("mousemove --window " + window + " 300 " + std::to_string(y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  settle();
+  xdotool("mouseup 1");
+  ASSERT_TRUE(waitFor(log, "released 2")) << readFile(log);
+  ::kill(run.pid(), SIGTERM);
+  ASSERT_EQ(run.wait(std::chrono::seconds(20)), 143) << readFile(log);
+  EXPECT_NE(readFile(log).find("input events recorded to " + moves.string()), std::string::npos) << readFile(log);
+
+  // The file holds what was sent, in screen pixels (y up) of the screen at the time.
+  InputScript script = InputScript::load(moves.string());
+  using Kind = InputScript::Event::Kind;
+  std::vector<std::string> touches, screens;
+  float lastMoveY = 1e9f;
+  long lastFrame = 0, lastMoveFrame = -1;
+  for (const InputScript::Event& e : script.events()) {
+    EXPECT_GE(e.frame, lastFrame) << "frames in order";
+    lastFrame = e.frame;
+    if (e.kind == Kind::Screen) screens.push_back(std::to_string(int(e.value.x)) + "x" + std::to_string(int(e.value.y)));
+    if (e.kind != Kind::Touch) continue;
+    EXPECT_EQ(e.id, 0);
+    if (e.phase == TouchPhase::Moved) {
+      EXPECT_EQ(e.value.x, 300);
+      EXPECT_LT(e.value.y, lastMoveY) << "the drag goes down the screen, and a frame's moves are one";
+      EXPECT_NE(e.frame, lastMoveFrame) << "one move per frame";
+      lastMoveY = e.value.y;
+      lastMoveFrame = e.frame;
+      continue;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %g,%g", e.phase == TouchPhase::Began ? "down" : "up", e.value.x, e.value.y);
+    touches.push_back(text);
+  }
+  EXPECT_EQ(touches, (std::vector<std::string>{"down 270,480", "up 270,480", "down 300,800", "up 300,720"}));
+  EXPECT_EQ(lastMoveY, 720);
+  EXPECT_EQ(screens, (std::vector<std::string>{"540x960", "600x1000"}));
+
+  // The headless replay, at a fixed frame time, clicks and drags in the same frames to the same place.
+  fs::path replayLog = dir / "replay.log";
+  ChildProcess replay({kKorva, "run", (dir / "game").string(), "--no-render", "--dt", "0.02", "--frames",
+                       std::to_string(lastFrame + 5), "--input", moves.string(), "--log-time", "--data",
+                       (dir / "data2").string()},
+                      replayLog.string(), {"HOME=" + dir.string()});
+  ASSERT_EQ(replay.wait(std::chrono::seconds(30)), 0) << readFile(replayLog);
+  std::vector<std::string> played = outcome(readFile(log)), replayed = outcome(readFile(replayLog));
+  ASSERT_EQ(played.size(), 3u) << readFile(log);
+  EXPECT_NE(played[1].find("released 1 on 540x960, content at 0.00 0.00"), std::string::npos) << played[1];
+  EXPECT_NE(played[2].find("released 2 on 600x1000"), std::string::npos) << played[2];
+  EXPECT_EQ(replayed, played) << readFile(replayLog);
 }
 
 }  // namespace
