@@ -78,6 +78,9 @@ TEST(CliTest, HelpUsageAndMistakesFollowOneLayout) {
       {"ls /nonexistent/bundle", 1, "", "Failed to read the bundle '/nonexistent/bundle'"},
       {"ls '" KORVA_BINARY_DIR "/examples/demo/ui/hero'", 0, "depends on: \n  ui/atlas", ""},
       {"run /nonexistent/game", 2, "", "no game at"},
+      {"run --record moves.json", 2, "", "--record needs --window"},
+      {"run --window --record moves.json --input moves.json", 2, "", "--record and --input cannot be combined"},
+      {"run --window --record /dev/null/moves.json", 1, "", "Failed to write the input recording '/dev/null/moves.json'"},
       {"run --set androidVersoin=2 --frames 1", 2, "", "unknown setting 'androidVersoin' in --set (did you mean androidVersion?)"},
   };
   for (const Case& c : cases) {

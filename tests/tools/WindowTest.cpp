@@ -250,6 +250,8 @@ function LuaGame.Destroy() end
   settle();
   xdotool("mouseup 1");
   ASSERT_TRUE(waitFor(log, "released 2")) << readFile(log);
+  // The file on disk catches up while the game runs (what a crash would leave), then the run ends.
+  EXPECT_TRUE(waitFor(moves, R"("touch": "up", "id": 0, "x": 300)")) << readFile(moves);
   ::kill(run.pid(), SIGTERM);
   ASSERT_EQ(run.wait(std::chrono::seconds(20)), 143) << readFile(log);
   EXPECT_NE(readFile(log).find("input events recorded to " + moves.string()), std::string::npos) << readFile(log);

@@ -64,6 +64,7 @@ bool RunRender::start() {
   if (m_opt.window) {
     // A phone-shaped window unless --size says otherwise; the screen is what the window shows.
     int w = m_opt.width > 0 ? m_opt.width : 540, h = m_opt.height > 0 ? m_opt.height : 960;
+    if (!m_opt.record.empty() && !startRecording()) return false;
     std::unique_ptr<Window> window = Window::open(w, h, "korva", error);
     if (!window) {
       std::fprintf(stderr, "korva run: Failed to open the window: %s; run without --window to play headless\n",
@@ -72,7 +73,11 @@ bool RunRender::start() {
     }
     Window* events = window.get();
     Screen::SetResolution(window->width(), window->height());
-    if (!m_opt.record.empty() && !startRecording(*window)) return false;
+    if (m_recorder) {
+      // The recording starts with the screen size, so the replay plays on the screen the positions are in.
+      m_recorder->screen(window->width(), window->height());
+      window->setRecorder(m_recorder.get());
+    }
     if (!RenderSystem::start(std::move(window))) {
       std::fprintf(stderr, "korva run: Failed to start the renderer in the window\n");
       return false;
@@ -99,11 +104,10 @@ bool RunRender::start() {
   return true;
 }
 
-// The recording starts with the screen size, so the replay plays on the screen the positions are in;
-// it is written once now, so a path that cannot be written fails before anyone plays.
-bool RunRender::startRecording(Window& window) {
+// The recording is written once before the window opens, so a path that cannot be written fails before
+// anyone plays.
+bool RunRender::startRecording() {
   m_recorder = std::make_unique<InputRecorder>(m_opt.record);
-  m_recorder->screen(window.width(), window.height());
   std::string error;
   if (!m_recorder->save(error)) {
     std::fprintf(stderr, "korva run: Failed to write the input recording '%s': %s\n", m_opt.record.c_str(),
@@ -111,7 +115,6 @@ bool RunRender::startRecording(Window& window) {
     m_recorder.reset();
     return false;
   }
-  window.setRecorder(m_recorder.get());
   return true;
 }
 

@@ -7,7 +7,6 @@
 
 namespace korva {
 class InputRecorder;
-class Window;
 }
 
 namespace korva::tools {
@@ -24,7 +23,7 @@ class RunRender {
 
  private:
   bool shoot();
-  bool startRecording(Window& window);
+  bool startRecording();
   bool finishRecording();
   static void findShadersInAssets();
   const RunOptions& m_opt;
