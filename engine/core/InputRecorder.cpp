@@ -83,6 +83,9 @@ void InputRecorder::scroll(Vector2 delta) {
 }
 
 void InputRecorder::screen(int width, int height) {
+  // A window system that reports the size it already had changes nothing for the game.
+  if (m_screen == std::pair{width, height}) return;
+  m_screen = {width, height};
   Event e = stamped(Event::Kind::Screen);
   e.value = {float(width), float(height), 0};
   add(e);

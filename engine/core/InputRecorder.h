@@ -70,6 +70,7 @@ class InputRecorder {
   std::string m_body;                // the events written out so far, one per line
   std::vector<Event> m_moves;        // the frame's pending moves, one per pointer
   std::map<std::pair<int, int>, Vector2> m_last;  // (kind, id) -> position last written
+  std::pair<int, int> m_screen{0, 0};  // the size last written
   std::chrono::milliseconds m_saveEvery;
   std::chrono::steady_clock::time_point m_lastSave;
   bool m_dirty = false;

@@ -164,6 +164,7 @@ TEST_F(InputRecorderTest, TheRecordingReplaysToTheSameInputInEveryFrame) {
        [&] {
          Screen::SetResolution(960, 540);
          rec->screen(960, 540);
+         rec->screen(960, 540);  // a window system repeating the size: one event
        }},
   };
   int hook = Player::addHook(FramePhase::Input, [&] {
@@ -197,6 +198,7 @@ TEST_F(InputRecorderTest, TheRecordingReplaysToTheSameInputInEveryFrame) {
                                              R"({"frame": 4, "time": 1, "touch": "move", "id": 0, "x": 40, "y": 20})"}));
   EXPECT_TRUE(at(5).empty());
   EXPECT_TRUE(at(8).empty());
+  EXPECT_EQ(at(9).size(), 1u);
   ASSERT_EQ(at(6).size(), 4u);
   EXPECT_EQ(at(6)[1], R"({"frame": 6, "time": 1.5, "touch": "up", "id": 0, "x": 40, "y": 20})");
 
