@@ -124,11 +124,21 @@ void InputRecorder::flushMoves() {
 }
 
 std::string InputRecorder::text() const {
-  return "{\"events\": [" + m_body + (m_events.empty() ? "]}\n" : "\n]}\n");
+  std::string out = "{\"events\": [" + m_body + (m_events.empty() ? "]" : "\n]");
+  if (!m_frameTimes.empty()) out += ",\n\"frameTimes\": [" + m_times + "]";
+  return out + "}\n";
 }
 
 void InputRecorder::endFrame() {
   flushMoves();
+  // The length the player gave this frame (real time, clamped as the player clamps it). A frame the
+  // recorder did not see (none while the window pumps) takes the length of the one after it.
+  long frame = Time::frameCount();
+  while (frame > 0 && long(m_frameTimes.size()) < frame) {
+    InputScript::appendFrameTime(m_times, m_frameTimes.size(), Time::unscaledDeltaTime());
+    m_frameTimes.push_back(Time::unscaledDeltaTime());
+    m_dirty = true;
+  }
   auto now = std::chrono::steady_clock::now();
   if (!m_dirty || now - m_lastSave < m_saveEvery) return;
   m_dirty = false;

@@ -46,8 +46,9 @@ class InputRecorder {
   void scroll(Vector2 delta);
   // Records the screen size (at the start, and when the window is resized).
   void screen(int width, int height);
-  // Closes the frame's batch of events: writes its coalesced moves, and hands the script to the
-  // background writer when the last save is a second old.
+  // Closes the frame's batch of events (call once a frame, with or without events): writes its coalesced
+  // moves and the frame's length, and hands the script to the background writer when the last save is a
+  // second old.
   void endFrame();
 
   // Writes the whole script now and waits for it; false with `error` (the reason) when it failed.
@@ -56,6 +57,7 @@ class InputRecorder {
   std::string takeBackgroundError();
 
   const std::vector<Event>& events() const { return m_events; }
+  const std::vector<double>& frameTimes() const { return m_frameTimes; }
   const std::string& path() const { return m_path; }
 
  private:
@@ -68,6 +70,8 @@ class InputRecorder {
   std::string m_path;
   std::vector<Event> m_events;
   std::string m_body;                // the events written out so far, one per line
+  std::vector<double> m_frameTimes;  // the length of every frame from frame 1 on
+  std::string m_times;               // the same, written out
   std::vector<Event> m_moves;        // the frame's pending moves, one per pointer
   std::map<std::pair<int, int>, Vector2> m_last;  // (kind, id) -> position last written
   std::pair<int, int> m_screen{0, 0};  // the size last written

@@ -1,10 +1,12 @@
 #include "engine/core/InputScript.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/Application.h"
 #include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
@@ -135,6 +137,17 @@ InputScript InputScript::parse(std::string_view text, const std::string& source)
   if (!list || !list->is_array())
     throw std::runtime_error("Failed to read the input script '" + source + "': it needs an \"events\" array");
   InputScript script;
+  if (doc.contains("frameTimes")) {
+    const json& times = doc["frameTimes"];
+    bool ok = times.is_array();
+    for (size_t i = 0; ok && i < times.size(); ++i) {
+      ok = times[i].is_number() && times[i].get<double>() > 0 && times[i].get<double>() < 1e6;
+      if (ok) script.m_frameTimes.push_back(times[i].get<double>());
+    }
+    if (!ok)
+      throw std::runtime_error("Failed to read the input script '" + source +
+                               "': \"frameTimes\" must be an array of frame lengths in seconds (> 0)");
+  }
   for (size_t i = 0; i < list->size(); ++i) {
     try {
       script.m_events.push_back(readEvent((*list)[i]));
@@ -213,14 +226,26 @@ std::string InputScript::eventJson(const Event& e) {
   return out;
 }
 
-std::string InputScript::toJson(const std::vector<Event>& events) {
+std::string InputScript::toJson(const std::vector<Event>& events, const std::vector<double>& frameTimes) {
   std::string out = "{\"events\": [";
   for (size_t i = 0; i < events.size(); ++i) {
     out += i ? ",\n  " : "\n  ";
     out += eventJson(events[i]);
   }
-  out += events.empty() ? "]}\n" : "\n]}\n";
+  out += events.empty() ? "]" : "\n]";
+  if (!frameTimes.empty()) {
+    out += ",\n\"frameTimes\": [";
+    for (size_t i = 0; i < frameTimes.size(); ++i) appendFrameTime(out, i, frameTimes[i]);
+    out += "]";
+  }
+  out += "}\n";
   return out;
+}
+
+void InputScript::appendFrameTime(std::string& out, size_t index, double seconds) {
+  // Ten to a line; exact, so the replay's game times add up to the same bits.
+  if (index) out += index % 10 ? ", " : ",\n  ";
+  appendNumber(out, seconds);
 }
 
 void InputScript::play() {
@@ -246,6 +271,20 @@ void InputScript::play() {
 
 int playInputScript(std::shared_ptr<InputScript> script) {
   return Player::addHook(FramePhase::Input, [script] { script->play(); });
+}
+
+int playRecordedFrames(Player& player, const std::vector<double>& frameTimes, long frames, double seconds) {
+  bool limited = frames >= 0 || seconds >= 0;
+  size_t done = 0;
+  while (!Application::quitRequested()) {
+    if (frames >= 0 && long(done) >= frames) break;
+    if (seconds >= 0 && Time::unscaledTime() >= seconds - 1e-9) break;
+    if (done >= frameTimes.size() && (!limited || frameTimes.empty())) break;
+    player.step(frameTimes[std::min(done, frameTimes.size() - 1)]);
+    ++done;
+  }
+  Player::sendApplicationQuit();
+  return Application::quitRequested() ? Application::quitCode() : 0;
 }
 
 }  // namespace korva

@@ -18,7 +18,9 @@
 // window does, and a "down" touch may carry its tap count ("taps": 2). An event is applied in the first
 // frame whose number (Time.frameCount) reaches its "frame", or (without "frame") whose game time reaches
 // its "time"; events play in file order, so one that is not yet due holds back those after it.
-// `korva run --window --record` writes this format (InputRecorder.h), with both "frame" and "time".
+// `korva run --window --record` writes this format (InputRecorder.h), with both "frame" and "time", and
+// "frameTimes": [0.016, 0.017, ...] beside "events": the length of every frame of the recorded run from
+// frame 1 on, so a replay can run the same frames (playRecordedFrames).
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,21 +53,32 @@ class InputScript {
 
   // One event as a line of the script (a JSON object with "frame", and "time" when it is >= 0).
   static std::string eventJson(const Event& event);
-  // The whole script as text that parse() reads back to the same events.
-  static std::string toJson(const std::vector<Event>& events);
+  // The whole script as text that parse() reads back to the same events and frame times.
+  static std::string toJson(const std::vector<Event>& events, const std::vector<double>& frameTimes = {});
+  // Appends the frame time at index (0: frame 1) to a "frameTimes" list being written.
+  static void appendFrameTime(std::string& out, size_t index, double seconds);
 
   // Queues the events due now and applies them to this frame's input (call at the input phase).
   void play();
   // True once every event has been played.
   bool finished() const { return m_next >= m_events.size(); }
   const std::vector<Event>& events() const { return m_events; }
+  // The recorded run's frame lengths in seconds (frame 1 first); empty when the script has none.
+  const std::vector<double>& frameTimes() const { return m_frameTimes; }
 
  private:
   std::vector<Event> m_events;
+  std::vector<double> m_frameTimes;
   size_t m_next = 0;
 };
 
 // Plays the script at the input phase of every frame from now on; returns the frame hook's id.
 int playInputScript(std::shared_ptr<InputScript> script);
+
+class Player;
+// Runs frames of the recorded lengths, as fast as possible, until quit is requested or a limit is reached
+// (frames, seconds < 0: none); past the recorded frames it goes on with the last length when a limit
+// is given, and stops otherwise. Returns the quit code (0 when a limit or the recording's end stopped it).
+int playRecordedFrames(Player& player, const std::vector<double>& frameTimes, long frames, double seconds);
 
 }  // namespace korva

@@ -162,18 +162,16 @@ function LuaGame.Destroy() end
   EXPECT_EQ(differing, 0);
 }
 
-// The game's outcome in a log written with --log-time: "<frame> <message>" of each line that matters.
+// The game's outcome in a log written with --log-time: the lines that matter, with their frame and time.
 std::vector<std::string> outcome(const std::string& log) {
   std::vector<std::string> lines;
   std::istringstream in(log);
   for (std::string line; std::getline(in, line);) {
-    long frame = 0;
-    double time = 0;
     size_t text = line.find("] ");
-    if (std::sscanf(line.c_str(), "%ld %lfs", &frame, &time) != 2 || text == std::string::npos) continue;
+    if (text == std::string::npos) continue;
     std::string message = line.substr(text + 2);
-    if (message.starts_with("clicked") || message.starts_with("released"))
-      lines.push_back(std::to_string(frame) + " " + message);
+    if (message.starts_with("clicked") || message.starts_with("released") || message.starts_with("korva: stopped"))
+      lines.push_back(line);
   }
   return lines;
 }
@@ -284,18 +282,22 @@ function LuaGame.Destroy() end
   EXPECT_EQ(lastMoveY, 720);
   EXPECT_EQ(screens, (std::vector<std::string>{"540x960", "600x1000"}));
 
-  // The headless replay, at a fixed frame time, clicks and drags in the same frames to the same place.
+  // The headless replay runs the recorded frames with their lengths: it clicks and drags in the same
+  // frames, at the same game times, to the same place, and stops where the recording stopped.
+  EXPECT_GE(script.frameTimes().size(), size_t(lastFrame)) << "a length for every frame up to the last event";
   fs::path replayLog = dir / "replay.log";
-  ChildProcess replay({kKorva, "run", (dir / "game").string(), "--no-render", "--dt", "0.02", "--frames",
-                       std::to_string(lastFrame + 5), "--input", moves.string(), "--log-time", "--data",
-                       (dir / "data2").string()},
+  ChildProcess replay({kKorva, "run", (dir / "game").string(), "--no-render", "--input", moves.string(),
+                       "--log-time", "--data", (dir / "data2").string()},
                       replayLog.string(), {"HOME=" + dir.string()});
   ASSERT_EQ(replay.wait(std::chrono::seconds(30)), 0) << readFile(replayLog);
   std::vector<std::string> played = outcome(readFile(log)), replayed = outcome(readFile(replayLog));
-  ASSERT_EQ(played.size(), 3u) << readFile(log);
+  ASSERT_EQ(played.size(), 4u) << readFile(log);
   EXPECT_NE(played[1].find("released 1 on 540x960, content at 0.00 0.00"), std::string::npos) << played[1];
   EXPECT_NE(played[2].find("released 2 on 600x1000"), std::string::npos) << played[2];
-  EXPECT_EQ(replayed, played) << readFile(replayLog);
+  ASSERT_EQ(replayed.size(), 4u) << readFile(replayLog);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(replayed[i], played[i]);
+  // The recording ended on SIGTERM (code 143), the replay at the end of the recorded frames.
+  EXPECT_EQ(replayed[3].substr(0, replayed[3].find("with code")), played[3].substr(0, played[3].find("with code")));
 }
 
 }  // namespace

@@ -291,7 +291,10 @@ int runGame(const RunOptions& opt) {
   if (input) playInputScript(input);
   host::CAssetManager::setDebugHints(opt.verbose);
   Log::info("korva: running '" + name + "' from " + packed.string());
-  int code = player.run(opt.frames, opt.seconds, opt.dt);
+  // A recording replays its own frame lengths unless --dt says otherwise.
+  int code = input && opt.dt <= 0 && !input->frameTimes().empty()
+                 ? playRecordedFrames(player, input->frameTimes(), opt.frames, opt.seconds)
+                 : player.run(opt.frames, opt.seconds, opt.dt);
   if (!render.finish() && code == 0) code = 1;
   Player::removeHook(stopHook);
   if (!Application::quitRequested() && !host::LuaManager::IsInit())
