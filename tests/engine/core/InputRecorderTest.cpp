@@ -85,7 +85,9 @@ TEST_F(InputRecorderTest, EveryKindOfEventReadsBackAsWritten) {
   add({.frame = 7, .kind = Kind::Scroll, .value = {-1, 2.5f, 0}});
   add({.frame = 8, .kind = Kind::Acceleration, .value = {0.25f, -1, 0.125f}});
   add({.frame = 0, .kind = Kind::Screen, .value = {540, 960, 0}});
-  InputScript back = InputScript::parse(InputScript::toJson(events), "written");
+  const std::vector<double> frameTimes = {0.016754880998632870, 1.0 / 3.0, 0.02, 1e-4, 0.5, 0.25, 0.125, 0.0625, 0.01, 0.03, 0.07};
+  InputScript back = InputScript::parse(InputScript::toJson(events, frameTimes), "written");
+  EXPECT_EQ(back.frameTimes(), frameTimes) << "frame lengths are exact, to the last bit";
   ASSERT_EQ(back.events().size(), events.size());
   for (size_t i = 0; i < events.size(); ++i) {
     const Event &a = events[i], &b = back.events()[i];
@@ -202,14 +204,18 @@ TEST_F(InputRecorderTest, TheRecordingReplaysToTheSameInputInEveryFrame) {
   ASSERT_EQ(at(6).size(), 4u);
   EXPECT_EQ(at(6)[1], R"({"frame": 6, "time": 1.5, "touch": "up", "id": 0, "x": 40, "y": 20})");
 
+  EXPECT_EQ(script.frameTimes(), std::vector<double>(11, 0.25));
+
   resetEngine();
   Screen::SetResolution(1080, 1920);  // the replay's own screen until the script sets it
   playInputScript(std::make_shared<InputScript>(script));
   std::vector<Seen> replayed;
-  for (int i = 0; i < 11; ++i) {
-    frames(1, 0.25);
-    replayed.push_back(seeNow());
-  }
+  int look = Player::addHook(FramePhase::Audio, [&] { replayed.push_back(seeNow()); });
+  EXPECT_EQ(playRecordedFrames(player(), script.frameTimes(), -1, -1), 0);
+  Player::removeHook(look);
+  EXPECT_EQ(Time::frameCount(), 11) << "the replay stops where the recording did";
+  EXPECT_EQ(Time::time(), 11 * 0.25);
+  ASSERT_EQ(replayed.size(), live.size());
   for (size_t f = 0; f < live.size(); ++f)
     EXPECT_EQ(replayed[f], live[f]) << "frame " << f + 1 << "\n live:   " << describe(live[f])
                                     << "\n replay: " << describe(replayed[f]);

@@ -82,6 +82,8 @@ TEST_F(InputScriptTest, AWrongScriptNamesTheEventAndWhatIsWrong) {
       {R"({"events": [{"frame": 2, "touch": "down", "x": "left", "y": 2}]})", "\"x\" must be a number"},
       {R"({"events": [{"frame": -1, "text": "a"}]})", "\"frame\" must be a whole number >= 0"},
       {R"({"events": [{"frame": 1, "acceleration": [0, 1]}]})", "\"acceleration\" must be an array of 3 numbers"},
+      {R"({"events": [{"frame": 1, "screen": [0, 960]}]})", "\"screen\" must be a width and a height"},
+      {R"({"events": [], "frameTimes": [0.016, 0]})", "\"frameTimes\" must be an array of frame lengths"},
   };
   for (const Case& c : cases) {
     try {
