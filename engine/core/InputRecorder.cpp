@@ -123,7 +123,7 @@ void InputRecorder::flushMoves() {
   }
 }
 
-std::string InputRecorder::text() const {
+std::string InputRecorder::script() const {
   std::string out = "{\"events\": [" + m_body + (m_events.empty() ? "]" : "\n]");
   if (!m_frameTimes.empty()) out += ",\n\"frameTimes\": [" + m_times + "]";
   return out + "}\n";
@@ -145,14 +145,14 @@ void InputRecorder::endFrame() {
   m_lastSave = now;
   {
     std::lock_guard lock(m_mutex);
-    m_pending = text();
+    m_pending = script();
   }
   m_wake.notify_all();
 }
 
 bool InputRecorder::save(std::string& error) {
   flushMoves();
-  std::string script = text();
+  std::string text = script();
   {
     // The background writer and this save share the temporary file: wait until it is idle, and drop
     // the older script it has not started on.
@@ -161,7 +161,7 @@ bool InputRecorder::save(std::string& error) {
     m_wake.wait(lock, [this] { return !m_writing; });
     m_writing = true;
   }
-  bool ok = writeFileAtomically(m_path, script, error);
+  bool ok = writeFileAtomically(m_path, text, error);
   {
     std::lock_guard lock(m_mutex);
     m_writing = false;
@@ -186,12 +186,12 @@ void InputRecorder::writerLoop() {
   for (;;) {
     m_wake.wait(lock, [this] { return m_stop || (m_pending && !m_writing); });
     if (m_stop) return;
-    std::string script = std::move(*m_pending);
+    std::string text = std::move(*m_pending);
     m_pending.reset();
     m_writing = true;
     lock.unlock();
     std::string error;
-    bool ok = writeFileAtomically(m_path, script, error);
+    bool ok = writeFileAtomically(m_path, text, error);
     lock.lock();
     m_writing = false;
     if (!ok && m_backgroundError.empty()) m_backgroundError = error;

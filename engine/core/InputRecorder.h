@@ -64,7 +64,7 @@ class InputRecorder {
   void add(Event e);
   void addMove(Event e);
   void flushMoves();
-  std::string text() const;
+  std::string script() const;
   void writerLoop();
 
   std::string m_path;
