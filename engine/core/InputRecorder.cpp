@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/bundle/AtomicFile.h"
 #include "engine/core/Time.h"
@@ -148,6 +149,13 @@ void InputRecorder::endFrame() {
     m_pending = script();
   }
   m_wake.notify_all();
+}
+
+bool InputRecorder::checkWritable(std::string& error) const {
+  std::string probe = m_path + ".korva-check";
+  if (!writeFileAtomically(probe, std::string_view("{\"events\": []}\n"), error)) return false;
+  std::remove(probe.c_str());
+  return true;
 }
 
 bool InputRecorder::save(std::string& error) {

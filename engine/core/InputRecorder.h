@@ -51,6 +51,9 @@ class InputRecorder {
   // second old.
   void endFrame();
 
+  // Checks that the file can be written (by writing and removing a file beside it), leaving a file that
+  // is already there as it is; false with `error` (the reason) when it cannot.
+  bool checkWritable(std::string& error) const;
   // Writes the whole script now and waits for it; false with `error` (the reason) when it failed.
   bool save(std::string& error);
   // The first background save's failure (reported once), or empty.

@@ -104,12 +104,12 @@ bool RunRender::start() {
   return true;
 }
 
-// The recording is written once before the window opens, so a path that cannot be written fails before
-// anyone plays.
+// The recording's path is checked before the window opens, so a path that cannot be written fails before
+// anyone plays (and a run that fails to start leaves an earlier recording there as it was).
 bool RunRender::startRecording() {
   m_recorder = std::make_unique<InputRecorder>(m_opt.record);
   std::string error;
-  if (!m_recorder->save(error)) {
+  if (!m_recorder->checkWritable(error)) {
     std::fprintf(stderr, "korva run: Failed to write the input recording '%s': %s\n", m_opt.record.c_str(),
                  error.c_str());
     m_recorder.reset();

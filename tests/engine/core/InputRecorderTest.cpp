@@ -240,9 +240,16 @@ TEST_F(InputRecorderTest, TheFileOnDiskIsAWholeScriptWhileRecording) {
   EXPECT_EQ(InputScript::load(file.string()).events().size(), 2u);
   for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path(), file) << "no temporary file stays";
 
+  // Checking the path leaves the recording that is there as it is.
+  std::string before = readFile(file);
+  EXPECT_TRUE(InputRecorder(file.string()).checkWritable(error)) << error;
+  EXPECT_EQ(readFile(file), before);
+  for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path(), file) << "the check leaves nothing";
+
   // A path that cannot be written is reported, and the file that was there is kept.
   writeFile(dir / "plain", "x");
   InputRecorder bad((dir / "plain" / "moves.json").string());
+  EXPECT_FALSE(bad.checkWritable(error));
   EXPECT_FALSE(bad.save(error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(readFile(dir / "plain"), "x");
