@@ -95,7 +95,8 @@ void InputRecorder::screen(int width, int height) {
 void InputRecorder::add(Event e) {
   // Moves stay before what came after them, so the replay queues the events in the window's order.
   flushMoves();
-  if (e.kind == Event::Kind::Touch || e.kind == Event::Kind::Mouse) m_last[pointerOf(e)] = {e.value.x, e.value.y};
+  if (e.kind == Event::Kind::Touch || e.kind == Event::Kind::Mouse)
+    m_last[pointerOf(e)] = {e.value.x, e.value.y};
   m_body += m_events.empty() ? "\n  " : ",\n  ";
   m_body += InputScript::eventJson(e);
   m_events.push_back(std::move(e));

@@ -72,12 +72,12 @@ class InputRecorder {
 
   std::string m_path;
   std::vector<Event> m_events;
-  std::string m_body;                // the events written out so far, one per line
-  std::vector<double> m_frameTimes;  // the length of every frame from frame 1 on
-  std::string m_times;               // the same, written out
-  std::vector<Event> m_moves;        // the frame's pending moves, one per pointer
+  std::string m_body;                             // the events written out so far, one per line
+  std::vector<double> m_frameTimes;               // the length of every frame from frame 1 on
+  std::string m_times;                            // the same, written out
+  std::vector<Event> m_moves;                     // the frame's pending moves, one per pointer
   std::map<std::pair<int, int>, Vector2> m_last;  // (kind, id) -> position last written
-  std::pair<int, int> m_screen{0, 0};  // the size last written
+  std::pair<int, int> m_screen{0, 0};             // the size last written
   std::chrono::milliseconds m_saveEvery;
   std::chrono::steady_clock::time_point m_lastSave;
   bool m_dirty = false;

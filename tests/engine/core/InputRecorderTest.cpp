@@ -48,9 +48,10 @@ struct Seen {
 Seen seeNow() {
   Seen s;
   for (const Touch& t : Input::touches())
-    s.touches += std::to_string(t.fingerId) + ":" + std::to_string(int(t.phase)) + "@" + std::to_string(t.position.x) +
-                 "," + std::to_string(t.position.y) + " d" + std::to_string(t.deltaPosition.x) + "," +
-                 std::to_string(t.deltaPosition.y) + " x" + std::to_string(t.tapCount) + ";";
+    s.touches += std::to_string(t.fingerId) + ":" + std::to_string(int(t.phase)) + "@" +
+                 std::to_string(t.position.x) + "," + std::to_string(t.position.y) + " d" +
+                 std::to_string(t.deltaPosition.x) + "," + std::to_string(t.deltaPosition.y) + " x" +
+                 std::to_string(t.tapCount) + ";";
   s.mouse = Input::mousePosition();
   s.held = Input::GetMouseButton(0);
   s.pressed = Input::GetMouseButtonDown(0);
@@ -74,10 +75,19 @@ std::string describe(const Seen& s) {
 TEST_F(InputRecorderTest, EveryKindOfEventReadsBackAsWritten) {
   std::vector<Event> events;
   auto add = [&](Event e) { events.push_back(std::move(e)); };
-  add({.frame = 3, .time = 0.05, .kind = Kind::Touch, .id = 2, .taps = 2, .phase = TouchPhase::Began,
+  add({.frame = 3,
+       .time = 0.05,
+       .kind = Kind::Touch,
+       .id = 2,
+       .taps = 2,
+       .phase = TouchPhase::Began,
        .value = {133.33333f, -0.5f, 0}});
   add({.frame = 4, .kind = Kind::Touch, .id = 2, .phase = TouchPhase::Moved, .value = {1e-3f, 1919.75f, 0}});
-  add({.time = 0.21666666666666667, .kind = Kind::Touch, .id = 2, .phase = TouchPhase::Canceled, .value = {1, 2, 0}});
+  add({.time = 0.21666666666666667,
+       .kind = Kind::Touch,
+       .id = 2,
+       .phase = TouchPhase::Canceled,
+       .value = {1, 2, 0}});
   add({.frame = 5, .kind = Kind::Key, .key = KeyCode::KeypadEnter, .down = true});
   add({.frame = 5, .kind = Kind::Text, .text = "a \"quoted\"\nline \\ 汉字"});
   add({.frame = 6, .kind = Kind::Mouse, .id = -1, .value = {7, 8, 0}});
@@ -85,7 +95,8 @@ TEST_F(InputRecorderTest, EveryKindOfEventReadsBackAsWritten) {
   add({.frame = 7, .kind = Kind::Scroll, .value = {-1, 2.5f, 0}});
   add({.frame = 8, .kind = Kind::Acceleration, .value = {0.25f, -1, 0.125f}});
   add({.frame = 0, .kind = Kind::Screen, .value = {540, 960, 0}});
-  const std::vector<double> frameTimes = {0.016754880998632870, 1.0 / 3.0, 0.02, 1e-4, 0.5, 0.25, 0.125, 0.0625, 0.01, 0.03, 0.07};
+  const std::vector<double> frameTimes = {
+      0.016754880998632870, 1.0 / 3.0, 0.02, 1e-4, 0.5, 0.25, 0.125, 0.0625, 0.01, 0.03, 0.07};
   InputScript back = InputScript::parse(InputScript::toJson(events, frameTimes), "written");
   EXPECT_EQ(back.frameTimes(), frameTimes) << "frame lengths are exact, to the last bit";
   ASSERT_EQ(back.events().size(), events.size());
@@ -147,10 +158,22 @@ TEST_F(InputRecorderTest, TheRecordingReplaysToTheSameInputInEveryFrame) {
   rec->screen(540, 960);
   Screen::SetResolution(540, 960);
   std::map<long, std::function<void()>> play = {
-      {1, [&] { hand.move({5, 5}); }},
-      {2, [&] { hand.move({10, 10}), hand.move({12, 11}); }},  // one move
-      {3, [&] { hand.mouse({12, 11}, 0, true), hand.move({20, 11}); }},
-      {4, [&] { hand.move({30, 15}), hand.move({35, 20}), hand.key(KeyCode::A, true), hand.move({40, 20}); }},
+      {1,
+       [&] {
+         hand.move({5, 5});
+       }},
+      {2,
+       [&] {
+         hand.move({10, 10}), hand.move({12, 11});
+       }},  // one move
+      {3,
+       [&] {
+         hand.mouse({12, 11}, 0, true), hand.move({20, 11});
+       }},
+      {4,
+       [&] {
+         hand.move({30, 15}), hand.move({35, 20}), hand.key(KeyCode::A, true), hand.move({40, 20});
+       }},
       {6,
        [&] {
          hand.mouse({40, 20}, 0, false);
@@ -160,8 +183,14 @@ TEST_F(InputRecorderTest, TheRecordingReplaysToTheSameInputInEveryFrame) {
          rec->scroll({0, -1});
        }},
       // A press and release in one frame: the release waits a frame, in the replay too.
-      {7, [&] { hand.key(KeyCode::A, false), hand.mouse({60, 70}, 0, true), hand.mouse({60, 70}, 0, false); }},
-      {8, [&] { hand.move({45, 20}), hand.move({60, 70}); }},  // back where it was: nothing to write
+      {7,
+       [&] {
+         hand.key(KeyCode::A, false), hand.mouse({60, 70}, 0, true), hand.mouse({60, 70}, 0, false);
+       }},
+      {8,
+       [&] {
+         hand.move({45, 20}), hand.move({60, 70});
+       }},  // back where it was: nothing to write
       {9,
        [&] {
          Screen::SetResolution(960, 540);
@@ -193,11 +222,12 @@ TEST_F(InputRecorderTest, TheRecordingReplaysToTheSameInputInEveryFrame) {
   };
   EXPECT_EQ(at(0), std::vector<std::string>{R"({"frame": 0, "time": 0, "screen": [540, 960]})"});
   EXPECT_EQ(at(2), std::vector<std::string>{R"({"frame": 2, "time": 0.5, "mouse": [12, 11]})"});
-  EXPECT_EQ(at(4), (std::vector<std::string>{R"({"frame": 4, "time": 1, "mouse": [35, 20]})",
-                                             R"({"frame": 4, "time": 1, "touch": "move", "id": 0, "x": 35, "y": 20})",
-                                             R"({"frame": 4, "time": 1, "key": "A", "down": true})",
-                                             R"({"frame": 4, "time": 1, "mouse": [40, 20]})",
-                                             R"({"frame": 4, "time": 1, "touch": "move", "id": 0, "x": 40, "y": 20})"}));
+  EXPECT_EQ(at(4), (std::vector<std::string>{
+                       R"({"frame": 4, "time": 1, "mouse": [35, 20]})",
+                       R"({"frame": 4, "time": 1, "touch": "move", "id": 0, "x": 35, "y": 20})",
+                       R"({"frame": 4, "time": 1, "key": "A", "down": true})",
+                       R"({"frame": 4, "time": 1, "mouse": [40, 20]})",
+                       R"({"frame": 4, "time": 1, "touch": "move", "id": 0, "x": 40, "y": 20})"}));
   EXPECT_TRUE(at(5).empty());
   EXPECT_TRUE(at(8).empty());
   EXPECT_EQ(at(9).size(), 1u);
@@ -238,13 +268,15 @@ TEST_F(InputRecorderTest, TheFileOnDiskIsAWholeScriptWhileRecording) {
   std::string error;
   ASSERT_TRUE(rec.save(error)) << error;
   EXPECT_EQ(InputScript::load(file.string()).events().size(), 2u);
-  for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path(), file) << "no temporary file stays";
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path(), file) << "no temporary file stays";
 
   // Checking the path leaves the recording that is there as it is.
   std::string before = readFile(file);
   EXPECT_TRUE(InputRecorder(file.string()).checkWritable(error)) << error;
   EXPECT_EQ(readFile(file), before);
-  for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path(), file) << "the check leaves nothing";
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path(), file) << "the check leaves nothing";
 
   // A path that cannot be written is reported, and the file that was there is kept.
   writeFile(dir / "plain", "x");
