@@ -17,6 +17,7 @@
 #include "engine/core/InputScript.h"
 #include "tests/support/Files.h"
 #include "tests/support/Process.h"
+#include "tests/tools/WindowClose.h"
 
 namespace korva::test {
 namespace {
@@ -90,8 +91,9 @@ bool waitFor(const fs::path& log, const std::string& text) {
 
 TEST_F(WindowTest, AClickOnTheWindowPressesTheButtonThere) {
   fs::path log = dir / "run.log";
+  fs::path moves = dir / "moves.json";
   ChildProcess run({kKorva, "run", (dir / "game").string(), "--window", "--size", "540x960", "--data",
-                    (dir / "data").string()},
+                    (dir / "data").string(), "--record", moves.string()},
                    log.string(), {"DISPLAY=" + display, "HOME=" + dir.string()});
   ASSERT_TRUE(waitFor(log, "ready")) << readFile(log);
   std::string window = xdotool("search --sync --name '^korva$'");
@@ -113,6 +115,9 @@ TEST_F(WindowTest, AClickOnTheWindowPressesTheButtonThere) {
   EXPECT_EQ(run.wait(std::chrono::seconds(20)), 143) << readFile(log);
   EXPECT_NE(readFile(log).find("korva: stopped after"), std::string::npos) << readFile(log);
   EXPECT_EQ(readFile(log).find("clicked") , readFile(log).rfind("clicked")) << "one click on the button";
+  // The recording was written on the way out.
+  EXPECT_NE(readFile(moves).find(R"("touch": "down", "id": 0, "x": 270, "y": 480})"), std::string::npos)
+      << readFile(moves);
 }
 
 TEST_F(WindowTest, TheWindowShowsTheHeadlessFrame) {
@@ -248,10 +253,12 @@ function LuaGame.Destroy() end
   settle();
   xdotool("mouseup 1");
   ASSERT_TRUE(waitFor(log, "released 2")) << readFile(log);
-  // The file on disk catches up while the game runs (what a crash would leave), then the run ends.
+  // The file on disk catches up while the game runs (what a crash would leave); then the window is
+  // closed, as a window manager's close button does, which quits the game.
   EXPECT_TRUE(waitFor(moves, R"("touch": "up", "id": 0, "x": 300)")) << readFile(moves);
-  ::kill(run.pid(), SIGTERM);
-  ASSERT_EQ(run.wait(std::chrono::seconds(20)), 143) << readFile(log);
+  std::string error;
+  ASSERT_TRUE(askWindowToClose(display, std::stoul(window), error)) << error;
+  ASSERT_EQ(run.wait(std::chrono::seconds(20)), 0) << readFile(log);
   EXPECT_NE(readFile(log).find("input events recorded to " + moves.string()), std::string::npos) << readFile(log);
 
   // The file holds what was sent, in screen pixels (y up) of the screen at the time.
@@ -294,10 +301,7 @@ function LuaGame.Destroy() end
   ASSERT_EQ(played.size(), 4u) << readFile(log);
   EXPECT_NE(played[1].find("released 1 on 540x960, content at 0.00 0.00"), std::string::npos) << played[1];
   EXPECT_NE(played[2].find("released 2 on 600x1000"), std::string::npos) << played[2];
-  ASSERT_EQ(replayed.size(), 4u) << readFile(replayLog);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(replayed[i], played[i]);
-  // The recording ended on SIGTERM (code 143), the replay at the end of the recorded frames.
-  EXPECT_EQ(replayed[3].substr(0, replayed[3].find("with code")), played[3].substr(0, played[3].find("with code")));
+  EXPECT_EQ(replayed, played) << readFile(replayLog);
 }
 
 }  // namespace
