@@ -4,9 +4,9 @@
 // (Time.frameCount) and game time at which the window handed them to the input; consecutive pointer moves
 // in one frame are coalesced into one per pointer, and a move to where the pointer already was is dropped.
 //
-// The file is replaced atomically (temporary file, flush, rename): on save(), and in the background at
-// most a second after new events arrived, so the file on disk is always a whole script and a crash loses
-// at most the last second of play.
+// The file is replaced atomically (temporary file, flush, rename): on save(), and in the background once
+// every `saveEvery` while frames go on, so the file on disk is always a whole script and a crash loses at
+// most the last second of play.
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -27,7 +27,7 @@ class InputRecorder {
   using Event = InputScript::Event;
 
   // Records into the file at path (nothing is written before save() or the first background save),
-  // saving in the background at most every `saveEvery` while events come in.
+  // saving in the background at most every `saveEvery` while frames or events come in.
   explicit InputRecorder(std::string path, std::chrono::milliseconds saveEvery = std::chrono::seconds(1));
   // Stops the background writer; call save() first to keep the tail.
   ~InputRecorder();
