@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -37,6 +38,15 @@ Vector3 vector(const json& e, const char* key, size_t count) {
   return {out[0], out[1], out[2]};
 }
 
+// A whole number in [low, high], checked before it becomes an int.
+int whole(const json& e, const char* key, double low, double high) {
+  float v = number(e, key);
+  if (v < low || v > high || v != std::floor(v))
+    throw Bad(std::string("\"") + key + "\" must be a whole number from " + std::to_string(long(low)) + " to " +
+              std::to_string(long(high)));
+  return int(v);
+}
+
 bool flag(const json& e, const char* key) {
   auto it = e.find(key);
   if (it == e.end() || !it->is_boolean()) throw Bad(std::string("\"") + key + "\" must be true or false");
@@ -65,12 +75,9 @@ InputScript::Event readEvent(const json& e) {
     else if (phase == "up") ev.phase = TouchPhase::Ended;
     else if (phase == "cancel") ev.phase = TouchPhase::Canceled;
     else throw Bad("\"touch\" must be \"down\", \"move\", \"up\" or \"cancel\"");
-    ev.id = e.contains("id") ? int(number(e, "id")) : 0;
+    ev.id = e.contains("id") ? whole(e, "id", -1e6, 1e6) : 0;
     ev.value = {number(e, "x"), number(e, "y"), 0};
-    if (e.contains("taps")) {
-      if (!e["taps"].is_number_integer() || e["taps"].get<long>() < 1) throw Bad("\"taps\" must be a whole number >= 1");
-      ev.taps = e["taps"].get<int>();
-    }
+    if (e.contains("taps")) ev.taps = whole(e, "taps", 1, 1000);
   } else if (e.contains("key")) {
     ev.kind = Kind::Key;
     if (!e["key"].is_string() || !keyCodeFromName(e["key"].get<std::string>(), ev.key))
@@ -83,8 +90,8 @@ InputScript::Event readEvent(const json& e) {
   } else if (e.contains("mouse")) {
     ev.kind = Kind::Mouse;
     ev.value = vector(e, "mouse", 2);
-    ev.id = e.contains("button") ? int(number(e, "button")) : -1;
-    if (ev.id > 2) throw Bad("\"button\" must be 0, 1 or 2");
+    if (e.contains("button") && number(e, "button") > 2) throw Bad("\"button\" must be 0, 1 or 2");
+    ev.id = e.contains("button") ? whole(e, "button", -1, 2) : -1;
     if (ev.id >= 0) ev.down = flag(e, "down");
   } else if (e.contains("scroll")) {
     ev.kind = Kind::Scroll;

@@ -83,6 +83,9 @@ TEST_F(InputScriptTest, AWrongScriptNamesTheEventAndWhatIsWrong) {
       {R"({"events": [{"frame": -1, "text": "a"}]})", "\"frame\" must be a whole number >= 0"},
       {R"({"events": [{"frame": 1, "acceleration": [0, 1]}]})", "\"acceleration\" must be an array of 3 numbers"},
       {R"({"events": [{"frame": 1, "screen": [0, 960]}]})", "\"screen\" must be a width and a height"},
+      {R"({"events": [{"frame": 1, "touch": "down", "id": 1e30, "x": 1, "y": 2}]})", "\"id\" must be a whole number"},
+      {R"({"events": [{"frame": 1, "touch": "down", "x": 1, "y": 2, "taps": 0}]})", "\"taps\" must be a whole number"},
+      {R"({"events": [{"frame": 1, "mouse": [1, 2], "button": 7, "down": true}]})", "\"button\" must be 0, 1 or 2"},
       {R"({"events": [], "frameTimes": [0.016, 0]})", "\"frameTimes\" must be an array of frame lengths"},
   };
   for (const Case& c : cases) {
