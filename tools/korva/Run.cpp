@@ -138,7 +138,7 @@ int runCommand(int argc, char** argv) {
          opt.updatePublicKey = key;
          return std::string();
        }},
-      {"--input", "FILE", "play recorded touches, keys and acceleration (JSON) into the run",
+      {"--input", "FILE", "play recorded touches, keys and acceleration (JSON, as --record writes) into the run",
        [&](const char* v) { return (opt.inputScript = v, std::string()); }},
       {"--log-time", "", "prefix log lines with the frame number and game time",
        [&](const char*) { return (opt.logTime = true, std::string()); }},
