@@ -110,7 +110,7 @@ TEST_F(WindowTest, AClickOnTheWindowPressesTheButtonThere) {
   clickAt(20, 20);
   clickAt(270, 480);
   EXPECT_TRUE(waitFor(log, "clicked")) << readFile(log) << xdotool("getmouselocation");
-  // (Closing the window needs a window manager to ask the game; without one, end it as a user's Ctrl-C.)
+  // Ended as a user's Ctrl-C would (the recording test closes the window instead).
   ::kill(run.pid(), SIGTERM);
   EXPECT_EQ(run.wait(std::chrono::seconds(20)), 143) << readFile(log);
   EXPECT_NE(readFile(log).find("korva: stopped after"), std::string::npos) << readFile(log);
