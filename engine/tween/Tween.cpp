@@ -4,58 +4,69 @@
 #include <limits>
 
 #include "engine/tween/Sequence.h"
+#include "engine/tween/TweenRunner.h"
 
 namespace korva {
 
 Tween& Tween::SetEase(Ease ease) {
+  settle();
   m_ease = ease;
   return *this;
 }
 
 Tween& Tween::SetLoops(int loops, LoopType type) {
+  settle();
   m_loops = loops < 0 ? -1 : (loops == 0 ? 1 : loops);
   m_loopType = type;
   return *this;
 }
 
 Tween& Tween::SetDelay(float seconds) {
+  settle();
   m_delay = seconds > 0 ? seconds : 0;
   if (!m_begun) m_delayLeft = m_delay;
   return *this;
 }
 
 Tween& Tween::SetUpdate(bool unscaledTime) {
+  settle();
   m_unscaled = unscaledTime;
   return *this;
 }
 
 Tween& Tween::SetTarget(Object* target) {
+  settle();
   extras().target = target;
   m_hasTarget = target != nullptr;
   return *this;
 }
 
 Tween& Tween::SetRelative(bool relative) {
+  settle();
   m_relative = relative;
   return *this;
 }
 
 Tween& Tween::OnUpdate(Callback fn) {
+  settle();
   extras().onUpdate = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
 
 Tween& Tween::OnStepComplete(Callback fn) {
+  settle();
   extras().onStep = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
 
 Tween& Tween::OnComplete(Callback fn) {
+  settle();
   extras().onComplete = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
 
 Tween& Tween::OnKill(Callback fn) {
+  settle();
   extras().onKill = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
@@ -65,10 +76,19 @@ float Tween::Duration(bool includeLoops) const {
   return m_loops < 0 ? -1.f : m_duration * float(m_loops);
 }
 
+double Tween::elapsedNow() const {
+  return m_quick >= 0 ? TweenRunner::quickElapsed(m_quick) : m_elapsed;
+}
+
+void Tween::leaveQuick() {
+  TweenRunner::release(*this);
+}
+
 float Tween::Elapsed(bool includeLoops) const {
-  if (includeLoops || m_duration <= 0) return float(m_elapsed);
+  double elapsed = elapsedNow();
+  if (includeLoops || m_duration <= 0) return float(elapsed);
   double loopStart = double(m_duration) * std::min(m_completedLoops, m_loops < 0 ? m_completedLoops : m_loops - 1);
-  return float(m_elapsed - loopStart);
+  return float(elapsed - loopStart);
 }
 
 void Tween::fire(Shared Extras::*which) {
@@ -131,12 +151,14 @@ void Tween::finish() {
   // Inside a sequence a finished tween stays, so that a loop of the sequence can play it again.
   if (!m_inSequence && !m_killed) {
     m_killed = true;
+    TweenRunner::noteEnded();
     killChildren();
     fire(&Extras::onKill);
   }
 }
 
 bool Tween::advance(double dt) {
+  settle();
   if (m_killed) return false;
   if (targetGone()) {
     Kill(false);
@@ -158,6 +180,7 @@ bool Tween::advance(double dt) {
 }
 
 void Tween::Kill(bool complete) {
+  settle();
   if (m_killed) return;
   if (complete && !m_complete && m_loops >= 0 && !targetGone()) {
     if (!m_begun) {
@@ -169,11 +192,13 @@ void Tween::Kill(bool complete) {
     if (m_killed) return;
   }
   m_killed = true;
+  TweenRunner::noteEnded();
   killChildren();
   fire(&Extras::onKill);
 }
 
 void Tween::Complete() {
+  settle();
   if (m_killed || m_complete || m_loops < 0) return;
   if (!m_begun) {
     m_begun = true;
@@ -184,14 +209,17 @@ void Tween::Complete() {
 }
 
 void Tween::Pause() {
+  settle();
   m_paused = true;
 }
 
 void Tween::Play() {
+  settle();
   m_paused = false;
 }
 
 void Tween::Restart() {
+  settle();
   if (m_killed) return;
   m_complete = false;
   m_paused = false;
@@ -203,6 +231,7 @@ void Tween::Restart() {
 }
 
 void Tween::Goto(float seconds) {
+  settle();
   if (m_killed) return;
   m_loopStart = -1;
   if (!m_begun) {

@@ -20,6 +20,20 @@ class TweenRunner {
   static int count(Object* target = nullptr);
   // Drops every tween without callbacks (engine reset).
   static void clear();
+
+ private:
+  friend class Tween;
+  friend class Sequence;
+  // The current time of the tween in a quick-pass slot.
+  static double quickElapsed(int slot);
+  // Takes a tween off the quick pass: its time goes back to it, and the general path advances it.
+  static void release(Tween& tween);
+  // Notes that a tween ended or left the list, so that the list is compacted after the pass.
+  static void noteEnded();
+  // Puts the tween in a slot on the quick pass when it plays inside a loop with nothing else to do.
+  static void enterQuick(size_t slot);
+  // Drops the ended tweens from the list.
+  static void compact();
 };
 
 }  // namespace korva
