@@ -47,6 +47,7 @@ void BM_Tweens(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["running"] = korva::TweenRunner::count();
+  state.counters["quick"] = korva::TweenRunner::quickCount();
   korva::resetEngine();
 }
 BENCHMARK(BM_Tweens);

@@ -278,6 +278,12 @@ int TweenRunner::count(Object* target) {
   return n;
 }
 
+int TweenRunner::quickCount() {
+  int n = 0;
+  for (const Running& r : state().running) n += r.apply != nullptr;
+  return n;
+}
+
 void TweenRunner::clear() {
   State& s = state();
   for (Running& r : s.running)

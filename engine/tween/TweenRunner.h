@@ -18,6 +18,8 @@ class TweenRunner {
   static int KillAll(bool complete = false);
   // Running tweens attached to target (all running tweens for nullptr).
   static int count(Object* target = nullptr);
+  // Running tweens on the quick pass (value tweens playing inside a loop with no update callback).
+  static int quickCount();
   // Drops every tween without callbacks (engine reset).
   static void clear();
 
