@@ -1,5 +1,6 @@
 #include "engine/tween/TweenRunner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -164,22 +165,27 @@ constexpr size_t kAhead = 8;
 // so that a setter that throws is known by its entry.
 template <Ease E>
 void quickFloats(State& s, size_t& i, size_t n, const double* deltaTimes) {
+  // Plain entries (game time, forwards, no target) skip quickTime's questions; a negative step (a caller
+  // going back in time) needs the loop's start checked too, so it takes the full form.
+  const uint16_t plain = deltaTimes[0] >= 0 ? uint16_t(size_t(E) + 1) | kPlain : 0;
   constexpr uint16_t code = uint16_t(size_t(E) + 1);
   size_t k = i;  // in a register; `i` is written before each setter
   for (; k < n; ++k) {
     // Found by index after every setter: one that starts a tween may move the list.
     Running& r = s.running[k];
-    if (k + kAhead < n) __builtin_prefetch(s.running[k + kAhead].set);
+    __builtin_prefetch(s.running[std::min(k + kAhead, n - 1)].set);
     double e;
     float share;
-    if (r.code == (code | kPlain)) {
-      // Game time, forwards, no target: quickTime without the questions.
+    if (r.code == plain) {
       e = r.elapsed + deltaTimes[0];
-      if (!(e < r.loopEnd && e >= r.loopStart)) break;
+      if (!(e < r.loopEnd)) break;
       share = easeShare(E, float(e - r.loopStart) * r.inverse);
-    } else if (r.code != code || !quickTime(r, E, deltaTimes, e, share)) {
-      break;
+      r.elapsed = e;
+      i = k;
+      (*r.set)(tweenvalues::lerp(r.from, r.to, share));
+      continue;
     }
+    if ((r.code & ~kPlain) != code || !quickTime(r, E, deltaTimes, e, share)) break;
     r.elapsed = e;
     i = k;
     (*r.set)(floatValue(r, share));
