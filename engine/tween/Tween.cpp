@@ -97,6 +97,45 @@ void Tween::fire(Shared Extras::*which) {
   if (keep && *keep) (*keep)();
 }
 
+Tween::Position Tween::locate(double elapsed) const {
+  const double d = m_duration;
+  const double total = m_loops < 0 ? std::numeric_limits<double>::infinity() : d * m_loops;
+  Position p;
+  if (elapsed < 0) elapsed = 0;
+  p.end = elapsed >= total;
+  if (p.end) elapsed = total;
+  p.elapsed = elapsed;
+  if (d > 0) {
+    p.loop = int(std::floor(elapsed / d));
+    p.t = float((elapsed - p.loop * d) / d);
+    if (m_loops >= 0 && p.loop >= m_loops) {
+      p.loop = m_loops - 1;
+      p.t = 1;
+    }
+  } else if (m_loops >= 0) {
+    p.loop = m_loops - 1;
+  }
+  return p;
+}
+
+void Tween::enterLoop(const Position& p) {
+  const double d = m_duration;
+  // Remember the loop being played for the quick path; the end of the last loop is outside it.
+  m_backwards = m_loopType == LoopType::Yoyo && (p.loop % 2) == 1;
+  m_loopStart = d > 0 && p.t < 1 ? d * p.loop : -1;
+  m_inverse = d > 0 ? float(1 / d) : 0;
+}
+
+bool Tween::passLoop(double elapsed, Position& p) {
+  if (m_extras || m_duration <= 0) return false;
+  p = locate(elapsed);
+  if (p.end || p.t >= 1) return false;
+  m_elapsed = p.elapsed;
+  m_completedLoops = p.loop;
+  enterLoop(p);
+  return true;
+}
+
 void Tween::place(double elapsed) {
   const double d = m_duration;
   // Most frames stay inside the loop of the last placement: no loop bookkeeping, no completion check.
@@ -107,41 +146,21 @@ void Tween::place(double elapsed) {
     if (m_extras) fire(&Extras::onUpdate);
     return;
   }
-  const double total = m_loops < 0 ? std::numeric_limits<double>::infinity() : d * m_loops;
-  if (elapsed < 0) elapsed = 0;
-  if (elapsed >= total) {
-    if (m_complete) return;  // already at the end (a sequence places finished children again)
-    elapsed = total;
-  }
+  Position p = locate(elapsed);
+  if (p.end && m_complete) return;  // already at the end (a sequence places finished children again)
   m_complete = false;
-  m_elapsed = elapsed;
-  int loop = 0;
-  float t = 1;
-  if (d > 0) {
-    loop = int(std::floor(elapsed / d));
-    t = float((elapsed - loop * d) / d);
-    if (m_loops >= 0 && loop >= m_loops) {
-      loop = m_loops - 1;
-      t = 1;
-    }
-  } else if (m_loops >= 0) {
-    loop = m_loops - 1;
-  }
+  m_elapsed = p.elapsed;
   // Loops passed since the last placement end with their step callback (a rewind just resets the count).
-  if (loop < m_completedLoops) m_completedLoops = loop;
-  while (m_completedLoops < loop && !m_killed) {
+  if (p.loop < m_completedLoops) m_completedLoops = p.loop;
+  while (m_completedLoops < p.loop && !m_killed) {
     ++m_completedLoops;
     fire(&Extras::onStep);
   }
   if (m_killed) return;
-  bool backwards = m_loopType == LoopType::Yoyo && (loop % 2) == 1;
-  // Remember the loop being played for the quick path; the end of the last loop is outside it.
-  m_backwards = backwards;
-  m_loopStart = d > 0 && t < 1 ? d * loop : -1;
-  m_inverse = d > 0 ? float(1 / d) : 0;
-  render(backwards ? 1 - t : t, loop);
+  enterLoop(p);
+  render(m_backwards ? 1 - p.t : p.t, p.loop);
   fire(&Extras::onUpdate);
-  if (!m_killed && elapsed >= total) finish();
+  if (!m_killed && p.end) finish();
 }
 
 void Tween::finish() {

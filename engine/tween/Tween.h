@@ -122,8 +122,23 @@ class Tween {
   friend class TweenRunner;
   void leaveQuick();
   double elapsedNow() const;
+  // Where a time of play (delay not counted) falls: its loop (from 0) and the progress in it, 0..1; `end`
+  // once it reaches the end of the last loop, where the time is held.
+  struct Position {
+    double elapsed = 0;
+    int loop = 0;
+    float t = 1;
+    bool end = false;
+  };
+  Position locate(double elapsed) const;
+  // Takes up the loop of a position: its direction and the window of the quick path.
+  void enterLoop(const Position& p);
   // Places the tween at `elapsed` seconds of play (delay not counted), firing callbacks on the way.
   void place(double elapsed);
+  // Moves into the next loop as place does, for the running list's quick pass, when nothing is called on
+  // the way (no callbacks) and it lands inside a loop: the caller applies the value at `p`. False, with
+  // nothing done, otherwise.
+  bool passLoop(double elapsed, Position& p);
   void finish();
   // Callbacks are shared so that one running can replace itself (or end its tween) safely.
   using Shared = std::shared_ptr<const Callback>;

@@ -15,36 +15,44 @@
 namespace korva {
 
 namespace {
-// One running tween, in the order the tweens were started (the order their setters and callbacks run).
+// The running tweens sit in two lists of the same length and order, the order they were started (the
+// order their setters and callbacks run): what owns each tween, and what a frame of it reads.
+//
 // A value tween playing inside a loop, with no update callback, is on the quick pass: its time, loop and
-// easing are copied here, the entry holds its current time, and a frame is this entry plus the tween's
-// applier (the eased share blended and handed to its setter). Everything else, and every frame that ends
-// a loop or finds the target gone, goes through Tween::advance.
-struct Running {
+// easing are copied into its Quick entry, the entry holds its current time, and a frame is that entry
+// plus the tween's setter (a float tween, blended here) or its applier (any other value). Everything
+// else, and every frame that ends a loop or finds the target gone, goes through Tween::advance.
+struct Owner {
   TweenPtr tween;
-  Tween::ShareApply apply = nullptr;                // set while on the quick pass
-  const std::function<void(float)>* set = nullptr;  // a float tween's setter, called from here
-  const Ref<Object>* target = nullptr;              // the attached object, looked at every quick frame
+  Tween::ShareApply apply = nullptr;    // the applier of a tween on the quick pass that is not a float's
+  const Ref<Object>* target = nullptr;  // the attached object, while on the quick pass
+  bool fresh = true;                    // added since the last update
+};
+
+// One cache line: all that a quick frame of a float tween reads.
+struct alignas(64) Quick {
   double elapsed = 0;
   double loopStart = 0;
-  double loopEnd = 0;
+  double loopEnd = 0;  // loopStart + duration, summed as Tween::place does
+  const std::function<void(float)>* set = nullptr;  // a float tween's setter, called from here
   float inverse = 0;  // 1 / duration
-  float from = 0, to = 0;  // a float tween's ends
+  float from = 0, change = 0;  // a float tween's start and end - start
   int loop = 0;
-  Ease ease = Ease::Linear;
-  bool backwards = false;
-  bool unscaled = false;
-  bool shifted = false;  // an incremental loop after the first: the change is added `loop` times
-  bool fresh = true;     // added since the last update
   // Non-zero for a float tween on the quick pass: its easing + 1, and kPlain when none of the time kind,
   // direction, incremental loops or target needs a look.
   uint16_t code = 0;
+  Ease ease = Ease::Linear;
+  uint8_t flags = 0;
+  bool quick = false;  // on the quick pass (a float tween or another value)
 };
-constexpr size_t kEases = size_t(Ease::InOutBounce) + 1;
+static_assert(sizeof(Quick) == 64);
+constexpr uint8_t kBackwards = 1, kUnscaled = 2, kShifted = 4, kTargeted = 8;
 constexpr uint16_t kPlain = 0x100;
+constexpr size_t kEases = size_t(Ease::InOutBounce) + 1;
 
 struct State {
-  std::vector<Running> running;
+  std::vector<Owner> owners;
+  std::vector<Quick> quick;
   bool updating = false;
   bool ended = false;  // some tween ended or left the list since the last compaction
 };
@@ -70,20 +78,26 @@ void guarded(Tween* t, auto&& fn) {
 }  // namespace
 
 void TweenRunner::add(const TweenPtr& tween) {
-  if (tween) state().running.push_back({tween});
+  if (!tween) return;
+  State& s = state();
+  s.owners.push_back({tween});
+  s.quick.push_back({});
 }
 
 double TweenRunner::quickElapsed(int slot) {
-  return state().running[size_t(slot)].elapsed;
+  return state().quick[size_t(slot)].elapsed;
 }
 
 void TweenRunner::release(Tween& tween) {
-  Running& r = state().running[size_t(tween.m_quick)];
-  tween.m_elapsed = r.elapsed;
+  State& s = state();
+  const size_t slot = size_t(tween.m_quick);
+  Quick& q = s.quick[slot];
+  tween.m_elapsed = q.elapsed;
   tween.m_quick = -1;
-  r.apply = nullptr;
-  r.set = nullptr;
-  r.code = 0;
+  q.quick = false;
+  q.set = nullptr;
+  q.code = 0;
+  s.owners[slot].apply = nullptr;
 }
 
 // Drops ended tweens, keeping the order of the others (it is the order their callbacks run in); the
@@ -91,16 +105,18 @@ void TweenRunner::release(Tween& tween) {
 void TweenRunner::compact() {
   State& s = state();
   size_t w = 0;
-  for (size_t i = 0; i < s.running.size(); ++i) {
-    Running& r = s.running[i];
-    if (!r.apply && (!r.tween->IsActive() || r.tween->inSequence())) continue;
+  for (size_t i = 0; i < s.owners.size(); ++i) {
+    Tween& t = *s.owners[i].tween;
+    if (!s.quick[i].quick && (!t.IsActive() || t.inSequence())) continue;
     if (w != i) {
-      s.running[w] = std::move(r);
-      if (s.running[w].apply) s.running[w].tween->m_quick = int(w);
+      s.owners[w] = std::move(s.owners[i]);
+      s.quick[w] = s.quick[i];
+      if (s.quick[w].quick) t.m_quick = int(w);
     }
     ++w;
   }
-  s.running.resize(w);
+  s.owners.resize(w);
+  s.quick.resize(w);
   s.ended = false;
 }
 
@@ -109,31 +125,30 @@ void TweenRunner::noteEnded() {
 }
 
 void TweenRunner::enterQuick(size_t slot) {
-  Running& r = state().running[slot];
-  Tween& t = *r.tween;
+  State& s = state();
+  Tween& t = *s.owners[slot].tween;
   if (t.m_quick >= 0 || !t.IsPlaying() || t.m_inSequence || !t.m_begun || t.m_delayLeft > 0 || t.m_loopStart < 0)
     return;
   if ((t.m_extras && t.m_extras->onUpdate) || size_t(t.m_ease) >= kEases) return;
   Tween::QuickParts parts = t.quickParts();
   if (!parts.apply) return;
-  r.apply = parts.apply;
-  r.set = parts.setFloat;
-  r.from = parts.from;
-  r.to = parts.to;
-  r.shifted = t.m_completedLoops > 0 && t.m_loopType == LoopType::Incremental;
-  r.target = t.m_hasTarget ? &t.m_extras->target : nullptr;
-  r.elapsed = t.m_elapsed;
-  r.loopStart = t.m_loopStart;
-  r.loopEnd = t.m_loopStart + double(t.m_duration);
-  r.inverse = t.m_inverse;
-  r.loop = t.m_completedLoops;
-  r.ease = t.m_ease;
-  r.backwards = t.m_backwards;
-  r.unscaled = t.m_unscaled;
-  if (r.set) {
-    bool plain = !r.unscaled && !r.backwards && !r.shifted && !r.target;
-    r.code = uint16_t(size_t(r.ease) + 1) | (plain ? kPlain : 0);
-  }
+  Quick& q = s.quick[slot];
+  q.quick = true;
+  s.owners[slot].apply = parts.apply;
+  q.set = parts.setFloat;
+  q.from = parts.from;
+  q.change = parts.to - parts.from;  // what tweenvalues::lerp and shift compute first
+  q.elapsed = t.m_elapsed;
+  q.loopStart = t.m_loopStart;
+  q.loopEnd = t.m_loopStart + double(t.m_duration);
+  q.inverse = t.m_inverse;
+  q.loop = t.m_completedLoops;
+  q.ease = t.m_ease;
+  s.owners[slot].target = t.m_hasTarget ? &t.m_extras->target : nullptr;
+  q.flags = uint8_t((t.m_backwards ? kBackwards : 0) | (t.m_unscaled ? kUnscaled : 0) |
+                    (t.m_completedLoops > 0 && t.m_loopType == LoopType::Incremental ? kShifted : 0) |
+                    (t.m_hasTarget ? kTargeted : 0));
+  q.code = q.set ? uint16_t(uint16_t(size_t(q.ease) + 1) | (q.flags ? 0 : kPlain)) : 0;
   t.m_quick = int(slot);
 }
 
@@ -144,20 +159,22 @@ constexpr size_t kAhead = 8;
 
 // Where a quick frame of a running tween lands: the same arithmetic as Tween::place inside a loop, with
 // the easing inline. False (nothing done) when the loop ends or the target is gone, for the general path.
-[[gnu::always_inline]] inline bool quickTime(const Running& r, Ease ease, const double* deltaTimes,
+[[gnu::always_inline]] inline bool quickTime(const State& s, size_t k, Ease ease, const double* deltaTimes,
                                              double& elapsed, float& share) {
-  double e = r.elapsed + deltaTimes[r.unscaled];
-  if (!(e < r.loopEnd && e >= r.loopStart) || (r.target && !*r.target)) return false;
+  const Quick& q = s.quick[k];
+  double e = q.elapsed + deltaTimes[(q.flags & kUnscaled) ? 1 : 0];
+  if (!(e < q.loopEnd && e >= q.loopStart)) return false;
+  if ((q.flags & kTargeted) && !*s.owners[k].target) return false;
   elapsed = e;
-  float t = float(e - r.loopStart) * r.inverse;
-  share = easeShare(ease, r.backwards ? 1 - t : t);
+  float t = float(e - q.loopStart) * q.inverse;
+  share = easeShare(ease, (q.flags & kBackwards) ? 1 - t : t);
   return true;
 }
 
-// A float tween's value at an eased share.
-[[gnu::always_inline]] inline float floatValue(const Running& r, float share) {
-  float v = tweenvalues::lerp(r.from, r.to, share);
-  return r.shifted ? tweenvalues::shift(r.from, r.to, v, r.loop) : v;
+// A float tween's value at an eased share: tweenvalues::lerp and shift, on the kept change.
+[[gnu::always_inline]] inline float floatValue(const Quick& q, float share) {
+  float v = q.from + q.change * share;
+  return (q.flags & kShifted) ? v + q.change * float(q.loop) : v;
 }
 
 // Advances the quick float tweens of one easing that follow each other from entry i, the easing folded
@@ -172,23 +189,23 @@ void quickFloats(State& s, size_t& i, size_t n, const double* deltaTimes) {
   size_t k = i;  // in a register; `i` is written before each setter
   for (; k < n; ++k) {
     // Found by index after every setter: one that starts a tween may move the list.
-    Running& r = s.running[k];
-    __builtin_prefetch(s.running[std::min(k + kAhead, n - 1)].set);
+    Quick& q = s.quick[k];
+    __builtin_prefetch(s.quick[std::min(k + kAhead, n - 1)].set);
     double e;
     float share;
-    if (r.code == plain) {
-      e = r.elapsed + deltaTimes[0];
-      if (!(e < r.loopEnd)) break;
-      share = easeShare(E, float(e - r.loopStart) * r.inverse);
-      r.elapsed = e;
+    if (q.code == plain) {
+      e = q.elapsed + deltaTimes[0];
+      if (!(e < q.loopEnd)) break;
+      share = easeShare(E, float(e - q.loopStart) * q.inverse);
+      q.elapsed = e;
       i = k;
-      (*r.set)(tweenvalues::lerp(r.from, r.to, share));
+      (*q.set)(q.from + q.change * share);
       continue;
     }
-    if ((r.code & ~kPlain) != code || !quickTime(r, E, deltaTimes, e, share)) break;
-    r.elapsed = e;
+    if ((q.code & ~kPlain) != code || !quickTime(s, k, E, deltaTimes, e, share)) break;
+    q.elapsed = e;
     i = k;
-    (*r.set)(floatValue(r, share));
+    (*q.set)(floatValue(q, share));
   }
   i = k;
 }
@@ -201,44 +218,73 @@ constexpr std::array<QuickRun, kEases> quickRuns(std::index_sequence<E...>) {
 constexpr std::array<QuickRun, kEases> kQuickFloats = quickRuns(std::make_index_sequence<kEases>{});
 }  // namespace
 
+bool TweenRunner::passLoop(size_t slot, const double* deltaTimes) {
+  State& s = state();
+  Quick& q = s.quick[slot];
+  Owner& o = s.owners[slot];
+  Tween& t = *o.tween;
+  double e = q.elapsed + deltaTimes[(q.flags & kUnscaled) ? 1 : 0];
+  Tween::Position p;
+  if (!(e >= q.loopEnd) || !t.passLoop(e, p)) return false;
+  q.elapsed = p.elapsed;
+  q.loopStart = t.m_loopStart;
+  q.loopEnd = t.m_loopStart + double(t.m_duration);
+  q.inverse = t.m_inverse;
+  q.loop = p.loop;
+  q.flags = uint8_t((q.flags & ~(kBackwards | kShifted)) | (t.m_backwards ? kBackwards : 0) |
+                    (p.loop > 0 && t.m_loopType == LoopType::Incremental ? kShifted : 0));
+  if (q.set) q.code = uint16_t(uint16_t(size_t(q.ease) + 1) | (q.flags ? 0 : kPlain));
+  // The value as Tween::render gives it at that position.
+  float share = easeShare(q.ease, t.m_backwards ? 1 - p.t : p.t);
+  if (q.set)
+    (*q.set)(floatValue(q, share));
+  else
+    o.apply(t, share, p.loop);
+  return true;
+}
+
 void TweenRunner::update(double deltaTime, double unscaledDeltaTime) {
   State& s = state();
   s.updating = true;
   const double deltaTimes[2] = {deltaTime, unscaledDeltaTime};  // by the entries' unscaled flag
-  // Tweens added by callbacks during this pass land past `n` and wait for the next frame. The list only
-  // grows during the pass (it is compacted after), so each tween stays owned by it; an entry is found
-  // again by its index after every call out, since growing may move the list.
-  const size_t n = s.running.size();
+  // Tweens added by callbacks during this pass land past `n` and wait for the next frame. The lists only
+  // grow during the pass (they are compacted after), so each tween stays owned; an entry is found again
+  // by its index after every call out, since growing may move the lists.
+  const size_t n = s.owners.size();
   size_t i = 0;
   while (i < n) {
     try {
       while (i < n) {
-        Running& r = s.running[i];
-        if (r.code) {
+        if (s.quick[i].code) {
           size_t first = i;
-          kQuickFloats[size_t(r.ease)](s, i, n, deltaTimes);
+          kQuickFloats[size_t(s.quick[i].ease)](s, i, n, deltaTimes);
           if (i != first) continue;
         }
-        // From here on `r` stands until the calls below: nothing ran since it was found.
-        if (r.apply) {
+        Quick& q = s.quick[i];  // both stand until the calls below: nothing ran since they were found
+        Owner& o = s.owners[i];
+        Tween* t = o.tween.get();
+        if (q.quick) {
           double e;
           float share;
-          if (!r.set && quickTime(r, r.ease, deltaTimes, e, share)) {
-            r.elapsed = e;
-            r.apply(*r.tween, share, r.loop);
+          if (!q.set && quickTime(s, i, q.ease, deltaTimes, e, share)) {
+            q.elapsed = e;
+            o.apply(*t, share, q.loop);
             ++i;
             continue;
           }
-          release(*r.tween);  // its loop ends or its target is gone
+          if (passLoop(i, deltaTimes)) {
+            ++i;
+            continue;
+          }
+          release(*t);  // its last loop ends, a callback waits, or its target is gone
         }
-        Tween* t = r.tween.get();
         if (!t->IsActive() || t->inSequence()) {
           s.ended = true;
         } else {
           double dt = t->unscaled() ? unscaledDeltaTime : deltaTime;
-          if (r.fresh) {
+          if (o.fresh) {
             dt = 0;
-            r.fresh = false;  // written once, not every frame
+            o.fresh = false;  // written once, not every frame
           }
           if (t->advance(dt))
             enterQuick(i);
@@ -248,7 +294,7 @@ void TweenRunner::update(double deltaTime, double unscaledDeltaTime) {
         ++i;
       }
     } catch (const std::exception& e) {
-      TweenPtr keep = s.running[i].tween;
+      TweenPtr keep = s.owners[i].tween;
       reportAndKill(keep.get(), e);
       ++i;
     }
@@ -261,8 +307,8 @@ int TweenRunner::Kill(Object* target, bool complete) {
   if (!target) return 0;
   // Collect first: completion and kill callbacks may start or kill other tweens.
   std::vector<TweenPtr> hit;
-  for (const Running& r : state().running)
-    if (r.tween->IsActive() && !r.tween->inSequence() && r.tween->target() == target) hit.push_back(r.tween);
+  for (const Owner& o : state().owners)
+    if (o.tween->IsActive() && !o.tween->inSequence() && o.tween->target() == target) hit.push_back(o.tween);
   for (const TweenPtr& t : hit) guarded(t.get(), [&] { t->Kill(complete); });
   if (!state().updating && state().ended) compact();
   return int(hit.size());
@@ -270,8 +316,8 @@ int TweenRunner::Kill(Object* target, bool complete) {
 
 int TweenRunner::KillAll(bool complete) {
   std::vector<TweenPtr> hit;
-  for (const Running& r : state().running)
-    if (r.tween->IsActive() && !r.tween->inSequence()) hit.push_back(r.tween);
+  for (const Owner& o : state().owners)
+    if (o.tween->IsActive() && !o.tween->inSequence()) hit.push_back(o.tween);
   for (const TweenPtr& t : hit) guarded(t.get(), [&] { t->Kill(complete); });
   if (!state().updating && state().ended) compact();
   return int(hit.size());
@@ -279,22 +325,23 @@ int TweenRunner::KillAll(bool complete) {
 
 int TweenRunner::count(Object* target) {
   int n = 0;
-  for (const Running& r : state().running)
-    if (r.tween->IsActive() && !r.tween->inSequence() && (!target || r.tween->target() == target)) ++n;
+  for (const Owner& o : state().owners)
+    if (o.tween->IsActive() && !o.tween->inSequence() && (!target || o.tween->target() == target)) ++n;
   return n;
 }
 
 int TweenRunner::quickCount() {
   int n = 0;
-  for (const Running& r : state().running) n += r.apply != nullptr;
+  for (const Quick& q : state().quick) n += q.quick;
   return n;
 }
 
 void TweenRunner::clear() {
   State& s = state();
-  for (Running& r : s.running)
-    if (r.apply) release(*r.tween);
-  s.running.clear();
+  for (size_t i = 0; i < s.quick.size(); ++i)
+    if (s.quick[i].quick) release(*s.owners[i].tween);
+  s.owners.clear();
+  s.quick.clear();
   s.ended = false;
 }
 

@@ -34,6 +34,9 @@ class TweenRunner {
   static void noteEnded();
   // Puts the tween in a slot on the quick pass when it plays inside a loop with nothing else to do.
   static void enterQuick(size_t slot);
+  // Takes a tween on the quick pass into its next loop when nothing is called on the way; false (nothing
+  // done) when the general path must.
+  static bool passLoop(size_t slot, const double* deltaTimes);
   // Drops the ended tweens from the list.
   static void compact();
 };
