@@ -155,7 +155,7 @@ void TweenRunner::enterQuick(size_t slot) {
 namespace {
 // How many entries ahead the pass asks for a float tween's setter, which lives in the tween, apart from
 // the list.
-constexpr size_t kAhead = 8;
+constexpr size_t kAhead = 16;
 
 // Where a quick frame of a running tween lands: the same arithmetic as Tween::place inside a loop, with
 // the easing inline. False (nothing done) when the loop ends or the target is gone, for the general path.
