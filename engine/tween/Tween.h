@@ -24,6 +24,7 @@ class Sequence;
 class Tween {
  public:
   using Callback = std::function<void()>;
+  // Applies an eased share of one loop's change to a value tween (see quickParts).
   using ShareApply = void (*)(Tween& tween, float share, int loop);
   virtual ~Tween() = default;
   Tween(const Tween&) = delete;
