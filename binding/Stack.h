@@ -128,6 +128,18 @@ requires(std::is_arithmetic_v<std::remove_cvref_t<P>> &&
     return true;
   }
 };
+// The cold parts of a host callback's call, out of line so the fast path stays a few instructions around
+// the Lua API calls (Callback.cpp).
+[[noreturn]] void throwStateClosed();
+// Builds the ScriptError of a failed call from the error value on top of L, pops `pop` values, throws it.
+[[noreturn]] void throwCallbackError(State& s, lua_State* L, int pop);
+// Throws the ScriptError of a result at idx that is not the `expected` type.
+[[noreturn]] void throwBadResult(lua_State* L, int idx, const char* expected);
+// Pushes the message handler, the function and, for method-style calls, self onto the main thread, for
+// a call made while another callback is running (the callback thread's handler is not at index 1 then).
+// Returns the number of values pushed beyond the handler (1 or 2).
+int pushNestedCall(StateLink& link, int fn, int self);
+
 // Reads a callback's result at idx; throws ScriptError when it does not fit R.
 template <class R>
 R callbackResult(State& s, lua_State* L, int idx) {
@@ -139,10 +151,9 @@ R callbackResult(State& s, lua_State* L, int idx) {
   } else {
     if (Stack<D>::match(L, idx)) return Stack<D>::get(s, L, idx);
   }
-  throw ScriptError(formatMessage(msg::kBadResult, expectedName<D>(), luaTypeName(L, idx)), "");
+  throwBadResult(L, idx, expectedName<D>());
 }
 
-// Calls a Lua function held by a registry reference (optionally with a self table first) as a host callback.
 // The registry references a host callback holds: the function and, for method-style calls, its self.
 struct CallbackRefs {
   std::shared_ptr<StateLink> link;
@@ -159,62 +170,114 @@ struct CallbackRefs {
   CallbackRefs& operator=(const CallbackRefs&) = delete;
 };
 
-// One pointer, so std::function keeps it inline (no allocation, one indirection less per call).
+template <class... A>
+inline constexpr bool kAllNumbers =
+    ((std::is_arithmetic_v<std::remove_cvref_t<A>> && !std::is_same_v<std::remove_cvref_t<A>, bool>) && ...);
+
+// Pushes a callback's arguments onto L; each push adds exactly one value or throws having added none, so
+// on a throw the `below` values already pushed for the call and the pushed arguments are popped.
+template <class... A>
+inline void pushCallbackArgs(State& s, lua_State* L, int below, A... args) {
+  if constexpr (kAllNumbers<A...>) {
+    (lua_pushnumber(L, static_cast<lua_Number>(args)), ...);
+  } else {
+    int pushed = below;
+    try {
+      ((Stack<std::remove_cvref_t<A>>::push(s, L, args), ++pushed), ...);
+    } catch (...) {
+      lua_pop(L, pushed);
+      throw;
+    }
+  }
+}
+
+// A Lua function held by a registry reference (optionally with a self first) called as a host callback.
+// The common call (a plain function, no other callback running) runs on the state's callback thread,
+// whose stack keeps the message handler at index 1: the function is pushed, the arguments, one lua_pcall,
+// the result read and popped. Anything else takes call(), out of line. std::function keeps this object on
+// the heap (it is not trivially copyable), so it carries copies of what the call reads: the thread and the
+// function's reference are one load away, not behind the shared record. Neither path reads the record or
+// this object after lua_pcall, so a callback whose holder drops it while it runs is safe.
 template <class R, class... A>
 struct LuaCallback {
-  std::shared_ptr<CallbackRefs> refs;
+  std::shared_ptr<CallbackRefs> refs;  // owns the references; copies share it
+  StateLink* link;                     // kept alive by refs
+  lua_State* thread;                   // link->callbackThread, fixed for the life of the state
+  int fn;
+  int self;
 
-  R operator()(A... args) const {
-    const CallbackRefs& r = *refs;
-    StateLink& link = *r.link;
-    State* s = link.state;
-    if (!s) [[unlikely]]
-      throw ScriptError(msg::kStateClosed, "");
-    const bool nested = link.callbackDepth > 0;
-    lua_State* L = nested ? link.L : link.callbackThread;
-    int pushed = 1;
-    if (nested) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, link.traceback);
-      ++pushed;
-    }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, r.fn);
-    int n = sizeof...(A);
-    if (r.self != LUA_NOREF) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, r.self);
-      ++n;
-      ++pushed;
-    }
-    // Each push adds exactly one value or throws having added none.
-    if constexpr (((std::is_arithmetic_v<std::remove_cvref_t<A>> && !std::is_same_v<std::remove_cvref_t<A>, bool>) &&
-                   ...)) {
-      (lua_pushnumber(L, static_cast<lua_Number>(args)), ...);
-      pushed += int(sizeof...(A));
-    } else {
-      try {
-        ((Stack<std::remove_cvref_t<A>>::push(*s, L, args), ++pushed), ...);
-      } catch (...) {
-        lua_pop(L, pushed);
-        throw;
+  explicit LuaCallback(std::shared_ptr<CallbackRefs> r)
+      : refs(std::move(r)), link(refs->link.get()), thread(link->callbackThread), fn(refs->fn), self(refs->self) {}
+
+  [[gnu::always_inline]] inline R operator()(A... args) const {
+    StateLink& link = *this->link;
+    if (link.callbackDepth != 0 || self != LUA_NOREF || !link.state) [[unlikely]]
+      return call(link, fn, self, args...);
+    lua_State* L = thread;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+    pushCallbackArgs<A...>(*link.state, L, 1, args...);
+    link.callbackDepth = 1;
+    const int failed = lua_pcall(L, int(sizeof...(A)), std::is_void_v<R> ? 0 : 1, 1);
+    link.callbackDepth = 0;
+    if (failed) [[unlikely]]
+      throwCallbackError(*link.state, L, 1);
+    if constexpr (!std::is_void_v<R>) return popResult(*link.state, L, 1);
+  }
+
+ private:
+  // Reads the result on top of L and pops `pop` values, also when the result does not fit R.
+  static R popResult(State& s, lua_State* L, int pop) {
+    if constexpr (kAllNumbers<R>) {
+      using D = std::remove_cvref_t<R>;
+      D out;
+      const bool ok = Fused<D>::get(L, -1, out, true);
+      if (ok) [[likely]] {
+        lua_pop(L, pop);
+        return out;
       }
     }
-    ++link.callbackDepth;
-    const int handler = nested ? -n - 2 : 1;
-    const int failed = lua_pcall(L, n, std::is_void_v<R> ? 0 : 1, handler);
-    --link.callbackDepth;
-    if (failed) [[unlikely]] {
-      ScriptError e = takeError(*s, L);
-      lua_pop(L, nested ? 2 : 1);
-      throw e;
+    struct Pop {
+      lua_State* L;
+      int n;
+      ~Pop() { lua_pop(L, n); }
+    } popper{L, pop};
+    return callbackResult<R>(s, L, -1);
+  }
+
+  // Method-style calls, calls made while another callback runs (on the main thread, the handler pushed
+  // below the function) and calls into a closed state.
+  [[gnu::noinline]] static R call(StateLink& link, int fn, int self, A... args) {
+    State* s = link.state;
+    if (!s) [[unlikely]]
+      throwStateClosed();
+    const bool nested = link.callbackDepth > 0;
+    lua_State* L;
+    int n = int(sizeof...(A));
+    int below;  // values under the arguments: the handler when nested, the function, self
+    if (nested) {
+      L = link.L;
+      below = 1 + pushNestedCall(link, fn, self);
+    } else {
+      L = link.callbackThread;
+      lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+      below = 1;
+      if (self != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, self);
+        ++below;
+      }
     }
+    if (self != LUA_NOREF) ++n;
+    pushCallbackArgs<A...>(*s, L, below, args...);
+    ++link.callbackDepth;
+    const int failed = lua_pcall(L, n, std::is_void_v<R> ? 0 : 1, nested ? -n - 2 : 1);
+    --link.callbackDepth;
+    const int pop = nested ? 2 : 1;  // the result (or error) and, when nested, the handler
+    if (failed) [[unlikely]]
+      throwCallbackError(*s, L, pop);
     if constexpr (std::is_void_v<R>) {
       if (nested) lua_pop(L, 1);
     } else {
-      struct Pop {
-        lua_State* L;
-        int n;
-        ~Pop() { lua_pop(L, n); }
-      } pop{L, nested ? 2 : 1};
-      return callbackResult<R>(*s, L, -1);
+      return popResult(*s, L, pop);
     }
   }
 };
@@ -232,7 +295,7 @@ struct CallbackOf<R(A...)> {
       lua_pushvalue(L, selfIdx);
       self = popRef(L);
     }
-    return Fn(LuaCallback<R, A...>{std::make_shared<CallbackRefs>(s.link(), fn, self)});
+    return Fn(LuaCallback<R, A...>(std::make_shared<CallbackRefs>(s.link(), fn, self)));
   }
 };
 
