@@ -1,10 +1,20 @@
-// The out-of-line parts of host callbacks (LuaCallback in Stack.h): errors, closed states, nested calls.
+// The out-of-line parts of host callbacks (LuaCallback in Stack.h): errors, closed states, empty
+// callbacks, nested calls.
+#include <functional>
+
 #include "binding/Messages.h"
 #include "binding/Stack.h"
 
 namespace korva::binding::detail {
 
-void throwStateClosed() {
+StateLink& emptyCallbackLink() {
+  // Never written: with no state, every call takes the checked path and throws before touching it.
+  static StateLink empty;
+  return empty;
+}
+
+void throwStateClosed(const StateLink& link) {
+  if (&link == &emptyCallbackLink()) throw std::bad_function_call();
   throw ScriptError(msg::kStateClosed, "");
 }
 

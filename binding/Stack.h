@@ -50,6 +50,8 @@ using List = std::shared_ptr<std::vector<T>>;
 
 template <class T>
 struct Stack;
+template <class Sig>
+class Callback;
 
 // Thrown by glue code when a value does not fit the member it was passed to; the script sees "invalid
 // arguments to method: Class.Member".
@@ -73,6 +75,8 @@ template <class T>
 struct IsStdFunction : std::false_type {};
 template <class R, class... A>
 struct IsStdFunction<std::function<R(A...)>> : std::true_type {};
+template <class R, class... A>
+struct IsStdFunction<Callback<R(A...)>> : std::true_type {};
 
 template <class T>
 struct IsTuple : std::false_type {};
@@ -130,7 +134,10 @@ requires(std::is_arithmetic_v<std::remove_cvref_t<P>> &&
 };
 // The cold parts of a host callback's call, out of line so the fast path stays a few instructions around
 // the Lua API calls (Callback.cpp).
-[[noreturn]] void throwStateClosed();
+// The link of empty callbacks: no state, so their calls take the checked path.
+StateLink& emptyCallbackLink();
+// Throws std::bad_function_call for an empty callback, ScriptError for one whose state has closed.
+[[noreturn]] void throwStateClosed(const StateLink& link);
 // Builds the ScriptError of a failed call from the error value on top of L, pops `pop` values, throws it.
 [[noreturn]] void throwCallbackError(State& s, lua_State* L, int pop);
 // Throws the ScriptError of a result at idx that is not the `expected` type.
@@ -191,29 +198,33 @@ inline void pushCallbackArgs(State& s, lua_State* L, int below, A... args) {
   }
 }
 
-// A Lua function held by a registry reference (optionally with a self first) called as a host callback.
+// A Lua function held by a registry reference (optionally with a self first) called as a host callback:
+// what binding::Callback holds, and the target of the std::function a Lua function converts to.
 // The common call (a plain function, no other callback running) runs on the state's callback thread,
 // whose stack keeps the message handler at index 1: the function is pushed, the arguments, one lua_pcall,
-// the result read and popped. Anything else takes call(), out of line. std::function keeps this object on
-// the heap (it is not trivially copyable), so it carries copies of what the call reads: the thread and the
-// function's reference are one load away, not behind the shared record. Neither path reads the record or
-// this object after lua_pcall, so a callback whose holder drops it while it runs is safe.
+// the result read and popped, with no allocation and no string work. It is inlined where the call is made
+// (into std::function's invoker, or into the host code holding a binding::Callback). Anything else takes
+// call(), out of line. The object carries copies of what the call reads, so the thread and the function's
+// reference are one load away, not behind the shared record. Neither path reads the record or this object
+// after lua_pcall, so a callback whose holder drops it while it runs is safe.
 template <class R, class... A>
 struct LuaCallback {
-  std::shared_ptr<CallbackRefs> refs;  // owns the references; copies share it
-  StateLink* link;                     // kept alive by refs
-  lua_State* thread;                   // link->callbackThread, fixed for the life of the state
-  int fn;
-  int self;
+  std::shared_ptr<CallbackRefs> refs;  // owns the references; copies share it; null when empty
+  StateLink* link = &emptyCallbackLink();  // kept alive by refs
+  lua_State* thread = nullptr;             // link->callbackThread, fixed for the life of the state
+  int fn = LUA_NOREF;
+  int self = LUA_NOREF;
 
+  LuaCallback() = default;
   explicit LuaCallback(std::shared_ptr<CallbackRefs> r)
       : refs(std::move(r)), link(refs->link.get()), thread(link->callbackThread), fn(refs->fn), self(refs->self) {}
 
-  [[gnu::always_inline]] inline R operator()(A... args) const {
+  [[gnu::always_inline]] R operator()(A... args) const {
+    const int fn = this->fn, self = this->self;
+    lua_State* const L = thread;
     StateLink& link = *this->link;
     if (link.callbackDepth != 0 || self != LUA_NOREF || !link.state) [[unlikely]]
       return call(link, fn, self, args...);
-    lua_State* L = thread;
     lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
     pushCallbackArgs<A...>(*link.state, L, 1, args...);
     link.callbackDepth = 1;
@@ -245,11 +256,11 @@ struct LuaCallback {
   }
 
   // Method-style calls, calls made while another callback runs (on the main thread, the handler pushed
-  // below the function) and calls into a closed state.
+  // below the function), calls into a closed state and calls of an empty callback.
   [[gnu::noinline]] static R call(StateLink& link, int fn, int self, A... args) {
     State* s = link.state;
     if (!s) [[unlikely]]
-      throwStateClosed();
+      throwStateClosed(link);
     const bool nested = link.callbackDepth > 0;
     lua_State* L;
     int n = int(sizeof...(A));
@@ -287,7 +298,8 @@ struct CallbackOf;
 template <class R, class... A>
 struct CallbackOf<R(A...)> {
   using Fn = std::function<R(A...)>;
-  static Fn make(State& s, lua_State* L, int fnIdx, int selfIdx) {
+  static Fn make(State& s, lua_State* L, int fnIdx, int selfIdx) { return Fn(makeCall(s, L, fnIdx, selfIdx)); }
+  static LuaCallback<R, A...> makeCall(State& s, lua_State* L, int fnIdx, int selfIdx) {
     lua_pushvalue(L, fnIdx);
     int fn = popRef(L);
     int self = LUA_NOREF;
@@ -295,7 +307,7 @@ struct CallbackOf<R(A...)> {
       lua_pushvalue(L, selfIdx);
       self = popRef(L);
     }
-    return Fn(LuaCallback<R, A...>(std::make_shared<CallbackRefs>(s.link(), fn, self)));
+    return LuaCallback<R, A...>(std::make_shared<CallbackRefs>(s.link(), fn, self));
   }
 };
 
@@ -307,6 +319,34 @@ void pushValueType(State& s, lua_State* L, Registry::ValueType type);
 bool numberField(lua_State* L, int idx, const char* name, float& out);
 
 }  // namespace detail
+
+// A script function the host keeps and calls directly, without std::function's type-erased call in
+// between: for callbacks the host calls often (every frame, per item). A parameter of this type takes a
+// Lua function, nil (empty) or a callback-kind handle of the same signature made from a Lua function;
+// toFunction() gives the std::function an engine API wants. Calls behave as std::function ones: Lua
+// errors throw ScriptError (message and traceback), a call after the state closed throws ScriptError, an
+// empty callback throws std::bad_function_call.
+template <class Sig>
+class Callback;
+template <class R, class... A>
+class Callback<R(A...)> {
+ public:
+  Callback() = default;
+  explicit Callback(detail::LuaCallback<R, A...> call) : m_call(std::move(call)) {}
+  // True unless made from nil.
+  explicit operator bool() const { return m_call.refs != nullptr; }
+  // Calls the script function (protected); its result converted to R.
+  [[gnu::always_inline]] R operator()(A... args) const { return m_call(args...); }
+  // The same callback as a std::function (sharing the references; empty when this is). Prefer it to
+  // constructing a std::function from the object: that would wrap it, and wrap an empty one as non-empty.
+  std::function<R(A...)> toFunction() const {
+    if (!m_call.refs) return {};
+    return std::function<R(A...)>(m_call);
+  }
+
+ private:
+  detail::LuaCallback<R, A...> m_call;
+};
 
 // ---------------------------------------------------------------------------------------------------------
 // Conversions. Each Stack<T> has match (0 = no, 1 = convertible, 2 = exact), get and push.
@@ -578,6 +618,23 @@ struct Stack<std::function<R(A...)>> {
     if (lua_isnil(L, i)) return {};
     if (auto* h = detail::toHandle(L, i)) return *static_cast<Fn*>(h->ptr);
     return detail::CallbackOf<R(A...)>::make(s, L, i, 0);
+  }
+};
+
+template <class R, class... A>
+struct Stack<Callback<R(A...)>> {
+  using Fn = std::function<R(A...)>;
+  using Call = detail::LuaCallback<R, A...>;
+  static int match(lua_State* L, int i) {
+    int t = lua_type(L, i);
+    if (t == LUA_TFUNCTION || t == LUA_TNIL) return 2;
+    auto* h = detail::toHandle(L, i);
+    return h && h->cls->key == typeKey<Fn>() && static_cast<Fn*>(h->ptr)->template target<Call>() ? 2 : 0;
+  }
+  static Callback<R(A...)> get(State& s, lua_State* L, int i) {
+    if (lua_isnil(L, i)) return {};
+    if (auto* h = detail::toHandle(L, i)) return Callback<R(A...)>(*static_cast<Fn*>(h->ptr)->template target<Call>());
+    return Callback<R(A...)>(detail::CallbackOf<R(A...)>::makeCall(s, L, i, 0));
   }
 };
 
