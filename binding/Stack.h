@@ -132,8 +132,10 @@ requires(std::is_arithmetic_v<std::remove_cvref_t<P>> &&
     return true;
   }
 };
+
 // The cold parts of a host callback's call, out of line so the fast path stays a few instructions around
 // the Lua API calls (Callback.cpp).
+
 // The link of empty callbacks: no state, so their calls take the checked path.
 StateLink& emptyCallbackLink();
 // Throws std::bad_function_call for an empty callback, ScriptError for one whose state has closed.
@@ -633,7 +635,8 @@ struct Stack<Callback<R(A...)>> {
   }
   static Callback<R(A...)> get(State& s, lua_State* L, int i) {
     if (lua_isnil(L, i)) return {};
-    if (auto* h = detail::toHandle(L, i)) return Callback<R(A...)>(*static_cast<Fn*>(h->ptr)->template target<Call>());
+    if (auto* h = detail::toHandle(L, i); h && h->cls->key == typeKey<Fn>())
+      if (auto* call = static_cast<Fn*>(h->ptr)->template target<Call>()) return Callback<R(A...)>(*call);
     return Callback<R(A...)>(detail::CallbackOf<R(A...)>::makeCall(s, L, i, 0));
   }
 };
