@@ -59,11 +59,17 @@ struct BundlePlan {
 struct Plan {
   std::map<std::string, BundlePlan> bundles;
   std::map<std::string, std::set<std::string>> references;  // asset path -> asset paths it names
+  std::vector<std::string> modules;  // the script modules of the scripts bundle ("Game/Hero")
 };
 
 // Reads an asset's file when it is not read yet: checks that pictures, sounds and fonts decode and
 // reads a picture's sprites. Throws PackError naming the file.
 void loadAsset(Asset& asset);
+// A picture's sprites (its "<file>.sprites.json", or one sprite of the whole picture) without reading
+// the whole picture; throws PackError naming the file.
+std::vector<SpriteEntry> pictureSprites(const std::string& file);
+// Checks that a loaded picture, sound or font decodes; throws PackError naming its file.
+void checkDecodes(const Asset& asset);
 // A hash of what a bundle is made from (names, kinds, file sizes and times, dependencies): a bundle
 // whose key matches the last pack's need not be built again.
 uint64_t inputKey(const BundlePlan& bundle);

@@ -1,8 +1,14 @@
 // Collecting a project's scripts and content into planned bundles.
+#include <fcntl.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xxhash.h>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -84,12 +90,11 @@ bool imageSize(const std::string& bytes, int& w, int& h) {
   return false;
 }
 
-// Sprites of a picture: from "<file>.sprites.json" when present, else one sprite named after the file.
-std::vector<SpriteEntry> spritesOf(const fs::path& file, const std::string& bytes) {
+// Sprites of a picture of the size (when sized): from "<file>.sprites.json" when present, else one sprite
+// named after the file.
+std::vector<SpriteEntry> spritesOf(const fs::path& file, bool sized, int w, int h) {
   fs::path side = file;
   side += ".sprites.json";
-  int w = 0, h = 0;
-  bool sized = imageSize(bytes, w, h);
   if (!fs::exists(side)) {
     if (!sized) return {};
     SpriteEntry e;
@@ -157,21 +162,109 @@ std::string defaultBundle(const std::string& rel, int depth) {
   return host::toLower(out);
 }
 
-// The path of a file found below folder (so beginning with it), relative to it: cut from the front
-// rather than through fs::relative, which asks the file system about every part of both paths.
-std::string below(const fs::path& folder, const fs::path& file) {
-  const std::string& f = file.native();
-  const std::string& d = folder.native();
-  if (f.size() > d.size() && f.compare(0, d.size(), d) == 0) {
-    size_t from = d.size();
-    while (from < f.size() && f[from] == '/') ++from;
-    return f.substr(from);
-  }
-  return file.lexically_relative(folder).generic_string();
+// A regular file found below a folder: its path below the folder ('/'-separated) and its status.
+struct Listed {
+  std::string rel;
+  struct stat st;
+};
+
+int64_t nanos(const struct timespec& t) {
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// Pictures, sounds and fonts are decoded here, so a broken one is found at pack time with its file
-// rather than when the game first loads it.
+// One folder of a listing: its path to open and show, and its files' prefix below the listed folder.
+struct Folder {
+  std::string path;
+  std::string prefix;
+};
+
+// Lists one folder: its regular files (links to files followed) into files, its folders (links to folders
+// not followed) into folders. Each name is looked up relative to its folder: one short lookup per file.
+void listFolder(const Folder& at, std::vector<Listed>& files, std::vector<Folder>& folders) {
+  int fd = ::open(at.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    throw PackError("Failed to read '" + at.path + "': " + std::strerror(err));
+  }
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool folder = e->d_type == DT_DIR;
+    if (!folder) {
+      Listed f;
+      if (::fstatat(::dirfd(dir), e->d_name, &f.st, 0) != 0) {
+        errno = 0;
+        continue;  // gone since the listing, or a dangling link
+      }
+      if (S_ISREG(f.st.st_mode)) {
+        f.rel = at.prefix + std::string(name);
+        files.push_back(std::move(f));
+      } else if (S_ISDIR(f.st.st_mode) && e->d_type == DT_UNKNOWN) {
+        folder = true;
+      }
+    }
+    if (folder) folders.push_back({at.path + "/" + std::string(name), at.prefix + std::string(name) + "/"});
+    errno = 0;
+  }
+  int err = errno;
+  ::closedir(dir);
+  if (err != 0) throw PackError("Failed to read '" + at.path + "': " + std::strerror(err));
+}
+
+// The regular files below folder, in path order; none when it is not a folder. The folders of each
+// level are listed on several threads: looking up thousands of files is most of what an unchanged
+// project costs to pack.
+std::vector<Listed> listFiles(const fs::path& folder) {
+  std::vector<Listed> out;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+  std::vector<Folder> level = {{folder.native(), ""}};
+  while (!level.empty()) {
+    std::vector<std::vector<Listed>> files(level.size());
+    std::vector<std::vector<Folder>> below(level.size());
+    std::vector<std::string> errors(level.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next++) < level.size();) {
+        try {
+          listFolder(level[i], files[i], below[i]);
+        } catch (const std::exception& e) {
+          errors[i] = e.what();
+        }
+      }
+    };
+    unsigned threads = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), 8u,
+                                           unsigned(level.size())});
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    std::vector<Folder> nextLevel;
+    for (size_t i = 0; i < level.size(); ++i) {
+      if (!errors[i].empty()) throw PackError(errors[i]);
+      std::move(files[i].begin(), files[i].end(), std::back_inserter(out));
+      std::move(below[i].begin(), below[i].end(), std::back_inserter(nextLevel));
+    }
+    level = std::move(nextLevel);
+  }
+  std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.rel < b.rel; });
+  return out;
+}
+
+// The file's path as the folder's path and its path below it.
+std::string joined(const fs::path& folder, const std::string& rel) {
+  std::string out = folder.native();
+  if (!out.empty() && out.back() != '/') out += '/';
+  return out + rel;
+}
+
+}  // namespace
+
+// Pictures, sounds and fonts are decoded at pack time, so a broken one is found with its file rather
+// than when the game first loads it.
 void checkDecodes(const Asset& a) {
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(a.bytes.data()), a.bytes.size());
   std::string error;
@@ -188,13 +281,10 @@ void checkDecodes(const Asset& a) {
   if (!ok) throw PackError("Failed to pack '" + a.source + "': " + error);
 }
 
+namespace {
+
 // Asset path -> the file it came from, to refuse two files of one path.
 using Owners = std::unordered_map<std::string, std::string>;
-
-// Sorts by the path text (byte order), which is cheaper than fs::path's part-by-part order.
-void sortByName(std::vector<fs::path>& files) {
-  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
-}
 
 void addAsset(Plan& plan, Owners& owner, const std::string& bundle, Asset a) {
   if (auto [it, fresh] = owner.emplace(a.path, a.source); !fresh)
@@ -205,43 +295,33 @@ void addAsset(Plan& plan, Owners& owner, const std::string& bundle, Asset a) {
   b.assets.push_back(std::move(a));
 }
 
-// Scripts: module "Update/LuaGame" from lua/Update/LuaGame.lua, keyed as the script reader asks.
-// An asset of a file, with the file's size and time, not yet read.
-Asset fileAsset(std::string path, std::string kind, const fs::path& file) {
+// An asset of a listed file, with the file's size and times (and those of its sprite list), not yet read.
+Asset fileAsset(std::string path, std::string kind, std::string source, const struct stat& st,
+                const struct stat* sidecar) {
   Asset a;
   a.path = std::move(path);
   a.kind = std::move(kind);
-  a.source = file.string();
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0)
-    throw PackError("Failed to read '" + a.source + "': " + std::strerror(errno));
+  a.source = std::move(source);
   a.size = uint64_t(st.st_size);
-  a.mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  a.ctime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  a.mtime = nanos(st.st_mtim);
+  a.ctime = nanos(st.st_ctim);
   a.inode = uint64_t(st.st_ino);
-  if (a.kind == "texture") {
-    fs::path side = file;
-    side += ".sprites.json";
-    if (::stat(side.c_str(), &st) == 0) {
-      a.sidecarSize = int64_t(st.st_size);
-      a.sidecarTime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    }
+  if (sidecar) {
+    a.sidecarSize = int64_t(sidecar->st_size);
+    a.sidecarTime = nanos(sidecar->st_ctim);
   }
   return a;
 }
 
+// Scripts: module "Update/LuaGame" from lua/Update/LuaGame.lua, keyed as the script reader asks.
 void planScripts(const Project& project, Plan& plan, Owners& owner) {
   fs::path scripts = project.root / project.scriptFolder;
-  std::vector<fs::path> files;
-  if (fs::is_directory(scripts))
-    for (const auto& entry : fs::recursive_directory_iterator(scripts))
-      if (entry.is_regular_file() && entry.path().extension() == ".lua") files.push_back(entry.path());
-  sortByName(files);
-  for (const fs::path& f : files) {
-    std::string module = below(scripts, f);
-    module.resize(module.size() - 4);
+  for (const Listed& f : listFiles(scripts)) {
+    if (!host::endsWith(f.rel, ".lua")) continue;
+    std::string module = f.rel.substr(0, f.rel.size() - 4);
     auto name = host::CAssetManager::scriptName(module);
-    addAsset(plan, owner, project.scriptBundle, fileAsset(name.key, "text", f));
+    plan.modules.push_back(module);
+    addAsset(plan, owner, project.scriptBundle, fileAsset(name.key, "text", joined(scripts, f.rel), f.st, nullptr));
   }
   // The binding layer's own base script always travels with the game's scripts.
   auto name = host::CAssetManager::scriptName(binding::kBaseScriptName);
@@ -253,34 +333,45 @@ void planScripts(const Project& project, Plan& plan, Owners& owner) {
 // Content under assets/: each file with its kind, sprites and the assets it names.
 void planContent(const Project& project, Plan& plan, Owners& owner) {
   fs::path assetsRoot = project.root / "assets";
-  std::vector<fs::path> files;
-  if (fs::is_directory(assetsRoot))
-    for (const auto& entry : fs::recursive_directory_iterator(assetsRoot)) {
-      std::string fname = entry.path().filename().string();
-      if (!entry.is_regular_file() || fname.starts_with(".") || host::endsWith(fname, ".sprites.json"))
-        continue;
-      files.push_back(entry.path());
-    }
-  sortByName(files);
+  std::vector<Listed> listed = listFiles(assetsRoot);
+  // Sprite lists ("<picture>.sprites.json") go with their pictures; hidden files stay out.
+  std::unordered_map<std::string_view, const struct stat*> sidecars;
+  std::vector<const Listed*> files;
+  files.reserve(listed.size());
+  for (const Listed& f : listed) {
+    std::string_view rel = f.rel;
+    std::string_view fname = rel.substr(rel.rfind('/') + 1);
+    if (host::endsWith(fname, ".sprites.json"))
+      sidecars.emplace(rel.substr(0, rel.size() - std::strlen(".sprites.json")), &f.st);
+    else if (!fname.starts_with("."))
+      files.push_back(&f);
+  }
   std::unordered_set<std::string> known;
   known.reserve(files.size());
   owner.reserve(owner.size() + files.size());
-  for (const fs::path& f : files) known.insert("assets/" + host::toLower(below(assetsRoot, f)));
-  for (const fs::path& f : files) {
-    std::string rel = below(assetsRoot, f);
+  for (const Listed* f : files) known.insert("assets/" + host::toLower(f->rel));
+  std::unordered_map<std::string_view, std::string> folderBundles;
+  for (const Listed* listedFile : files) {
+    const std::string& rel = listedFile->rel;
     std::string path = "assets/" + host::toLower(rel);
-    std::string ext = host::toLower(f.extension().string());
-    Asset a = fileAsset(path, kindOf(ext), f);
+    size_t dot = rel.rfind('.'), slash = rel.rfind('/');
+    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                          ? std::string()
+                          : host::toLower(rel.substr(dot));
+    std::string kind = kindOf(ext);
+    auto side = kind == "texture" ? sidecars.find(rel) : sidecars.end();
+    std::string f = joined(assetsRoot, rel);
+    Asset a = fileAsset(path, kind, f, listedFile->st, side == sidecars.end() ? nullptr : side->second);
     // Prefabs and materials are read now: what they name decides the bundles' dependencies.
     if (a.kind == "prefab" || a.kind == "material") loadAsset(a);
     if (a.kind == "prefab") {
       // The prefab reader checks the whole file and lists the assets it names.
       try {
-        auto prefab = Prefab::FromText(a.bytes, f.string());
+        auto prefab = Prefab::FromText(a.bytes, f);
         for (const std::string& ref : prefab->assetReferences()) {
           std::string target = host::toLower(ref.substr(0, ref.find('#')));
           if (!known.count(target))
-            throw PackError("Failed to pack '" + f.string() + "': it names '" + ref +
+            throw PackError("Failed to pack '" + f + "': it names '" + ref +
                             "', which the project lacks");
           plan.references[path].insert(target);
         }
@@ -291,7 +382,7 @@ void planContent(const Project& project, Plan& plan, Owners& owner) {
       try {
         collectReferences(json::parse(a.bytes), known, plan.references[path]);
       } catch (const json::exception& e) {
-        throw PackError("Failed to read '" + f.string() + "': " + e.what());
+        throw PackError("Failed to read '" + f + "': " + e.what());
       }
     }
     std::string bundle;
@@ -299,10 +390,17 @@ void planContent(const Project& project, Plan& plan, Owners& owner) {
       for (const std::string& g : r.globs)
         if (bundle.empty() && globMatch(g, path)) bundle = r.bundle;
     if (bundle.empty()) {
-      bundle = defaultBundle(rel, project.folderDepth);
-      if (std::string why = bundleNameProblem(bundle); !why.empty())
-        throw PackError("Failed to pack '" + f.string() + "': its folder gives the bundle name '" + bundle +
-                        "', which is not usable (" + why + "); give it a \"bundles\" rule in korva.json");
+      // Every file of a folder gives the same name: work it out and check it once per folder.
+      std::string_view folder = std::string_view(rel).substr(0, slash == std::string::npos ? 0 : slash);
+      auto known = folderBundles.find(folder);
+      if (known == folderBundles.end()) {
+        std::string name = defaultBundle(rel, project.folderDepth);
+        if (std::string why = bundleNameProblem(name); !why.empty())
+          throw PackError("Failed to pack '" + f + "': its folder gives the bundle name '" + name +
+                          "', which is not usable (" + why + "); give it a \"bundles\" rule in korva.json");
+        known = folderBundles.emplace(folder, std::move(name)).first;
+      }
+      bundle = known->second;
     }
     addAsset(plan, owner, bundle, std::move(a));
   }
@@ -314,8 +412,34 @@ void loadAsset(Asset& a) {
   if (a.loaded) return;
   a.bytes = readFile(a.source);
   checkDecodes(a);
-  if (a.kind == "texture") a.sprites = spritesOf(a.source, a.bytes);
+  if (a.kind == "texture") {
+    int w = 0, h = 0;
+    bool sized = imageSize(a.bytes, w, h);
+    a.sprites = spritesOf(a.source, sized, w, h);
+  }
   a.loaded = true;
+}
+
+std::vector<SpriteEntry> pictureSprites(const std::string& file) {
+  // The size is in the first bytes of a PNG, and after the metadata segments of a JPEG, which are
+  // rarely long: read a head, and the whole file only when the size lies beyond it.
+  std::string head;
+  {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw PackError("Failed to read '" + file + "': " + std::strerror(errno));
+    head.resize(64 << 10);
+    ssize_t n;
+    while ((n = ::pread(fd, head.data(), head.size(), 0)) < 0 && errno == EINTR) {
+    }
+    int err = errno;
+    ::close(fd);
+    if (n < 0) throw PackError("Failed to read '" + file + "': " + std::strerror(err));
+    head.resize(size_t(n));
+  }
+  int w = 0, h = 0;
+  bool sized = imageSize(head, w, h);
+  if (!sized && head.size() == 64 << 10) sized = imageSize(readFile(file), w, h);
+  return spritesOf(file, sized, w, h);
 }
 
 uint64_t inputKey(const BundlePlan& b) {
