@@ -20,6 +20,13 @@ std::string readAll(const fs::path& p) {
 
 class PackTest : public GameTest {
  protected:
+  // A prefab showing a sprite of the atlas and running a script module.
+  static std::string loginView(const std::string& module, const std::string& sprite) {
+    return R"({"name": "LoginView",
+  "components": [
+    {"type": "SpriteRenderer", "fields": {"sprite": "assets/ui/atlas/common.png#)" + sprite + R"("}},
+    {"type": "CLuaTableBehaviour", "fields": {"m_strLuaPathFileName": ")" + module + R"("}}]})";
+  }
   PackTest() { makeProject(); }
   void makeProject() {
     script("Update/LuaGame", "LuaGame = {}");
@@ -28,9 +35,7 @@ class PackTest : public GameTest {
     write(project / "assets/ui/atlas/common.png.sprites.json",
           R"({"sprites": [{"name": "icon_gold", "rect": [0, 0, 32, 32]},
                           {"name": "icon_gem", "rect": [32, 0, 32, 32], "pivot": [0, 1]}]})");
-    write(project / "assets/ui/login/loginview.prefab",
-          R"({"name": "LoginView", "components": [{"type": "SpriteRenderer",
-                                                       "fields": {"sprite": "assets/ui/atlas/common.png#icon_gem"}}]})");
+    write(project / "assets/ui/login/loginview.prefab", loginView("Common/Util", "icon_gem"));
     write(project / "assets/ui/login/readme.txt", "hello");
   }
 };
@@ -93,7 +98,7 @@ TEST_F(PackTest, ARepackBuildsOnlyTheBundlesWhoseInputsChangedOrWhoseFileWasTouc
   EXPECT_TRUE(ends(lineOf("ui/atlas"), ", up to date")) << lineOf("ui/atlas");
   // A sprite list edited: its picture's bundle is built again.
   write(project / "assets/ui/atlas/common.png.sprites.json",
-        R"({"sprites": [{"name": "icon_gold", "rect": [0, 0, 16, 16]}]})");
+        R"({"sprites": [{"name": "icon_gem", "rect": [0, 0, 16, 16]}]})");
   packLines.clear();
   pack();
   EXPECT_TRUE(ends(lineOf("ui/atlas"), ", written")) << lineOf("ui/atlas");
@@ -138,7 +143,7 @@ TEST_F(PackTest, ErrorsNameTheFile) {
       {"sprite outside the picture",
        [](PackTest& t) {
          write(t.project / "assets/ui/atlas/common.png.sprites.json",
-               R"({"sprites": [{"name": "big", "rect": [0, 0, 65, 32]}]})");
+               R"({"sprites": [{"name": "icon_gem", "rect": [0, 0, 8, 8]}, {"name": "big", "rect": [0, 0, 65, 32]}]})");
        },
        "sprite 'big' lies outside the 64x32 picture"},
       {"bad prefab", [](PackTest& t) { write(t.project / "assets/ui/login/loginview.prefab", "{]"); },
@@ -150,6 +155,28 @@ TEST_F(PackTest, ErrorsNameTheFile) {
              R"({"name": "V", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "assets/no.png"}}]})");
        },
        "names 'assets/no.png', which the project lacks"},
+      {"prefab running a script module the scripts lack",
+       [](PackTest& t) { write(t.project / "assets/ui/login/loginview.prefab", loginView("Common/Utl", "icon_gem")); },
+       "loginview.prefab': line 4: object 'LoginView', component 'CLuaTableBehaviour' runs the script module "
+       "'Common/Utl', which the scripts bundle 'scripts' lacks (did you mean Common/Util?)"},
+      {"prefab naming a game module in the wrong case (its catalogue key differs)",
+       [](PackTest& t) { write(t.project / "assets/ui/login/loginview.prefab", loginView("update/luagame", "icon_gem")); },
+       "'update/luagame', which the scripts bundle 'scripts' lacks (did you mean Update/LuaGame?)"},
+      {"prefab naming a module far from any",
+       [](PackTest& t) { write(t.project / "assets/ui/login/loginview.prefab", loginView("Zzz/Qqqq", "icon_gem")); },
+       "'Zzz/Qqqq', which the scripts bundle 'scripts' lacks\n"},
+      {"prefab naming a sprite the atlas lacks",
+       [](PackTest& t) { write(t.project / "assets/ui/login/loginview.prefab", loginView("Common/Util", "icon_gen")); },
+       "loginview.prefab': line 3: object 'LoginView', component 'SpriteRenderer', field 'sprite' names the sprite "
+       "'icon_gen' of 'assets/ui/atlas/common.png', which has no sprite of that name (did you mean icon_gem?)"},
+      {"prefab naming a sprite of a picture without a sprite list",
+       [](PackTest& t) {
+         write(t.project / "assets/ui/login/loginview.png", pngOf(8, 8));
+         write(t.project / "assets/ui/login/loginview.prefab",
+               R"({"name": "V", "components": [{"type": "SpriteRenderer",
+                   "fields": {"sprite": "assets/ui/login/loginview.png#login"}}]})");
+       },
+       "names the sprite 'login' of 'assets/ui/login/loginview.png', which has no sprite of that name\n"},
       {"bad description", [](PackTest& t) { write(t.project / "korva.json", "nope"); }, "korva.json"},
       {"a bundle named like another's folder",
        [](PackTest& t) { write(t.project / "assets/ui/loose.txt", "x"); },
@@ -172,7 +199,8 @@ TEST_F(PackTest, ErrorsNameTheFile) {
       pack();
       ADD_FAILURE() << c.name << ": packed without an error";
     } catch (const tools::PackError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.name << ": " << e.what();
+      // A trailing "\n" in the expected text stands for the end of the message.
+      EXPECT_NE((std::string(e.what()) + "\n").find(c.expected), std::string::npos) << c.name << ": " << e.what();
     }
   }
 }

@@ -9,10 +9,16 @@
 #include <span>
 #include <string>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/bundle/BundleFormat.h"
 #include "tools/lib/Packer.h"
+
+namespace korva {
+class Prefab;
+}
 
 namespace korva::tools::packer {
 
@@ -60,6 +66,30 @@ struct Plan {
   std::map<std::string, BundlePlan> bundles;
   std::map<std::string, std::set<std::string>> references;  // asset path -> asset paths it names
   std::vector<std::string> modules;  // the script modules of the scripts bundle ("Game/Hero")
+};
+
+// "line N: " for the first line where a JSON text holds value as a string (preferring one right after the
+// key `key`), or "" when it is not written there plainly.
+std::string linePrefix(std::string_view text, std::string_view key, const std::string& value);
+// Checks the names a prefab uses that are not asset files: the script module each behaviour runs must be
+// in the scripts bundle, and each "<picture>#<sprite>" must be a sprite of that picture.
+class PrefabNames {
+ public:
+  // The scripts bundle's name and its modules ("Game/Hero").
+  PrefabNames(std::string bundle, const std::vector<std::string>& modules);
+  // Throws PackError naming the prefab's file and line, the name, and the closest known one.
+  // pictureFile gives the file of a picture's asset path, or "" when the asset is not a picture.
+  void check(const Prefab& prefab, std::string_view text, const std::string& file,
+             const std::function<std::string(const std::string& assetPath)>& pictureFile);
+
+ private:
+  // A picture's sprite names: its sprite list's, or the file's stem for a picture without one.
+  const std::vector<std::string>& spritesOf(const std::string& file);
+
+  std::string m_bundle;
+  const std::vector<std::string>& m_modules;
+  std::unordered_set<std::string> m_keys;  // the modules' catalogue keys
+  std::unordered_map<std::string, std::vector<std::string>> m_sprites;
 };
 
 // Reads an asset's file when it is not read yet: checks that pictures, sounds and fonts decode and

@@ -134,7 +134,8 @@ std::vector<SpriteEntry> spritesOf(const fs::path& file, bool sized, int w, int 
 }
 
 // Every string in a prefab or material file that names an asset of the project.
-void collectReferences(const json& j, const std::unordered_set<std::string>& known, std::set<std::string>& out) {
+template <class Known>
+void collectReferences(const json& j, const Known& known, std::set<std::string>& out) {
   if (j.is_string()) {
     std::string s = host::toLower(j.get<std::string>());
     s = s.substr(0, s.find('#'));  // "atlas.png#sprite" names the atlas
@@ -346,10 +347,19 @@ void planContent(const Project& project, Plan& plan, Owners& owner) {
     else if (!fname.starts_with("."))
       files.push_back(&f);
   }
-  std::unordered_set<std::string> known;
+  std::unordered_map<std::string, const Listed*> known;  // asset path -> its file
   known.reserve(files.size());
   owner.reserve(owner.size() + files.size());
-  for (const Listed* f : files) known.insert("assets/" + host::toLower(f->rel));
+  for (const Listed* f : files) known.emplace("assets/" + host::toLower(f->rel), f);
+  PrefabNames names(project.scriptBundle, plan.modules);
+  auto pictureFile = [&](const std::string& assetPath) {
+    auto it = known.find(assetPath);
+    if (it == known.end()) return std::string();
+    const std::string& rel = it->second->rel;
+    size_t dot = rel.rfind('.');
+    bool picture = dot != std::string::npos && kindOf(host::toLower(rel.substr(dot))) == "texture";
+    return picture ? joined(assetsRoot, rel) : std::string();
+  };
   std::unordered_map<std::string_view, std::string> folderBundles;
   for (const Listed* listedFile : files) {
     const std::string& rel = listedFile->rel;
@@ -371,10 +381,11 @@ void planContent(const Project& project, Plan& plan, Owners& owner) {
         for (const std::string& ref : prefab->assetReferences()) {
           std::string target = host::toLower(ref.substr(0, ref.find('#')));
           if (!known.count(target))
-            throw PackError("Failed to pack '" + f + "': it names '" + ref +
+            throw PackError("Failed to pack '" + f + "': " + linePrefix(a.bytes, {}, ref) + "it names '" + ref +
                             "', which the project lacks");
           plan.references[path].insert(target);
         }
+        names.check(*prefab, a.bytes, f, pictureFile);
       } catch (const LoadError& e) {
         throw PackError(e.what());
       }

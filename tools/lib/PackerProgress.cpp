@@ -55,7 +55,7 @@ class StatusLine : public Progress {
     draw(count, rest);
   }
   void line(const std::string& text) override {
-    draw("", text);
+    draw("", text, false);
     std::fputc('\n', m_out);
     m_width = 0;
     m_shown = false;
@@ -63,11 +63,12 @@ class StatusLine : public Progress {
   }
 
  private:
-  void draw(const std::string& lead, std::string text) {
-    // Cut to the terminal's width, so the line never wraps and '\r' always returns to its start.
+  // Shows lead and text over the line, cut to the terminal's width when `fit` (so the line never wraps
+  // and '\r' always returns to its start); lines that stay are shown whole.
+  void draw(const std::string& lead, std::string text, bool fit = true) {
     size_t room = m_columns > 1 ? size_t(m_columns - 1) : 79;
-    if (lead.size() >= room) text.clear();
-    else if (lead.size() + text.size() > room) text.resize(room - lead.size());
+    if (fit && lead.size() >= room) text.clear();
+    else if (fit && lead.size() + text.size() > room) text.resize(room - lead.size());
     size_t width = lead.size() + text.size();
     std::fputc('\r', m_out);
     if (m_colour && !lead.empty()) std::fprintf(m_out, "\x1b[36m%s\x1b[0m", lead.c_str());
