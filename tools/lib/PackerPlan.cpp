@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <iterator>
 #include <thread>
 #include <cerrno>
@@ -315,9 +316,9 @@ Asset fileAsset(std::string path, std::string kind, std::string source, const st
 }
 
 // Scripts: module "Update/LuaGame" from lua/Update/LuaGame.lua, keyed as the script reader asks.
-void planScripts(const Project& project, Plan& plan, Owners& owner) {
+void planScripts(const Project& project, Plan& plan, Owners& owner, const std::vector<Listed>& listed) {
   fs::path scripts = project.root / project.scriptFolder;
-  for (const Listed& f : listFiles(scripts)) {
+  for (const Listed& f : listed) {
     if (!host::endsWith(f.rel, ".lua")) continue;
     std::string module = f.rel.substr(0, f.rel.size() - 4);
     auto name = host::CAssetManager::scriptName(module);
@@ -332,9 +333,8 @@ void planScripts(const Project& project, Plan& plan, Owners& owner) {
 }
 
 // Content under assets/: each file with its kind, sprites and the assets it names.
-void planContent(const Project& project, Plan& plan, Owners& owner) {
+void planContent(const Project& project, Plan& plan, Owners& owner, const std::vector<Listed>& listed) {
   fs::path assetsRoot = project.root / "assets";
-  std::vector<Listed> listed = listFiles(assetsRoot);
   // Sprite lists ("<picture>.sprites.json") go with their pictures; hidden files stay out.
   std::unordered_map<std::string_view, const struct stat*> sidecars;
   std::vector<const Listed*> files;
@@ -483,8 +483,10 @@ uint64_t inputKey(const BundlePlan& b) {
 Plan planBundles(const Project& project) {
   Plan plan;
   Owners owner;
-  planScripts(project, plan, owner);
-  planContent(project, plan, owner);
+  // The content is listed while the scripts are (the future waits for its listing even when this throws).
+  auto content = std::async(std::launch::async, listFiles, project.root / "assets");
+  planScripts(project, plan, owner, listFiles(project.root / project.scriptFolder));
+  planContent(project, plan, owner, content.get());
   // A bundle's name is its file path, so no bundle may be named like the folder of another.
   for (auto& [name, b] : plan.bundles) {
     auto next = plan.bundles.lower_bound(name + "/");
