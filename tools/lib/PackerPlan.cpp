@@ -164,15 +164,23 @@ std::string defaultBundle(const std::string& rel, int depth) {
   return host::toLower(out);
 }
 
-// A regular file found below a folder: its path below the folder ('/'-separated) and its status.
-struct Listed {
-  std::string rel;
-  struct stat st;
-};
-
 int64_t nanos(const struct timespec& t) {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
+
+// What the input cache compares of a file.
+struct Stamp {
+  uint64_t size = 0;
+  int64_t mtime = 0;
+  int64_t ctime = 0;  // changes on every write or rename, whatever a tool does to the mtime
+  uint64_t inode = 0;
+};
+
+// A regular file found below a folder: its path below the folder ('/'-separated) and its stamp.
+struct Listed {
+  std::string rel;
+  Stamp st;
+};
 
 // One folder of a listing: its path to open and show, and its files' prefix below the listed folder.
 struct Folder {
@@ -196,15 +204,15 @@ void listFolder(const Folder& at, std::vector<Listed>& files, std::vector<Folder
     if (name == "." || name == "..") continue;
     bool folder = e->d_type == DT_DIR;
     if (!folder) {
-      Listed f;
-      if (::fstatat(::dirfd(dir), e->d_name, &f.st, 0) != 0) {
+      struct stat st {};
+      if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0) {
         errno = 0;
         continue;  // gone since the listing, or a dangling link
       }
-      if (S_ISREG(f.st.st_mode)) {
-        f.rel = at.prefix + std::string(name);
-        files.push_back(std::move(f));
-      } else if (S_ISDIR(f.st.st_mode) && e->d_type == DT_UNKNOWN) {
+      if (S_ISREG(st.st_mode)) {
+        files.push_back({at.prefix + std::string(name),
+                         {uint64_t(st.st_size), nanos(st.st_mtim), nanos(st.st_ctim), uint64_t(st.st_ino)}});
+      } else if (S_ISDIR(st.st_mode) && e->d_type == DT_UNKNOWN) {
         folder = true;
       }
     }
@@ -245,6 +253,9 @@ std::vector<Listed> listFiles(const fs::path& folder) {
     work();
     for (std::thread& t : pool) t.join();
     std::vector<Folder> nextLevel;
+    size_t count = out.size();
+    for (const auto& f : files) count += f.size();
+    out.reserve(count);
     for (size_t i = 0; i < level.size(); ++i) {
       if (!errors[i].empty()) throw PackError(errors[i]);
       std::move(files[i].begin(), files[i].end(), std::back_inserter(out));
@@ -297,20 +308,19 @@ void addAsset(Plan& plan, Owners& owner, const std::string& bundle, Asset a) {
   b.assets.push_back(std::move(a));
 }
 
-// An asset of a listed file, with the file's size and times (and those of its sprite list), not yet read.
-Asset fileAsset(std::string path, std::string kind, std::string source, const struct stat& st,
-                const struct stat* sidecar) {
+// An asset of a listed file, with the file's stamp (and its sprite list's), not yet read.
+Asset fileAsset(std::string path, std::string kind, std::string source, const Stamp& st, const Stamp* sidecar) {
   Asset a;
   a.path = std::move(path);
   a.kind = std::move(kind);
   a.source = std::move(source);
-  a.size = uint64_t(st.st_size);
-  a.mtime = nanos(st.st_mtim);
-  a.ctime = nanos(st.st_ctim);
-  a.inode = uint64_t(st.st_ino);
+  a.size = st.size;
+  a.mtime = st.mtime;
+  a.ctime = st.ctime;
+  a.inode = st.inode;
   if (sidecar) {
-    a.sidecarSize = int64_t(sidecar->st_size);
-    a.sidecarTime = nanos(sidecar->st_ctim);
+    a.sidecarSize = int64_t(sidecar->size);
+    a.sidecarTime = sidecar->ctime;
   }
   return a;
 }
@@ -336,7 +346,7 @@ void planScripts(const Project& project, Plan& plan, Owners& owner, const std::v
 void planContent(const Project& project, Plan& plan, Owners& owner, const std::vector<Listed>& listed) {
   fs::path assetsRoot = project.root / "assets";
   // Sprite lists ("<picture>.sprites.json") go with their pictures; hidden files stay out.
-  std::unordered_map<std::string_view, const struct stat*> sidecars;
+  std::unordered_map<std::string_view, const Stamp*> sidecars;
   std::vector<const Listed*> files;
   files.reserve(listed.size());
   for (const Listed& f : listed) {
@@ -500,15 +510,21 @@ Plan planBundles(const Project& project) {
 
 void linkDependencies(Plan& plan) {
   if (plan.references.empty()) return;  // nothing names anything
-  size_t assets = 0;
-  for (auto& [name, b] : plan.bundles) assets += b.assets.size();
-  std::unordered_map<std::string, std::string> bundleOf;
-  bundleOf.reserve(assets);
+  // Only the bundles of the assets that name or are named are looked up. The plan is complete: its
+  // paths and names stay where they are while this runs.
+  std::unordered_map<std::string_view, BundlePlan*> bundleOf;
+  for (const auto& [path, refs] : plan.references) {
+    bundleOf.emplace(path, nullptr);
+    for (const std::string& r : refs) bundleOf.emplace(r, nullptr);
+  }
   for (auto& [name, b] : plan.bundles)
-    for (const Asset& a : b.assets) bundleOf[a.path] = name;
-  for (auto& [path, refs] : plan.references)
+    for (const Asset& a : b.assets)
+      if (auto it = bundleOf.find(a.path); it != bundleOf.end()) it->second = &b;
+  for (const auto& [path, refs] : plan.references) {
+    BundlePlan* from = bundleOf.at(path);
     for (const std::string& r : refs)
-      if (bundleOf[r] != bundleOf[path]) plan.bundles[bundleOf[path]].dependencies.insert(bundleOf[r]);
+      if (BundlePlan* to = bundleOf.at(r); to && from && to != from) from->dependencies.insert(to->name);
+  }
 }
 
 }  // namespace korva::tools::packer
