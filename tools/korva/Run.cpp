@@ -222,7 +222,8 @@ int packCommand(int argc, char** argv) {
 
 CommandUsage packUsage() {
   return {"pack", "<project> <out>", "Pack a project into bundles, the bundle manifest and the catalogue.",
-          "Prints one line per bundle and a summary; bundles whose bytes did not change are not rewritten.",
+          "Prints one line per bundle and a summary (on a terminal, one status line rewritten in place); bundles\n"
+          "whose bytes did not change are not rewritten.",
           {}, 2, 2};
 }
 
