@@ -130,6 +130,32 @@ TEST_F(PackTest, ABundleNoLongerProducedIsRemovedAndNothingElse) {
   EXPECT_NE(packLines.back().find("1 removed"), std::string::npos) << packLines.back();
 }
 
+TEST_F(PackTest, FilesAcrossTheCopyBufferKeepEveryByteInOrder) {
+  // Bundles are streamed through a 1 MB buffer: files larger than it, one that ends exactly at its edge
+  // and small ones between them must come back byte for byte.
+  std::vector<std::pair<std::string, std::string>> files;
+  uint32_t x = 1;
+  for (size_t size : {size_t(5), size_t(2621440 + 7), size_t(1 << 20) - 40 - 200, size_t(3), size_t(1 << 20)}) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = char((x = x * 1103515245u + 12345u) >> 24);
+    files.emplace_back("assets/big/f" + std::to_string(files.size()) + ".bin", bytes);
+    write(project / files.back().first, bytes);
+  }
+  pack();
+  std::string error;
+  auto contents = BundleContents::open(openFileSource((packed / "big").string(), error), error);
+  ASSERT_NE(contents, nullptr) << error;
+  for (const auto& [path, bytes] : files) {
+    int index = contents->findPath(path);
+    ASSERT_GE(index, 0) << path;
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(contents->readData(index, read, error)) << error;
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), bytes.begin(), bytes.end(),
+                           [](uint8_t a, char b) { return a == uint8_t(b); }))
+        << path << ": " << read.size() << " bytes read of " << bytes.size();
+  }
+}
+
 TEST_F(PackTest, ErrorsNameTheFile) {
   struct Case {
     const char* name;
