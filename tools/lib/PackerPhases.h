@@ -47,7 +47,7 @@ struct Asset {
   std::vector<SpriteEntry> sprites;
   std::string source;  // file it came from, for messages
   // What the input cache compares: the file's size and time, and those of a picture's sprite list.
-  bool loaded = false;  // bytes (and sprites) are read; files are read only when their bundle is built
+  bool loaded = false;  // bytes are read (prefabs, materials and the base script are read when planned)
   uint64_t size = 0;
   int64_t mtime = 0;
   int64_t ctime = 0;   // changes on every write or rename, whatever a tool does to the mtime
@@ -92,8 +92,8 @@ class PrefabNames {
   std::unordered_map<std::string, std::vector<std::string>> m_sprites;
 };
 
-// Reads an asset's file when it is not read yet: checks that pictures, sounds and fonts decode and
-// reads a picture's sprites. Throws PackError naming the file.
+// Reads an asset's whole file when it is not read yet and checks that a picture, sound or font decodes
+// (a picture's sprites come from pictureSprites). Throws PackError naming the file.
 void loadAsset(Asset& asset);
 // A picture's sprites (its "<file>.sprites.json", or one sprite of the whole picture) without reading
 // the whole picture; throws PackError naming the file.

@@ -433,11 +433,6 @@ void loadAsset(Asset& a) {
   if (a.loaded) return;
   a.bytes = readFile(a.source);
   checkDecodes(a);
-  if (a.kind == "texture") {
-    int w = 0, h = 0;
-    bool sized = imageSize(a.bytes, w, h);
-    a.sprites = spritesOf(a.source, sized, w, h);
-  }
   a.loaded = true;
 }
 
