@@ -183,13 +183,13 @@ class Writer {
     std::atomic<size_t> next{0};
     std::mutex lock;
     size_t reported = 0;
-    auto report = [&] {
+    auto reportReady = [&] {
       // Report every bundle whose predecessors are all done; stop at the first failure.
       for (; reported < built.size() && built[reported].ready && built[reported].error.empty(); ++reported)
-        this->report(bundles[reported]->name, bundles[reported]->assets.size(), built[reported]);
+        report(bundles[reported]->name, bundles[reported]->assets.size(), built[reported]);
     };
     for (size_t i = 0; i < bundles.size(); ++i) built[i].ready = built[i].upToDate;
-    report();
+    reportReady();
     auto worker = [&] {
       for (size_t k; (k = next++) < work.size();) {
         size_t i = work[k];
@@ -197,7 +197,7 @@ class Writer {
         std::lock_guard<std::mutex> hold(lock);
         built[i] = std::move(done);
         built[i].ready = true;
-        report();
+        reportReady();
         if (!built[i].error.empty()) next = work.size();
       }
     };
