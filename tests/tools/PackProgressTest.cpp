@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <cstring>
+#include <optional>
 #include <regex>
 
 #include "tests/support/Process.h"
@@ -24,26 +25,35 @@ class PackProgressTest : public GameTest {
   }
 
   // Runs `korva pack` on a pseudo-terminal `columns` wide (raw, so the bytes arrive as written) and
-  // returns everything it printed.
-  std::string packOnTerminal(int columns, bool noColour) {
+  // returns everything it printed; nothing when this machine gives no pseudo-terminal.
+  std::optional<std::string> packOnTerminal(int columns, bool noColour) {
     struct winsize size {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = 24;
     struct termios raw {};
     cfmakeraw(&raw);
+    // Everything the child needs is made before the fork: it only calls execve.
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e)
+      if (!std::string_view(*e).starts_with("NO_COLOR=")) envText.emplace_back(*e);
+    if (noColour) envText.emplace_back("NO_COLOR=1");
+    std::vector<char*> env;
+    for (std::string& e : envText) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::string projectArg = project.string(), packedArg = packed.string();
+    char* argv[] = {const_cast<char*>(kKorva), const_cast<char*>("pack"), projectArg.data(), packedArg.data(),
+                    nullptr};
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, &raw, &size);
     if (pid == 0) {
-      if (noColour) ::setenv("NO_COLOR", "1", 1);
-      else ::unsetenv("NO_COLOR");
-      ::execl(kKorva, kKorva, "pack", project.c_str(), packed.c_str(), static_cast<char*>(nullptr));
+      ::execve(kKorva, argv, env.data());
       ::_exit(127);
     }
-    EXPECT_GT(pid, 0) << "forkpty: " << std::strerror(errno);
+    if (pid < 0) return std::nullopt;
     std::string out;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     char buf[4096];
-    while (pid > 0 && std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end) {
       struct pollfd p {master, POLLIN, 0};
       if (::poll(&p, 1, 100) <= 0) continue;
       ssize_t n = ::read(master, buf, sizeof buf);
@@ -51,7 +61,13 @@ class PackProgressTest : public GameTest {
       out.append(buf, size_t(n));
     }
     int status = 0;
-    if (pid > 0) ::waitpid(pid, &status, 0);
+    pid_t reaped = 0;
+    while ((reaped = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (reaped != pid) {
+      ::kill(pid, SIGKILL);  // still running after the time allowed
+      ::waitpid(pid, &status, 0);
+    }
     ::close(master);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     return out;
@@ -69,7 +85,9 @@ TEST_F(PackProgressTest, ATerminalShowsOneLineRewrittenInPlace) {
   };
   for (Case c : {Case{false, true}, Case{true, false}}) {
     fs::remove_all(packed);
-    std::string out = packOnTerminal(40, c.noColour);
+    std::optional<std::string> shown = packOnTerminal(40, c.noColour);
+    if (!shown) GTEST_SKIP() << "no pseudo-terminal here: " << std::strerror(errno);
+    const std::string& out = *shown;
     SCOPED_TRACE(::testing::PrintToString(out));
     EXPECT_EQ(out.find("\x1b[") != std::string::npos, c.coloured);
     std::string text = withoutColour(out);
