@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <optional>
-#include <regex>
 
 #include "tests/support/Process.h"
 #include "tests/tools/AssetGame.h"
@@ -74,8 +73,20 @@ class PackProgressTest : public GameTest {
   }
 };
 
+// The text without its colour codes ("\x1b[" digits and ';' "m").
 std::string withoutColour(const std::string& s) {
-  return std::regex_replace(s, std::regex("\x1b\\[[0-9;]*m"), "");
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s.compare(i, 2, "\x1b[") == 0) {
+      size_t end = s.find_first_not_of("0123456789;", i + 2);
+      if (end != std::string::npos && s[end] == 'm') {
+        i = end;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
 }
 
 TEST_F(PackProgressTest, ATerminalShowsOneLineRewrittenInPlace) {
