@@ -156,6 +156,25 @@ TEST_F(PackTest, FilesAcrossTheCopyBufferKeepEveryByteInOrder) {
   }
 }
 
+TEST_F(PackTest, ALinkedAssetsFolderIsReadButLinksToFoldersInsideItAreNot) {
+  // assets/ is a link to a shared folder; inside it a link to a file counts, a link to a folder does not
+  // (it would list the same files again, or forever).
+  fs::path shared = root / "shared";
+  write(shared / "ui/atlas/common.png", pngOf(64, 32));
+  write(shared / "ui/atlas/common.png.sprites.json", R"({"sprites": [{"name": "icon_gem", "rect": [0, 0, 8, 8]}]})");
+  write(shared / "ui/login/loginview.prefab", loginView("Common/Util", "icon_gem"));
+  write(root / "elsewhere.txt", "linked file");
+  fs::create_symlink(root / "elsewhere.txt", shared / "ui/login/linked.txt");
+  fs::create_directory_symlink(shared / "ui", shared / "ui/login/again");
+  fs::remove_all(project / "assets");
+  fs::create_directory_symlink(shared, project / "assets");
+  pack();
+  std::string catalogue = readAll(packed / "AssetRelateData.txt");
+  EXPECT_NE(catalogue.find("assets/ui/login/linked.txt,assets/ui/login/loginview.prefab|ui/login\n"), std::string::npos)
+      << catalogue;
+  EXPECT_EQ(catalogue.find("again"), std::string::npos) << catalogue;
+}
+
 TEST_F(PackTest, ErrorsNameTheFile) {
   struct Case {
     const char* name;

@@ -104,6 +104,26 @@ void checkDecodes(const Asset& asset);
 // whose key matches the last pack's need not be built again.
 uint64_t inputKey(const BundlePlan& bundle);
 
+// What the input cache compares of a file.
+struct Stamp {
+  uint64_t size = 0;
+  int64_t mtime = 0;
+  int64_t ctime = 0;  // changes on every write or rename, whatever a tool does to the mtime
+  uint64_t inode = 0;
+};
+
+// A regular file found below a folder: its path below the folder ('/'-separated) and its stamp.
+struct Listed {
+  std::string rel;
+  Stamp st;
+};
+
+// The regular files below folder, in path order; none when it is not a folder. Throws PackError naming a
+// folder that cannot be read.
+std::vector<Listed> listFiles(const fs::path& folder);
+// A file's path from its folder's path and its path below it.
+std::string joined(const fs::path& folder, const std::string& rel);
+
 // Reads and checks korva.json (every key of the wrong type is an error naming it); throws PackError.
 Project readProject(const fs::path& root);
 // Collects the scripts and the content into bundles; throws PackError naming the file.
