@@ -215,7 +215,8 @@ Asset fileAsset(std::string path, std::string kind, std::string source, const St
 void planScripts(const Project& project, Plan& plan, Owners& owner, const std::vector<Listed>& listed) {
   fs::path scripts = project.root / project.scriptFolder;
   for (const Listed& f : listed) {
-    if (!host::endsWith(f.rel, ".lua")) continue;
+    // "x.lua" files only ("lua/.lua" has no name before its ending).
+    if (!host::endsWith(f.rel, ".lua") || f.rel == ".lua" || host::endsWith(f.rel, "/.lua")) continue;
     std::string module = f.rel.substr(0, f.rel.size() - 4);
     auto name = host::CAssetManager::scriptName(module);
     plan.modules.push_back(module);
