@@ -14,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RaycastTargets.h"
 #include "engine/ui/UISystem.h"
 
 namespace korva {
@@ -33,18 +34,6 @@ constexpr float kDoubleClickSeconds = 0.3f;
 bool enabledBehaviour(Component* c) {
   auto* b = objectCast<Behaviour>(c);
   return !b || b->isActiveAndEnabled();
-}
-
-// Graphics of a canvas's own draw list in drawing order (nested canvases with a list of their own are
-// ranked separately).
-void collectGraphics(Transform* t, const Canvas* owner, std::vector<Graphic*>& out) {
-  GameObject* go = t->gameObject();
-  if (!go->activeInHierarchy()) return;
-  if (auto* c = go->GetComponent<Canvas>(); c && c != owner && c->isActiveAndEnabled() && c->ownsDrawList())
-    return;
-  for (Component* comp : go->components())
-    if (auto* gr = objectCast<Graphic>(comp)) out.push_back(gr);
-  for (Transform* child : t->children()) collectGraphics(child, owner, out);
 }
 
 bool passesFilters(GameObject* go, Vector2 point, const Camera* camera) {
@@ -98,17 +87,22 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
     RaycastResult result;
   };
   std::vector<Hit> hits;
-  for (Canvas* canvas : UISystem::canvases()) {
-    if (!canvas->isActiveAndEnabled() || !canvas->ownsDrawList()) continue;
+  // The rect test runs over each canvas's flat list of targets; the rest only for graphics under the point.
+  std::vector<RaycastCandidate> candidates;
+  const std::vector<Canvas*>& canvases = RaycastTargets::canvases();
+  for (size_t c = 0; c < canvases.size(); ++c) {
+    Canvas* canvas = canvases[c];
     const Camera* camera = canvas->renderMode() == RenderMode::ScreenSpaceOverlay ? nullptr : canvas->drawCamera();
+    candidates.clear();
+    RaycastTargets::candidates(c, point, camera, candidates);
+    if (candidates.empty()) continue;
     CanvasKey key{canvas->renderMode() == RenderMode::ScreenSpaceOverlay ? 1 : 0, canvas->sortingLayerValue(),
                   canvas->sortingOrder()};
-    std::vector<Graphic*> graphics;
-    collectGraphics(canvas->transform(), canvas, graphics);
-    for (size_t i = 0; i < graphics.size(); ++i) {
-      Graphic* gr = graphics[i];
-      // Graphic::Raycast's tests, cheapest first: the groups up the hierarchy only for graphics under the point.
-      if (!gr->isActiveAndEnabled() || !gr->raycastTarget() || !gr->IsPointInside(point, camera)) continue;
+    std::sort(candidates.begin(), candidates.end(),
+              [](const RaycastCandidate& a, const RaycastCandidate& b) { return a.depth < b.depth; });
+    for (const RaycastCandidate& hit : candidates) {
+      Graphic* gr = hit.graphic;
+      if (!gr->isActiveAndEnabled() || !gr->raycastTarget()) continue;
       if (!CanvasGroup::GroupBlocksRaycasts(gr->gameObject())) continue;
       if (!passesFilters(gr->gameObject(), point, camera)) continue;
       RaycastResult r;
@@ -117,9 +111,9 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
       r.eventCamera = camera;
       r.sortingLayer = key.layer;
       r.sortingOrder = key.order;
-      r.depth = int(i);
+      r.depth = hit.depth;
       r.screenPosition = point;
-      hits.push_back({key, int(i), r});
+      hits.push_back({key, hit.depth, r});
     }
   }
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {

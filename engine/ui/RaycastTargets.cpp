@@ -1,0 +1,203 @@
+#include "engine/ui/RaycastTargets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/RectTransform.h"
+#include "engine/core/RectTransformUtility.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UISystem.h"
+
+namespace korva {
+
+namespace {
+
+// A rect's bounds in the canvas plane; for a graphic that is not rotated in the plane they are its rect.
+struct Box {
+  float x0, y0, x1, y1;
+  bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+// What a candidate needs beyond its box: for a graphic rotated in the plane, the way back from canvas to
+// its local space (a 2x2 inverse and the translation) and its padded local rect.
+struct Target {
+  Graphic* graphic;
+  int depth;
+  bool rotated;
+  float i00, i01, i10, i11, tx, ty;
+  Box local;
+  bool contains(float x, float y) const {
+    if (!rotated) return true;
+    float dx = x - tx, dy = y - ty;
+    return local.contains(i00 * dx + i01 * dy, i10 * dx + i11 * dy);
+  }
+};
+
+// The targets of one canvas. Graphics lying in the canvas plane (z = 0, the usual case) are tested
+// against one point per raycast, those parallel to it at another z against their own point, and those
+// turned out of the plane one by one through their transform chain.
+struct CanvasTargets {
+  Canvas* canvas = nullptr;
+  Canvas* root = nullptr;
+  Matrix4x4 toCanvas;  // world to the root canvas's space
+  Vector3 normal;      // the canvas plane's normal in the world
+  std::vector<Box> planeBoxes;
+  std::vector<Target> plane;
+  std::vector<Box> offsetBoxes;
+  std::vector<float> offsetZ;
+  std::vector<Target> offset;
+  std::vector<Target> tilted;
+  void clear() {
+    planeBoxes.clear(), plane.clear(), offsetBoxes.clear(), offsetZ.clear(), offset.clear(), tilted.clear();
+  }
+};
+
+struct State {
+  std::vector<CanvasTargets> lists;  // grows only; the first `count` are current
+  std::vector<Canvas*> canvases;
+  uint64_t epoch = 1, gatheredEpoch = 0;
+  uint64_t gatheredChanges = 0;  // Transform::changeCount() when gathered
+  uint64_t gathers = 0;
+};
+// Never destroyed: graphics may be torn down after static destructors started.
+State& state() {
+  static State* s = new State;
+  return *s;
+}
+
+Matrix4x4 localMatrix(const Transform* t) {
+  return Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+}
+
+void addGraphic(CanvasTargets& list, Graphic* g, int depth, const Matrix4x4& m) {
+  RectTransform* rt = g->rectTransform();
+  if (!rt) return;
+  Rect r = rt->rect();
+  Vector4 pad = g->raycastPadding();
+  Box local{r.xMin() + pad.x, r.yMin() + pad.y, r.xMax() - pad.z, r.yMax() - pad.w};
+  // Padding that turns the rect inside out (or a broken size) leaves nothing to hit.
+  if (!(local.x1 >= local.x0 && local.y1 >= local.y0)) return;
+  const float* a = m.m;
+  Target t{g, depth, false, 0, 0, 0, 0, a[12], a[13], local};
+  if (a[2] != 0 || a[6] != 0) {
+    list.tilted.push_back(t);
+    return;
+  }
+  float det = a[0] * a[5] - a[4] * a[1];
+  // A rect scaled to nothing in either direction covers no point.
+  if (!(det != 0 && std::isfinite(det))) return;
+  float xs[4] = {local.x0, local.x0, local.x1, local.x1}, ys[4] = {local.y0, local.y1, local.y1, local.y0};
+  Box box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (int i = 0; i < 4; ++i) {
+    float x = a[0] * xs[i] + a[4] * ys[i] + a[12], y = a[1] * xs[i] + a[5] * ys[i] + a[13];
+    box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+  }
+  if (a[1] != 0 || a[4] != 0) {
+    t.rotated = true;
+    t.i00 = a[5] / det, t.i01 = -a[4] / det, t.i10 = -a[1] / det, t.i11 = a[0] / det;
+  }
+  if (a[14] == 0) {
+    list.planeBoxes.push_back(box);
+    list.plane.push_back(t);
+  } else {
+    list.offsetBoxes.push_back(box);
+    list.offsetZ.push_back(a[14]);
+    list.offset.push_back(t);
+  }
+}
+
+// The graphics of a canvas's own draw list in hierarchy order (nested canvases with a list of their own
+// are gathered on their own), with their matrices into the root canvas's space.
+void gather(Transform* t, const Matrix4x4& m, const Canvas* owner, CanvasTargets& list, int& depth) {
+  GameObject* go = t->gameObject();
+  if (!go->activeInHierarchy()) return;
+  if (auto* c = go->GetComponent<Canvas>(); c && c != owner && c->isActiveAndEnabled() && c->ownsDrawList())
+    return;
+  for (Component* comp : go->components())
+    if (auto* g = objectCast<Graphic>(comp)) addGraphic(list, g, depth++, m);
+  for (Transform* child : t->children()) gather(child, m * localMatrix(child), owner, list, depth);
+}
+
+void gatherAll(State& s) {
+  uint64_t changes = Transform::changeCount();
+  s.canvases.clear();
+  for (Canvas* c : UISystem::canvases())
+    if (c->isActiveAndEnabled() && c->ownsDrawList()) s.canvases.push_back(c);
+  if (s.lists.size() < s.canvases.size()) s.lists.resize(s.canvases.size());
+  for (size_t i = 0; i < s.canvases.size(); ++i) {
+    CanvasTargets& list = s.lists[i];
+    list.clear();
+    Canvas* canvas = s.canvases[i];
+    list.canvas = canvas;
+    list.root = canvas->rootCanvas();
+    list.toCanvas = list.root->transform()->worldToLocalMatrix();
+    list.normal = list.root->transform()->rotation() * Vector3{0, 0, 1};
+    Matrix4x4 start;
+    if (list.root != canvas)
+      start = list.root->transform()->worldToLocalMatrix() * canvas->transform()->localToWorldMatrix();
+    int depth = 0;
+    gather(canvas->transform(), start, canvas, list, depth);
+  }
+  ++s.gathers;
+  s.gatheredEpoch = s.epoch;
+  // Reading a rect may settle a rect transform and count as a change: then the next raycast gathers again.
+  s.gatheredChanges = changes;
+}
+
+State& current() {
+  State& s = state();
+  if (s.gatheredEpoch != s.epoch || s.gatheredChanges != Transform::changeCount()) gatherAll(s);
+  return s;
+}
+
+}  // namespace
+
+void RaycastTargets::markDirty() {
+  ++state().epoch;
+}
+
+const std::vector<Canvas*>& RaycastTargets::canvases() {
+  return current().canvases;
+}
+
+uint64_t RaycastTargets::gatherCount() {
+  return state().gathers;
+}
+
+void RaycastTargets::candidates(size_t index, Vector2 point, const Camera* camera,
+                                std::vector<RaycastCandidate>& out) {
+  State& s = current();
+  if (index >= s.canvases.size()) return;
+  const CanvasTargets& list = s.lists[index];
+  // Graphics turned out of the canvas plane: the exact test through their transforms.
+  for (const Target& t : list.tilted)
+    if (t.graphic->IsPointInside(point, camera)) out.push_back({t.graphic, t.depth});
+  if (list.plane.empty() && list.offset.empty()) return;
+  // The pointer's ray in the root canvas's space, where every other target lies in a plane z = const.
+  Ray ray = RectTransformUtility::ScreenPointToRay(camera, point);
+  if (std::fabs(Vector3::Dot(ray.direction, list.normal)) < 1e-6f) return;  // the canvas is seen edge-on
+  Vector3 o = list.toCanvas.MultiplyPoint(ray.origin), d = list.toCanvas.MultiplyVector(ray.direction);
+  if (d.z == 0) return;
+  auto at = [&](float z, float& x, float& y) {
+    float t = (z - o.z) / d.z;
+    // A camera sees only what lies in front of it; an overlay canvas sees along the whole line.
+    if (camera && t < 0) return false;
+    x = o.x + t * d.x, y = o.y + t * d.y;
+    return true;
+  };
+  float x, y;
+  if (at(0, x, y)) {
+    const Box* boxes = list.planeBoxes.data();
+    for (size_t i = 0, n = list.planeBoxes.size(); i < n; ++i)
+      if (boxes[i].contains(x, y) && list.plane[i].contains(x, y))
+        out.push_back({list.plane[i].graphic, list.plane[i].depth});
+  }
+  for (size_t i = 0; i < list.offset.size(); ++i)
+    if (at(list.offsetZ[i], x, y) && list.offsetBoxes[i].contains(x, y) && list.offset[i].contains(x, y))
+      out.push_back({list.offset[i].graphic, list.offset[i].depth});
+}
+
+}  // namespace korva
