@@ -92,12 +92,13 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
   const std::vector<Canvas*>& canvases = RaycastTargets::canvases();
   for (size_t c = 0; c < canvases.size(); ++c) {
     Canvas* canvas = canvases[c];
-    const Camera* camera = canvas->renderMode() == RenderMode::ScreenSpaceOverlay ? nullptr : canvas->drawCamera();
+    // A nested canvas is seen as its root is: through the root's camera, or as an overlay.
+    bool overlay = canvas->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay;
+    const Camera* camera = overlay ? nullptr : canvas->drawCamera();
     candidates.clear();
     RaycastTargets::candidates(c, point, camera, candidates);
     if (candidates.empty()) continue;
-    CanvasKey key{canvas->renderMode() == RenderMode::ScreenSpaceOverlay ? 1 : 0, canvas->sortingLayerValue(),
-                  canvas->sortingOrder()};
+    CanvasKey key{overlay ? 1 : 0, canvas->sortingLayerValue(), canvas->sortingOrder()};
     std::sort(candidates.begin(), candidates.end(),
               [](const RaycastCandidate& a, const RaycastCandidate& b) { return a.depth < b.depth; });
     for (const RaycastCandidate& hit : candidates) {
