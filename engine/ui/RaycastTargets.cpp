@@ -68,11 +68,42 @@ State& state() {
   return *s;
 }
 
-Matrix4x4 localMatrix(const Transform* t) {
-  return Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
-}
+// An affine map as four columns: the images of the x, y and z axes, and the translation. Gathering
+// composes one per object, so it stays inline and skips the projective row of a 4x4 matrix.
+struct Affine {
+  float m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  static Affine from(const Matrix4x4& a) {
+    return {{a.m[0], a.m[1], a.m[2], a.m[4], a.m[5], a.m[6], a.m[8], a.m[9], a.m[10], a.m[12], a.m[13], a.m[14]}};
+  }
+  static Affine local(const Transform* t) {
+    Quaternion q = t->localRotation();
+    Vector3 s = t->localScale(), p = t->localPosition();
+    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    return {{(1 - 2 * (yy + zz)) * s.x, 2 * (xy + wz) * s.x, 2 * (xz - wy) * s.x,  //
+             2 * (xy - wz) * s.y, (1 - 2 * (xx + zz)) * s.y, 2 * (yz + wx) * s.y,  //
+             2 * (xz + wy) * s.z, 2 * (yz - wx) * s.z, (1 - 2 * (xx + yy)) * s.z,  //
+             p.x, p.y, p.z}};
+  }
+  // This map followed by a child's local transform; most UI objects are only moved, which is cheap.
+  Affine then(const Transform* child) const {
+    Vector3 p = child->localPosition();
+    if (child->localRotation() != Quaternion::identity() || child->localScale() != Vector3{1, 1, 1})
+      return *this * local(child);
+    Affine r = *this;
+    for (int i = 0; i < 3; ++i) r.m[9 + i] += m[i] * p.x + m[3 + i] * p.y + m[6 + i] * p.z;
+    return r;
+  }
+  Affine operator*(const Affine& b) const {
+    Affine r;
+    for (int c = 0; c < 4; ++c)
+      for (int i = 0; i < 3; ++i)
+        r.m[c * 3 + i] = m[i] * b.m[c * 3] + m[3 + i] * b.m[c * 3 + 1] + m[6 + i] * b.m[c * 3 + 2] + (c == 3 ? m[9 + i] : 0);
+    return r;
+  }
+};
 
-void addGraphic(CanvasTargets& list, Graphic* g, int depth, const Matrix4x4& m) {
+void addGraphic(CanvasTargets& list, Graphic* g, int depth, const Affine& m) {
   RectTransform* rt = g->rectTransform();
   if (!rt) return;
   Rect r = rt->rect();
@@ -81,44 +112,53 @@ void addGraphic(CanvasTargets& list, Graphic* g, int depth, const Matrix4x4& m) 
   // Padding that turns the rect inside out (or a broken size) leaves nothing to hit.
   if (!(local.x1 >= local.x0 && local.y1 >= local.y0)) return;
   const float* a = m.m;
-  Target t{g, depth, false, 0, 0, 0, 0, a[12], a[13], local};
-  if (a[2] != 0 || a[6] != 0) {
+  Target t{g, depth, false, 0, 0, 0, 0, a[9], a[10], local};
+  if (a[2] != 0 || a[5] != 0) {
     list.tilted.push_back(t);
     return;
   }
-  float det = a[0] * a[5] - a[4] * a[1];
+  float det = a[0] * a[4] - a[3] * a[1];
   // A rect scaled to nothing in either direction covers no point.
   if (!(det != 0 && std::isfinite(det))) return;
   float xs[4] = {local.x0, local.x0, local.x1, local.x1}, ys[4] = {local.y0, local.y1, local.y1, local.y0};
   Box box{INFINITY, INFINITY, -INFINITY, -INFINITY};
   for (int i = 0; i < 4; ++i) {
-    float x = a[0] * xs[i] + a[4] * ys[i] + a[12], y = a[1] * xs[i] + a[5] * ys[i] + a[13];
+    float x = a[0] * xs[i] + a[3] * ys[i] + a[9], y = a[1] * xs[i] + a[4] * ys[i] + a[10];
     box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
   }
-  if (a[1] != 0 || a[4] != 0) {
+  if (a[1] != 0 || a[3] != 0) {
     t.rotated = true;
-    t.i00 = a[5] / det, t.i01 = -a[4] / det, t.i10 = -a[1] / det, t.i11 = a[0] / det;
+    t.i00 = a[4] / det, t.i01 = -a[3] / det, t.i10 = -a[1] / det, t.i11 = a[0] / det;
   }
-  if (a[14] == 0) {
+  if (a[11] == 0) {
     list.planeBoxes.push_back(box);
     list.plane.push_back(t);
   } else {
     list.offsetBoxes.push_back(box);
-    list.offsetZ.push_back(a[14]);
+    list.offsetZ.push_back(a[11]);
     list.offset.push_back(t);
   }
 }
 
 // The graphics of a canvas's own draw list in hierarchy order (nested canvases with a list of their own
 // are gathered on their own), with their matrices into the root canvas's space.
-void gather(Transform* t, const Matrix4x4& m, const Canvas* owner, CanvasTargets& list, int& depth) {
+void gather(Transform* t, const Affine& m, const Canvas* owner, CanvasTargets& list, int& depth) {
   GameObject* go = t->gameObject();
   if (!go->activeInHierarchy()) return;
-  if (auto* c = go->GetComponent<Canvas>(); c && c != owner && c->isActiveAndEnabled() && c->ownsDrawList())
-    return;
-  for (Component* comp : go->components())
-    if (auto* g = objectCast<Graphic>(comp)) addGraphic(list, g, depth++, m);
-  for (Transform* child : t->children()) gather(child, m * localMatrix(child), owner, list, depth);
+  Canvas* canvas = nullptr;  // the first on the object, as GetComponent finds it
+  bool graphics = false;
+  for (Component* comp : go->components()) {
+    const TypeInfo* type = comp->type();
+    if (!canvas && type->isA(Canvas::staticType()))
+      canvas = static_cast<Canvas*>(comp);
+    else
+      graphics = graphics || type->isA(Graphic::staticType());
+  }
+  if (canvas && canvas != owner && canvas->isActiveAndEnabled() && canvas->ownsDrawList()) return;
+  if (graphics)
+    for (Component* comp : go->components())
+      if (comp->type()->isA(Graphic::staticType())) addGraphic(list, static_cast<Graphic*>(comp), depth++, m);
+  for (Transform* child : t->children()) gather(child, m.then(child), owner, list, depth);
 }
 
 void gatherAll(State& s) {
@@ -135,9 +175,9 @@ void gatherAll(State& s) {
     list.root = canvas->rootCanvas();
     list.toCanvas = list.root->transform()->worldToLocalMatrix();
     list.normal = list.root->transform()->rotation() * Vector3{0, 0, 1};
-    Matrix4x4 start;
+    Affine start;
     if (list.root != canvas)
-      start = list.root->transform()->worldToLocalMatrix() * canvas->transform()->localToWorldMatrix();
+      start = Affine::from(list.root->transform()->worldToLocalMatrix() * canvas->transform()->localToWorldMatrix());
     int depth = 0;
     gather(canvas->transform(), start, canvas, list, depth);
   }
