@@ -177,6 +177,9 @@ void Graphic::Rebuild() {
 bool Graphic::IsPointInside(Vector2 screenPoint, const Camera* eventCamera) const {
   RectTransform* rt = rectTransform();
   if (!rt) return false;
+  // A rect scaled to nothing in either direction covers no point (its matrix has no inverse).
+  Matrix4x4 m = rt->localToWorldMatrix();
+  if (Vector3::Cross({m.m[0], m.m[1], m.m[2]}, {m.m[4], m.m[5], m.m[6]}) == Vector3{}) return false;
   Vector2 local;
   if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, screenPoint, eventCamera, local))
     return false;

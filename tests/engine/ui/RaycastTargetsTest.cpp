@@ -105,12 +105,18 @@ TEST_F(RaycastTargetsTest, AnswersAsTheTestThroughTheTransformChainAtEveryPoint)
 }
 
 TEST_F(RaycastTargetsTest, AGraphicScaledToNothingTakesNoPresses) {
-  // Through the transform chain a singular matrix inverts to the identity, which put such a graphic's
-  // rect around the screen's corner; it covers no point at all.
+  // A singular matrix inverts to the identity, which put such a graphic's rect around the screen's
+  // corner; it covers no point at all, flat or turned.
   auto* g = test::makeChild<Image>(canvas, {0, 0, 40, 40}, "g");
-  g->transform()->setLocalScale({0, 0, 1});
-  frames(1);
-  for (Vector2 p : {Vector2{100, 50}, Vector2{5, 5}, Vector2{15, 10}}) EXPECT_EQ(hit(p), "nothing");
+  for (Vector3 euler : {Vector3{0, 0, 0}, Vector3{0, 40, 0}}) {
+    g->transform()->setLocalEulerAngles(euler);
+    g->transform()->setLocalScale({0, 1, 1});
+    frames(1);
+    for (Vector2 p : {Vector2{100, 50}, Vector2{5, 5}, Vector2{15, 10}}) {
+      EXPECT_EQ(hit(p), "nothing") << euler.y;
+      EXPECT_FALSE(g->Raycast(p, nullptr)) << euler.y;
+    }
+  }
 }
 
 TEST_F(RaycastTargetsTest, ChangesBetweenTwoRaycastsOfOneFrameAreSeen) {
