@@ -89,8 +89,10 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
   std::vector<Hit> hits;
   // The rect test runs over each canvas's flat list of targets; the rest only for graphics under the point.
   std::vector<RaycastCandidate> candidates;
-  const std::vector<Canvas*>& canvases = RaycastTargets::canvases();
-  for (size_t c = 0; c < canvases.size(); ++c) {
+  for (size_t c = 0;; ++c) {
+    // Asked again per canvas: a location filter may have changed the UI and had the lists gathered anew.
+    const std::vector<Canvas*>& canvases = RaycastTargets::canvases();
+    if (c >= canvases.size()) break;
     Canvas* canvas = canvases[c];
     // A nested canvas is seen as its root is: through the root's camera, or as an overlay.
     bool overlay = canvas->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay;
