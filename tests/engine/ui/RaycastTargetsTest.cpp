@@ -70,17 +70,19 @@ TEST_F(RaycastTargetsTest, AnswersAsTheTestThroughTheTransformChainAtEveryPoint)
   };
   GameObject* camGo = GameObject::Create("Camera");
   camGo->transform()->setPosition({0, 0, -10});
+  camGo->transform()->setEulerAngles({10, -20, 5});  // the camera canvas turns with it
   auto* cam = camGo->AddComponent<Camera>();
   canvas->setWorldCamera(cam);
   canvas->setPlaneDistance(5);
-  for (RenderMode mode : {RenderMode::ScreenSpaceOverlay, RenderMode::ScreenSpaceCamera})
+  // The world canvas keeps the place the camera canvas had last, in front of the camera.
+  for (RenderMode mode : {RenderMode::ScreenSpaceOverlay, RenderMode::ScreenSpaceCamera, RenderMode::WorldSpace})
     for (bool ortho : {false, true}) {
-      if (mode == RenderMode::ScreenSpaceOverlay && ortho) continue;
+      if (mode != RenderMode::ScreenSpaceCamera && ortho) continue;
       canvas->setRenderMode(mode);
       cam->setOrthographic(ortho);
       for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + (mode == RenderMode::ScreenSpaceOverlay ? ", overlay" : ", camera") +
-                     (ortho ? " (orthographic)" : ""));
+        const char* modes[] = {", overlay", ", camera", ", world"};
+        SCOPED_TRACE(std::string(c.what) + modes[int(mode)] + (ortho ? " (orthographic)" : ""));
         RectTransform* holder = holderOf(canvas, {0, 0, 100, 60});
         auto* g = test::makeChild<Image>(holder, {10, 5, 60, 40}, "g");
         c.shape(g);
