@@ -40,7 +40,6 @@ struct Target {
 // against one point per raycast, those parallel to it at another z against their own point, and those
 // turned out of the plane one by one through their transform chain.
 struct CanvasTargets {
-  Canvas* canvas = nullptr;
   Canvas* root = nullptr;
   Matrix4x4 toCanvas;  // world to the root canvas's space
   Vector3 normal;      // the canvas plane's normal in the world
@@ -56,7 +55,7 @@ struct CanvasTargets {
 };
 
 struct State {
-  std::vector<CanvasTargets> lists;  // grows only; the first `count` are current
+  std::vector<CanvasTargets> lists;  // grows only; the first canvases.size() are current
   std::vector<Canvas*> canvases;
   uint64_t epoch = 1, gatheredEpoch = 0;
   uint64_t gatheredChanges = 0;  // Transform::changeCount() when gathered
@@ -171,7 +170,6 @@ void gatherAll(State& s) {
     CanvasTargets& list = s.lists[i];
     list.clear();
     Canvas* canvas = s.canvases[i];
-    list.canvas = canvas;
     list.root = canvas->rootCanvas();
     list.toCanvas = list.root->transform()->worldToLocalMatrix();
     list.normal = list.root->transform()->rotation() * Vector3{0, 0, 1};
