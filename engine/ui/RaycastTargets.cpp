@@ -36,6 +36,82 @@ struct Target {
   }
 };
 
+// The canvas plane's boxes in buckets of a grid over their bounds, so that a raycast tests only the boxes
+// of the point's cell (and the few that cover many cells). Cells come from one monotone formula for box
+// edges and points alike, so a point on a box's edge finds it in its cell.
+class CellGrid {
+ public:
+  void build(const std::vector<Box>& boxes) {
+    m_built = false;
+    m_start.clear(), m_items.clear(), m_wide.clear();
+    if (boxes.size() < kMinBoxes) return;
+    Box all{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const Box& b : boxes)
+      if (finite(b))
+        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+    if (!(all.x1 > all.x0 && all.y1 > all.y0)) return;
+    m_cols = m_rows = int(std::ceil(std::sqrt(double(boxes.size()) / kBoxesPerCell)));
+    m_x0 = all.x0, m_y0 = all.y0;
+    m_sx = float(m_cols) / (all.x1 - all.x0), m_sy = float(m_rows) / (all.y1 - all.y0);
+    if (!std::isfinite(m_sx) || !std::isfinite(m_sy)) return;
+    m_start.assign(size_t(m_cols * m_rows + 1), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<uint32_t> at(m_start.begin(), m_start.end() - 1);
+      for (uint32_t i = 0; i < boxes.size(); ++i) {
+        const Box& b = boxes[i];
+        int c0 = col(b.x0), c1 = col(b.x1), r0 = row(b.y0), r1 = row(b.y1);
+        if (!finite(b) || (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerBox) {
+          if (pass == 0) m_wide.push_back(i);
+          continue;
+        }
+        for (int r = r0; r <= r1; ++r)
+          for (int c = c0; c <= c1; ++c) {
+            size_t cell = size_t(r * m_cols + c);
+            if (pass == 0)
+              ++m_start[cell + 1];
+            else
+              m_items[at[cell]++] = i;
+          }
+      }
+      if (pass == 0) {
+        for (size_t c = 1; c < m_start.size(); ++c) m_start[c] += m_start[c - 1];
+        m_items.resize(m_start.back());
+      }
+    }
+    m_built = true;
+  }
+  // Calls f with the index of every box that may contain the point (all of them without a grid).
+  template <class F>
+  void visit(float x, float y, size_t count, F&& f) const {
+    if (!m_built) {
+      for (size_t i = 0; i < count; ++i) f(i);
+      return;
+    }
+    for (uint32_t i : m_wide) f(i);
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    size_t cell = size_t(row(y) * m_cols + col(x));
+    for (uint32_t k = m_start[cell]; k < m_start[cell + 1]; ++k) f(m_items[k]);
+  }
+
+ private:
+  static constexpr size_t kMinBoxes = 64;  // below this a plain loop is as fast
+  static constexpr double kBoxesPerCell = 4;
+  static constexpr int kMaxCellsPerBox = 16;
+  static bool finite(const Box& b) {
+    return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+  }
+  static int cell(float v, float origin, float scale, int n) {
+    float c = std::floor((v - origin) * scale);
+    return c >= 0 ? (c < float(n) ? int(c) : n - 1) : 0;
+  }
+  int col(float x) const { return cell(x, m_x0, m_sx, m_cols); }
+  int row(float y) const { return cell(y, m_y0, m_sy, m_rows); }
+  bool m_built = false;
+  float m_x0 = 0, m_y0 = 0, m_sx = 0, m_sy = 0;
+  int m_cols = 0, m_rows = 0;
+  std::vector<uint32_t> m_start, m_items, m_wide;
+};
+
 // The targets of one canvas. Graphics lying in the canvas plane (z = 0, the usual case) are tested
 // against one point per raycast, those parallel to it at another z against their own point, and those
 // turned out of the plane one by one through their transform chain.
@@ -45,6 +121,7 @@ struct CanvasTargets {
   Vector3 normal;      // the canvas plane's normal in the world
   std::vector<Box> planeBoxes;
   std::vector<Target> plane;
+  CellGrid planeGrid;
   std::vector<Box> offsetBoxes;
   std::vector<float> offsetZ;
   std::vector<Target> offset;
@@ -178,6 +255,7 @@ void gatherAll(State& s) {
       start = Affine::from(list.root->transform()->worldToLocalMatrix() * canvas->transform()->localToWorldMatrix());
     int depth = 0;
     gather(canvas->transform(), start, canvas, list, depth);
+    list.planeGrid.build(list.planeBoxes);
   }
   ++s.gathers;
   s.gatheredEpoch = s.epoch;
@@ -229,9 +307,10 @@ void RaycastTargets::candidates(size_t index, Vector2 point, const Camera* camer
   float x, y;
   if (at(0, x, y)) {
     const Box* boxes = list.planeBoxes.data();
-    for (size_t i = 0, n = list.planeBoxes.size(); i < n; ++i)
+    list.planeGrid.visit(x, y, list.planeBoxes.size(), [&](size_t i) {
       if (boxes[i].contains(x, y) && list.plane[i].contains(x, y))
         out.push_back({list.plane[i].graphic, list.plane[i].depth});
+    });
   }
   for (size_t i = 0; i < list.offset.size(); ++i)
     if (at(list.offsetZ[i], x, y) && list.offsetBoxes[i].contains(x, y) && list.offset[i].contains(x, y))

@@ -106,6 +106,32 @@ TEST_F(RaycastTargetsTest, AnswersAsTheTestThroughTheTransformChainAtEveryPoint)
     }
 }
 
+TEST_F(RaycastTargetsTest, ACanvasOfManyGraphicsAnswersAsTheTestThroughTheTransformChain) {
+  // Enough graphics for the canvas plane's grid of cells: a background over every cell, 90 squares that
+  // touch their neighbours (edges on half pixels, so points on them are sampled), every seventh turned,
+  // and a long bar across them.
+  std::vector<Image*> all{test::makeChild<Image>(canvas, {0, 0, 200, 100}, "back")};
+  for (int i = 0; i < 90; ++i) {
+    Image* g = test::makeChild<Image>(canvas, {float(i % 15) * 13 - 91, float(i / 15) * 12 - 30, 13, 12},
+                                      "item" + std::to_string(i));
+    if (i % 7 == 0) g->transform()->setLocalEulerAngles({0, 0, float(i)});
+    all.push_back(g);
+  }
+  all.push_back(test::makeChild<Image>(canvas, {0, 4, 180, 6}, "bar"));
+  frames(1);
+  int disagree = 0;
+  for (float y = -1; y < 101; y += 1.5f)
+    for (float x = -1; x < 201; x += 1.5f) {
+      std::vector<std::string> exact, found;
+      for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->Raycast({x, y}, nullptr)) exact.push_back((*it)->gameObject()->name());
+      for (const RaycastResult& r : EventSystem::RaycastAll({x, y})) found.push_back(r.gameObject->name());
+      if (found != exact && disagree++ < 3)
+        ADD_FAILURE() << "at (" << x << ", " << y << "): " << found.size() << " hits, expected " << exact.size();
+    }
+  EXPECT_EQ(disagree, 0);
+}
+
 TEST_F(RaycastTargetsTest, AGraphicScaledToNothingTakesNoPresses) {
   // A singular matrix inverts to the identity, which put such a graphic's rect around the screen's
   // corner; it covers no point at all, flat or turned.
