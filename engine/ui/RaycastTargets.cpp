@@ -55,28 +55,28 @@ class CellGrid {
     m_sx = float(m_cols) / (all.x1 - all.x0), m_sy = float(m_rows) / (all.y1 - all.y0);
     if (!std::isfinite(m_sx) || !std::isfinite(m_sy)) return;
     m_start.assign(size_t(m_cols * m_rows + 1), 0);
-    for (int pass = 0; pass < 2; ++pass) {
-      std::vector<uint32_t> at(m_start.begin(), m_start.end() - 1);
-      for (uint32_t i = 0; i < boxes.size(); ++i) {
-        const Box& b = boxes[i];
-        int c0 = col(b.x0), c1 = col(b.x1), r0 = row(b.y0), r1 = row(b.y1);
-        if (!finite(b) || (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerBox) {
-          if (pass == 0) m_wide.push_back(i);
-          continue;
-        }
-        for (int r = r0; r <= r1; ++r)
-          for (int c = c0; c <= c1; ++c) {
-            size_t cell = size_t(r * m_cols + c);
-            if (pass == 0)
-              ++m_start[cell + 1];
-            else
-              m_items[at[cell]++] = i;
-          }
+    // Each box's cells once (a negative first column marks a wide box), then a counting sort.
+    m_spans.resize(boxes.size());
+    for (uint32_t i = 0; i < boxes.size(); ++i) {
+      const Box& b = boxes[i];
+      Span& sp = m_spans[i];
+      sp = {col(b.x0), col(b.x1), row(b.y0), row(b.y1)};
+      if (!finite(b) || (sp.c1 - sp.c0 + 1) * (sp.r1 - sp.r0 + 1) > kMaxCellsPerBox) {
+        sp.c0 = -1;
+        m_wide.push_back(i);
+        continue;
       }
-      if (pass == 0) {
-        for (size_t c = 1; c < m_start.size(); ++c) m_start[c] += m_start[c - 1];
-        m_items.resize(m_start.back());
-      }
+      for (int r = sp.r0; r <= sp.r1; ++r)
+        for (int c = sp.c0; c <= sp.c1; ++c) ++m_start[size_t(r * m_cols + c) + 1];
+    }
+    for (size_t c = 1; c < m_start.size(); ++c) m_start[c] += m_start[c - 1];
+    m_items.resize(m_start.back());
+    m_at.assign(m_start.begin(), m_start.end() - 1);
+    for (uint32_t i = 0; i < boxes.size(); ++i) {
+      const Span& sp = m_spans[i];
+      if (sp.c0 < 0) continue;
+      for (int r = sp.r0; r <= sp.r1; ++r)
+        for (int c = sp.c0; c <= sp.c1; ++c) m_items[m_at[size_t(r * m_cols + c)]++] = i;
     }
     m_built = true;
   }
@@ -100,16 +100,23 @@ class CellGrid {
   static bool finite(const Box& b) {
     return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
   }
+  // Truncation is the floor for the positive values that get past the first test (NaN does not).
   static int cell(float v, float origin, float scale, int n) {
-    float c = std::floor((v - origin) * scale);
-    return c >= 0 ? (c < float(n) ? int(c) : n - 1) : 0;
+    float c = (v - origin) * scale;
+    if (!(c > 0)) return 0;
+    return c < float(n) ? int(c) : n - 1;
   }
   int col(float x) const { return cell(x, m_x0, m_sx, m_cols); }
   int row(float y) const { return cell(y, m_y0, m_sy, m_rows); }
   bool m_built = false;
   float m_x0 = 0, m_y0 = 0, m_sx = 0, m_sy = 0;
   int m_cols = 0, m_rows = 0;
+  struct Span {
+    int c0, c1, r0, r1;
+  };
   std::vector<uint32_t> m_start, m_items, m_wide;
+  std::vector<Span> m_spans;  // scratch of build()
+  std::vector<uint32_t> m_at;  // scratch of build()
 };
 
 // The targets of one canvas. Graphics lying in the canvas plane (z = 0, the usual case) are tested
