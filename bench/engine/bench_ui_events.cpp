@@ -70,6 +70,14 @@ void BM_Raycast(benchmark::State& state) {
 }
 BENCHMARK(BM_Raycast);
 
+// The same raycast at a point on an image: the hit also passes the group and filter checks and is returned.
+void BM_RaycastOnAnImage(benchmark::State& state) {
+  Scene s;
+  for (auto _ : state) benchmark::DoNotOptimize(EventSystem::RaycastAll({511, 511}));
+  if (EventSystem::RaycastAll({511, 511}).size() != 1) state.SkipWithError("the point should hit one image");
+}
+BENCHMARK(BM_RaycastOnAnImage);
+
 // The same raycast right after a script moved one image: the canvas's targets are gathered again first.
 void BM_RaycastAfterMove(benchmark::State& state) {
   Scene s;
