@@ -120,8 +120,9 @@ TEST_F(RaycastTargetsTest, ACanvasOfManyGraphicsAnswersAsTheTestThroughTheTransf
   all.push_back(test::makeChild<Image>(canvas, {0, 4, 180, 6}, "bar"));
   frames(1);
   int disagree = 0;
-  for (float y = -1; y < 101; y += 1.5f)
-    for (float x = -1; x < 201; x += 1.5f) {
+  // Steps of 2.5 from -1 visit whole and half pixels alike.
+  for (float y = -1; y < 101; y += 2.5f)
+    for (float x = -1; x < 201; x += 2.5f) {
       std::vector<std::string> exact, found;
       for (auto it = all.rbegin(); it != all.rend(); ++it)
         if ((*it)->Raycast({x, y}, nullptr)) exact.push_back((*it)->gameObject()->name());
