@@ -1,5 +1,5 @@
 // The event system's raycast over 2,000 raycast-target images against a plain loop over their screen
-// rectangles, and a frame of a 1,000-child grid with its layout dirty against one with nothing dirty.
+// rectangles (also right after one image moved), and a frame of a 1,000-child grid with its layout dirty against one with nothing dirty.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -69,6 +69,28 @@ void BM_Raycast(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(EventSystem::RaycastAll({500, 500}));
 }
 BENCHMARK(BM_Raycast);
+
+// The same raycast at a point on an image: the hit also passes the group and filter checks and is returned.
+void BM_RaycastOnAnImage(benchmark::State& state) {
+  Scene s;
+  for (auto _ : state) benchmark::DoNotOptimize(EventSystem::RaycastAll({511, 511}));
+  if (EventSystem::RaycastAll({511, 511}).size() != 1) state.SkipWithError("the point should hit one image");
+}
+BENCHMARK(BM_RaycastOnAnImage);
+
+// The same raycast right after a script moved one image: the canvas's targets are gathered again first.
+void BM_RaycastAfterMove(benchmark::State& state) {
+  Scene s;
+  auto* moved = static_cast<RectTransform*>(s.canvas->transform()->GetChild(0));
+  Vector2 at = moved->anchoredPosition();
+  float dx = 0;
+  for (auto _ : state) {
+    dx = dx == 0 ? 1 : 0;
+    moved->setAnchoredPosition({at.x + dx, at.y});
+    benchmark::DoNotOptimize(EventSystem::RaycastAll({500, 500}));
+  }
+}
+BENCHMARK(BM_RaycastAfterMove);
 
 struct Grid {
   Player player{std::make_unique<ManualClock>()};

@@ -7,6 +7,7 @@
 #include "engine/core/Screen.h"
 #include "engine/render/SortingLayer.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/RaycastTargets.h"
 #include "engine/ui/UISystem.h"
 
 namespace korva {
@@ -29,11 +30,13 @@ int Canvas::sortingLayerValue() const {
 void Canvas::setOverrideSorting(bool v) {
   m_OverrideSorting = v;
   UISystem::markCanvasesDirty();
+  RaycastTargets::markDirty();
 }
 
 void Canvas::setRenderMode(RenderMode m) {
   m_RenderMode = m;
   UISystem::markCanvasesDirty();
+  RaycastTargets::markDirty();
 }
 
 void Canvas::OnEnable() {

@@ -14,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RaycastTargets.h"
 #include "engine/ui/UISystem.h"
 
 namespace korva {
@@ -33,18 +34,6 @@ constexpr float kDoubleClickSeconds = 0.3f;
 bool enabledBehaviour(Component* c) {
   auto* b = objectCast<Behaviour>(c);
   return !b || b->isActiveAndEnabled();
-}
-
-// Graphics of a canvas's own draw list in drawing order (nested canvases with a list of their own are
-// ranked separately).
-void collectGraphics(Transform* t, const Canvas* owner, std::vector<Graphic*>& out) {
-  GameObject* go = t->gameObject();
-  if (!go->activeInHierarchy()) return;
-  if (auto* c = go->GetComponent<Canvas>(); c && c != owner && c->isActiveAndEnabled() && c->ownsDrawList())
-    return;
-  for (Component* comp : go->components())
-    if (auto* gr = objectCast<Graphic>(comp)) out.push_back(gr);
-  for (Transform* child : t->children()) collectGraphics(child, owner, out);
 }
 
 bool passesFilters(GameObject* go, Vector2 point, const Camera* camera) {
@@ -98,17 +87,25 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
     RaycastResult result;
   };
   std::vector<Hit> hits;
-  for (Canvas* canvas : UISystem::canvases()) {
-    if (!canvas->isActiveAndEnabled() || !canvas->ownsDrawList()) continue;
-    const Camera* camera = canvas->renderMode() == RenderMode::ScreenSpaceOverlay ? nullptr : canvas->drawCamera();
-    CanvasKey key{canvas->renderMode() == RenderMode::ScreenSpaceOverlay ? 1 : 0, canvas->sortingLayerValue(),
-                  canvas->sortingOrder()};
-    std::vector<Graphic*> graphics;
-    collectGraphics(canvas->transform(), canvas, graphics);
-    for (size_t i = 0; i < graphics.size(); ++i) {
-      Graphic* gr = graphics[i];
-      // Graphic::Raycast's tests, cheapest first: the groups up the hierarchy only for graphics under the point.
-      if (!gr->isActiveAndEnabled() || !gr->raycastTarget() || !gr->IsPointInside(point, camera)) continue;
+  // The rect test runs over each canvas's flat list of targets; the rest only for graphics under the point.
+  std::vector<RaycastCandidate> candidates;
+  for (size_t c = 0;; ++c) {
+    // Asked again per canvas: a location filter may have changed the UI and had the lists gathered anew.
+    const std::vector<Canvas*>& canvases = RaycastTargets::canvases();
+    if (c >= canvases.size()) break;
+    Canvas* canvas = canvases[c];
+    // A nested canvas is seen as its root is: through the root's camera, or as an overlay.
+    bool overlay = canvas->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay;
+    const Camera* camera = overlay ? nullptr : canvas->drawCamera();
+    candidates.clear();
+    RaycastTargets::candidates(c, point, camera, candidates);
+    if (candidates.empty()) continue;
+    CanvasKey key{overlay ? 1 : 0, canvas->sortingLayerValue(), canvas->sortingOrder()};
+    std::sort(candidates.begin(), candidates.end(),
+              [](const RaycastCandidate& a, const RaycastCandidate& b) { return a.depth < b.depth; });
+    for (const RaycastCandidate& hit : candidates) {
+      Graphic* gr = hit.graphic;
+      if (!gr->isActiveAndEnabled() || !gr->raycastTarget()) continue;
       if (!CanvasGroup::GroupBlocksRaycasts(gr->gameObject())) continue;
       if (!passesFilters(gr->gameObject(), point, camera)) continue;
       RaycastResult r;
@@ -117,9 +114,9 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
       r.eventCamera = camera;
       r.sortingLayer = key.layer;
       r.sortingOrder = key.order;
-      r.depth = int(i);
+      r.depth = hit.depth;
       r.screenPosition = point;
-      hits.push_back({key, int(i), r});
+      hits.push_back({key, hit.depth, r});
     }
   }
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {

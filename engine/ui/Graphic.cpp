@@ -10,14 +10,19 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/RaycastTargets.h"
 #include "engine/ui/UISystem.h"
 
 namespace korva {
 
-Graphic::Graphic() = default;
+// Raycasts gather every graphic under a canvas, enabled or not: each one made or destroyed changes them.
+Graphic::Graphic() {
+  RaycastTargets::markDirty();
+}
 
 Graphic::~Graphic() {
   UISystem::forget(this);
+  RaycastTargets::markDirty();
 }
 
 void Graphic::onDestroyObject() {
@@ -25,6 +30,7 @@ void Graphic::onDestroyObject() {
     m_watchedRect->removeRectChangedListener(m_rectListener);
   m_watchedRect = nullptr;
   UISystem::forget(this);
+  RaycastTargets::markDirty();
   Behaviour::onDestroyObject();
 }
 
@@ -44,6 +50,12 @@ void Graphic::setMaterial(Material* m) {
   if (m_Material.get() == m) return;
   m_Material = m;
   SetMaterialDirty();
+}
+
+void Graphic::setRaycastPadding(Vector4 p) {
+  if (p == m_RaycastPadding) return;
+  m_RaycastPadding = p;
+  RaycastTargets::markDirty();
 }
 
 void Graphic::setMaskable(bool v) {
@@ -97,16 +109,22 @@ void Graphic::watchRect() {
   if (m_watchedRect && !m_watchedRect->isDestroyed())
     m_watchedRect->removeRectChangedListener(m_rectListener);
   m_watchedRect = rt;
-  if (rt) m_rectListener = rt->addRectChangedListener([this](RectTransform&) { SetVerticesDirty(); });
+  if (rt)
+    m_rectListener = rt->addRectChangedListener([this](RectTransform&) {
+      SetVerticesDirty();
+      RaycastTargets::markDirty();
+    });
 }
 
 void Graphic::OnEnable() {
   watchRect();
   SetAllDirty();
+  RaycastTargets::markDirty();
 }
 
 void Graphic::OnDisable() {
   UISystem::markCanvasesDirty();
+  RaycastTargets::markDirty();
 }
 
 void Graphic::OnPopulateMesh(VertexHelper& vh) {
@@ -159,6 +177,9 @@ void Graphic::Rebuild() {
 bool Graphic::IsPointInside(Vector2 screenPoint, const Camera* eventCamera) const {
   RectTransform* rt = rectTransform();
   if (!rt) return false;
+  // A rect scaled to nothing in either direction covers no point (its matrix has no inverse).
+  Matrix4x4 m = rt->localToWorldMatrix();
+  if (Vector3::Cross({m.m[0], m.m[1], m.m[2]}, {m.m[4], m.m[5], m.m[6]}) == Vector3{}) return false;
   Vector2 local;
   if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, screenPoint, eventCamera, local))
     return false;

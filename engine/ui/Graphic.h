@@ -45,7 +45,7 @@ class Graphic : public Behaviour {
   void setRaycastTarget(bool v) { m_RaycastTarget = v; }
   // Extra space around the rect for raycasts (left, bottom, right, top; negative grows the area).
   Vector4 raycastPadding() const { return m_RaycastPadding; }
-  void setRaycastPadding(Vector4 p) { m_RaycastPadding = p; }
+  void setRaycastPadding(Vector4 p);
   // Whether enclosing masks clip this graphic.
   bool maskable() const { return m_Maskable; }
   void setMaskable(bool v);

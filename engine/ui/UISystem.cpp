@@ -12,6 +12,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/CanvasBatcher.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RaycastTargets.h"
 #include "engine/ui/Text.h"
 
 namespace korva {
@@ -58,11 +59,13 @@ void UISystem::addCanvas(Canvas* c) {
   RenderSystem::setUiLayerSource(layerSource());
   if (std::find(s.canvases.begin(), s.canvases.end(), c) == s.canvases.end()) s.canvases.push_back(c);
   s.forceLists = true;
+  RaycastTargets::markDirty();
 }
 
 void UISystem::removeCanvas(Canvas* c) {
   std::erase(ui().canvases, c);
   ui().forceLists = true;
+  RaycastTargets::markDirty();
 }
 
 void UISystem::addText(Text* t) {
