@@ -1,0 +1,192 @@
+// The scrollbar driven by touches through the event system, and a scroll rect's scrollbar kept in step
+// with its content, against values worked out by hand. The screen is 200x200; a bar's track is 100 long
+// (screen 50..150 along its axis) with a handle of a quarter of it unless a test says otherwise.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/EngineFixture.h"
+#include "engine/core/Input.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
+#include "engine/ui/UiFixture.h"
+
+namespace korva {
+namespace {
+
+using Dir = Scrollbar::Direction;
+
+RectTransform* rectOf(Component* c) {
+  return static_cast<RectTransform*>(c->transform());
+}
+
+RectTransform* stretch(RectTransform* r) {
+  r->setAnchorMin({0, 0});
+  r->setAnchorMax({1, 1});
+  r->setSizeDelta({0, 0});
+  return r;
+}
+
+// A bar with its track at `r` (relative to the parent's centre) and a stretched handle.
+Scrollbar* makeBar(Component* parent, Rect r, Dir d) {
+  auto* background = test::makeChild<Image>(parent, r, "bar");
+  auto* bar = background->gameObject()->AddComponent<Scrollbar>();
+  auto* track = stretch(rectOf(test::makeChild<RectTransform>(background, {}, "sliding area")));
+  bar->setHandleRect(stretch(rectOf(test::makeChild<Image>(track, {}, "handle"))));
+  bar->setDirection(d);
+  return bar;
+}
+
+class ScrollbarTest : public test::EngineTest {
+ protected:
+  ScrollbarTest() { canvas = test::makeCanvas(200, 200); }
+  void touch(TouchPhase phase, Vector2 p) {
+    Input::simulateTouch(4, p, phase);
+    frames(1, 0.02);
+  }
+  void tap(Vector2 p) {
+    touch(TouchPhase::Began, p);
+    touch(TouchPhase::Ended, p);
+  }
+  // The handle's extent on the screen along the bar's axis.
+  std::pair<float, float> handleSpan(Scrollbar* bar, int axis) {
+    std::array<Vector3, 4> c;
+    bar->handleRect()->GetWorldCorners(c);
+    return axis == 0 ? std::pair{c[0].x, c[2].x} : std::pair{c[0].y, c[2].y};
+  }
+  Canvas* canvas;
+};
+
+TEST_F(ScrollbarTest, PressingTheTrackPagesTowardThePointer) {
+  struct Case {
+    Dir dir;
+    int steps;
+    std::vector<float> taps;  // along the axis
+    std::vector<float> changes;
+  } cases[] = {
+      // The handle is 25 long and travels 75: at 1 it spans 125..150, where the fourth tap lands on it.
+      {Dir::LeftToRight, 0, {140, 140, 140, 140, 140, 140, 60}, {0.25f, 0.5f, 0.75f, 1, 0.75f}},
+      // Three steps (0, 0.5, 1): a page is at least one step.
+      {Dir::LeftToRight, 3, {140, 140, 140, 60}, {0.5f, 1, 0.5f}},
+      // Reversed, 0 is at the far end: a tap toward the start raises the value.
+      {Dir::RightToLeft, 0, {60, 60, 140}, {0.25f, 0.5f, 0.25f}},
+      {Dir::BottomToTop, 0, {140, 140, 60}, {0.25f, 0.5f, 0.25f}},
+      {Dir::TopToBottom, 0, {60, 140}, {0.25f, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.dir) << " steps " << c.steps);
+    bool horizontal = c.dir == Dir::LeftToRight || c.dir == Dir::RightToLeft;
+    Scrollbar* bar = makeBar(canvas, horizontal ? Rect{0, 0, 100, 20} : Rect{0, 0, 20, 100}, c.dir);
+    bar->setSize(0.25f);
+    bar->setNumberOfSteps(c.steps);
+    std::vector<float> changes;
+    bar->onValueChanged().AddListener([&](float v) { changes.push_back(v); });
+    frames(1);
+    for (float a : c.taps) tap(horizontal ? Vector2{a, 100} : Vector2{100, a});
+    EXPECT_EQ(changes, c.changes);
+    bar->gameObject()->SetActive(false);
+  }
+}
+
+TEST_F(ScrollbarTest, DraggingTheHandleKeepsWhereItWasTaken) {
+  Scrollbar* bar = makeBar(canvas, {0, 0, 100, 20}, Dir::LeftToRight);
+  bar->setSize(0.25f);
+  std::vector<float> changes;
+  bar->onValueChanged().AddListener([&](float v) { changes.push_back(v); });
+  frames(1);
+  EXPECT_EQ(handleSpan(bar, 0), (std::pair{50.f, 75.f}));
+  touch(TouchPhase::Began, {70, 100});  // 7.5 right of the handle's centre
+  touch(TouchPhase::Moved, {75, 100});
+  EXPECT_TRUE(changes.empty()) << "within the drag threshold: a press, not yet a drag";
+  touch(TouchPhase::Moved, {80, 100});
+  touch(TouchPhase::Moved, {145, 100});
+  touch(TouchPhase::Moved, {107.5f, 100});
+  touch(TouchPhase::Ended, {107.5f, 100});
+  // The handle's start is the pointer - 7.5 - 12.5 - 50, over the 75 it travels.
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_NEAR(changes[0], 10 / 75.f, 1e-6);
+  EXPECT_EQ(changes[1], 1) << "clamped at the end";
+  EXPECT_EQ(changes[2], 0.5f);
+  EXPECT_EQ(handleSpan(bar, 0), (std::pair{87.5f, 112.5f}));
+}
+
+// A 100x100 view in the middle of the screen over a 100x300 content whose top is at the view's top,
+// with a vertical bar beside it (screen x 160..180, y 50..150).
+class ScrollRectScrollbarTest : public ScrollbarTest {
+ protected:
+  ScrollRectScrollbarTest() {
+    auto* view = test::makeChild<Image>(canvas, {0, 0, 100, 100}, "view");
+    scroll = view->gameObject()->AddComponent<ScrollRect>();
+    content = rectOf(test::makeChild<Image>(view, {0, 0, 100, 300}, "content"));
+    content->setAnchorMin({0.5f, 1});
+    content->setAnchorMax({0.5f, 1});
+    content->setPivot({0.5f, 1});
+    content->setAnchoredPosition({0, 0});
+    scroll->setContent(content);
+    scroll->setHorizontal(false);
+    scroll->setInertia(false);
+    bar = makeBar(canvas, {70, 0, 20, 100}, Dir::BottomToTop);
+    scroll->setVerticalScrollbar(bar);
+    bar->onValueChanged().AddListener([this](float v) { barChanges.push_back(v); });
+    scroll->onValueChanged().AddListener([this](Vector2 p) { viewChanges.push_back(p.y); });
+    frames(1);
+  }
+  ScrollRect* scroll;
+  RectTransform* content;
+  Scrollbar* bar;
+  std::vector<float> barChanges, viewChanges;
+};
+
+TEST_F(ScrollRectScrollbarTest, TheBarFollowsTheContentAndMovesIt) {
+  EXPECT_FLOAT_EQ(bar->size(), 1 / 3.f) << "the view shows 100 of 300";
+  EXPECT_EQ(bar->value(), 1) << "at the top";
+
+  scroll->setVerticalNormalizedPosition(0.25f);
+  frames(1);
+  EXPECT_FLOAT_EQ(content->anchoredPosition().y, 150) << "200 * (1 - 0.25)";
+  EXPECT_FLOAT_EQ(bar->value(), 0.25f);
+  EXPECT_TRUE(barChanges.empty()) << "the view sets its bar quietly";
+
+  // The handle spans y 66.67..100; taken 1.67 above its centre and moved up by 33.33 it starts at 50
+  // of its 66.67 travel: 0.75.
+  touch(TouchPhase::Began, {170, 85});
+  touch(TouchPhase::Moved, {170, 85 + 100 / 3.f});
+  touch(TouchPhase::Ended, {170, 85 + 100 / 3.f});
+  ASSERT_EQ(barChanges.size(), 1u) << "one change, no echo from the view";
+  EXPECT_NEAR(barChanges[0], 0.75f, 1e-5);
+  EXPECT_NEAR(content->anchoredPosition().y, 50, 1e-3);
+  ASSERT_FALSE(viewChanges.empty());
+  EXPECT_NEAR(viewChanges.back(), 0.75f, 1e-5);
+
+  // Dragging the content moves the bar: the drag begins at 115 (the threshold), then 20 more.
+  touch(TouchPhase::Began, {100, 100});
+  touch(TouchPhase::Moved, {100, 115});
+  touch(TouchPhase::Moved, {100, 135});
+  touch(TouchPhase::Ended, {100, 135});
+  EXPECT_NEAR(content->anchoredPosition().y, 70, 1e-3);
+  EXPECT_NEAR(bar->value(), 0.65f, 1e-5) << "1 - 70 / 200";
+  EXPECT_EQ(barChanges.size(), 1u);
+}
+
+TEST_F(ScrollRectScrollbarTest, AnAutoHiddenBarShowsOnlyWhenTheContentOverflows) {
+  scroll->setVerticalScrollbarVisibility(ScrollRect::ScrollbarVisibility::AutoHide);
+  content->setSizeDelta({100, 80});
+  frames(1);
+  EXPECT_FALSE(bar->gameObject()->activeSelf());
+  EXPECT_EQ(bar->size(), 1);
+  content->setSizeDelta({100, 400});
+  frames(1);
+  EXPECT_TRUE(bar->gameObject()->activeSelf());
+  EXPECT_FLOAT_EQ(bar->size(), 0.25f);
+
+  // A bar that outlives its view moves nothing and does not fail.
+  Object::DestroyImmediate(scroll);
+  bar->setValue(0.5f);
+  frames(1);
+  EXPECT_EQ(bar->value(), 0.5f);
+}
+
+}  // namespace
+}  // namespace korva
