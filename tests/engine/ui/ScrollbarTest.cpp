@@ -7,6 +7,8 @@
 
 #include "engine/core/EngineFixture.h"
 #include "engine/core/Input.h"
+#include "engine/scene/Instantiate.h"
+#include "engine/scene/Prefab.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
@@ -186,6 +188,41 @@ TEST_F(ScrollRectScrollbarTest, AnAutoHiddenBarShowsOnlyWhenTheContentOverflows)
   bar->setValue(0.5f);
   frames(1);
   EXPECT_EQ(bar->value(), 0.5f);
+}
+
+// A scroll view with its bar as a prefab: the bar is sized and placed from the content in the first frame.
+TEST_F(ScrollbarTest, AScrollViewWithItsBarLoadsFromAPrefab) {
+  auto prefab = Prefab::FromText(R"json({
+    "name": "View", "rect": true, "components": [
+      {"type": "RectTransform", "fields": {"sizeDelta": [100, 100]}},
+      {"type": "Image"},
+      {"type": "ScrollRect", "fields": {"m_Content": "Content", "m_Horizontal": false,
+        "m_VerticalScrollbar": "Bar", "m_VerticalScrollbarVisibility": "AutoHide"}}
+    ],
+    "children": [
+      {"name": "Content", "rect": true, "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                                             "sizeDelta": [0, 400]}}
+      ]},
+      {"name": "Bar", "rect": true, "components": [
+        {"type": "Image"},
+        {"type": "Scrollbar", "fields": {"m_HandleRect": "Bar/Handle", "m_Direction": "BottomToTop", "m_NumberOfSteps": 0}}
+      ], "children": [{"name": "Handle", "rect": true, "components": [{"type": "Image"}]}]}
+    ]
+  })json",
+                                 "view.prefab");
+  ASSERT_TRUE(prefab);
+  GameObject* root = Instantiate(*prefab);
+  root->transform()->SetParent(canvas->transform(), false);
+  frames(1);
+  auto* view = root->GetComponent<ScrollRect>();
+  ASSERT_TRUE(view->verticalScrollbar());
+  EXPECT_EQ(view->verticalScrollbarVisibility(), ScrollRect::ScrollbarVisibility::AutoHide);
+  EXPECT_FLOAT_EQ(view->verticalScrollbar()->size(), 0.25f);
+  EXPECT_EQ(view->verticalScrollbar()->value(), 1);
+  EXPECT_EQ(view->verticalScrollbar()->handleRect()->anchorMin().y, 0.75f);
+  view->verticalScrollbar()->setValue(0);
+  EXPECT_FLOAT_EQ(static_cast<RectTransform*>(root->transform()->Find("Content"))->anchoredPosition().y, 300);
 }
 
 }  // namespace

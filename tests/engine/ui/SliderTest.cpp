@@ -6,6 +6,9 @@
 
 #include "engine/core/EngineFixture.h"
 #include "engine/core/Input.h"
+#include "engine/scene/Instantiate.h"
+#include "engine/scene/Prefab.h"
+#include "engine/scene/PrefabWriter.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
@@ -173,6 +176,56 @@ TEST_F(SliderTest, TheValueIsClampedRoundedAndReportedOnlyWhenItChanges) {
   slider->setMinValue(2);
   EXPECT_EQ(slider->normalizedValue(), 0) << "an empty range";
   EXPECT_EQ(changes.back(), 2);
+}
+
+// A slider and a button showing its states by objects, written as a prefab: the references come up
+// pointing into the new tree, the value is laid out, and the file writes back the same fields.
+TEST_F(SliderTest, ASliderAndAnObjectActivationLoadFromAPrefab) {
+  const char* text = R"json({
+    "name": "Panel", "rect": true,
+    "children": [
+      {"name": "Volume", "rect": true, "components": [
+        {"type": "RectTransform", "fields": {"sizeDelta": [100, 20]}},
+        {"type": "Image"},
+        {"type": "Slider", "fields": {"m_FillRect": "Volume/Fill", "m_HandleRect": "Volume/Handle",
+          "m_Direction": "RightToLeft", "m_MinValue": 0, "m_MaxValue": 8, "m_WholeNumbers": true, "m_Value": 2}}
+      ], "children": [
+        {"name": "Fill", "rect": true, "components": [{"type": "Image"}]},
+        {"name": "Handle", "rect": true, "components": [{"type": "Image"}]}
+      ]},
+      {"name": "Play", "rect": true, "components": [
+        {"type": "Image"},
+        {"type": "Button", "fields": {"m_Transition": "ObjectActivation",
+          "m_ObjectStates": {"m_NormalObject": "Play/Idle", "m_DisabledObject": "Play/Off"},
+          "m_Interactable": false}}
+      ], "children": [
+        {"name": "Idle", "rect": true},
+        {"name": "Off", "rect": true, "active": false}
+      ]}
+    ]
+  })json";
+  auto prefab = Prefab::FromText(text, "widgets.prefab");
+  ASSERT_TRUE(prefab);
+  GameObject* root = Instantiate(*prefab);
+  frames(1);
+  auto* loaded = root->transform()->Find("Volume")->gameObject()->GetComponent<Slider>();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->direction(), Dir::RightToLeft);
+  EXPECT_EQ(loaded->value(), 2);
+  EXPECT_EQ(loaded->fillRect()->anchorMin().x, 0.75f) << "right to left: the fill runs from 1 - 2/8";
+  EXPECT_EQ(loaded->handleRect()->anchorMin().x, 0.75f);
+  auto* play = root->transform()->Find("Play")->gameObject()->GetComponent<Button>();
+  EXPECT_EQ(play->transition(), Selectable::Transition::ObjectActivation);
+  EXPECT_FALSE(root->transform()->Find("Play/Idle")->gameObject()->activeSelf());
+  EXPECT_TRUE(root->transform()->Find("Play/Off")->gameObject()->activeSelf()) << "disabled shows Off";
+
+  GameObject* copy = Instantiate(*Prefab::FromText(WritePrefab(root), "again.prefab"));
+  frames(1);
+  auto* again = copy->transform()->Find("Volume")->gameObject()->GetComponent<Slider>();
+  EXPECT_EQ(again->maxValue(), 8);
+  EXPECT_EQ(again->handleRect()->gameObject()->transform()->parent(), again->transform());
+  EXPECT_EQ(copy->transform()->Find("Play")->gameObject()->GetComponent<Button>()->objectStates().disabledObject.get(),
+            copy->transform()->Find("Play/Off")->gameObject());
 }
 
 }  // namespace
