@@ -50,6 +50,34 @@ function LuaGame.Start()
   scrollbar.numberOfSteps = 3
   scrollbar.onValueChanged:AddListener(function(v) Debug.Log("bar " .. v) end)
   scrollbar.value = 0.6
+
+  -- A scroll view drives the bar; a button shows its states by sprites and objects.
+  local view = rect("View", canvas, 100, 100)
+  view.transform.localPosition = Vector3.New(0, -600, 0)
+  local _, content = rect("Content", view, 100, 400)
+  local scroll = view:AddComponent("ScrollRect")
+  scroll.content = content
+  scroll.verticalScrollbar = scrollbar
+  scroll.verticalScrollbarVisibility = ScrollRect.ScrollbarVisibility.AutoHide
+  assert(scroll.verticalScrollbar == scrollbar)
+  local tex = Texture2D.New(2, 2)
+  local pressed = Sprite.Create(tex, Rect.New(0, 0, 2, 2), Vector2.New(0.5, 0.5))
+  local ok = rect("OK", canvas, 50, 50)
+  ok:AddComponent("Image")
+  local button = ok:AddComponent("Button")
+  button.transition = Selectable.Transition.SpriteSwap
+  button:SetStateSprite(Selectable.SelectionState.Pressed, pressed)
+  assert(button:GetStateSprite(Selectable.SelectionState.Pressed) == pressed)
+  assert(button:GetStateSprite(Selectable.SelectionState.Normal) == nil)
+  button:SetStateColor(Selectable.SelectionState.Selected, Color.New(1, 0, 0, 1))
+  assert(button:GetStateColor(Selectable.SelectionState.Selected).r == 1)
+  local idle = rect("Idle", ok, 10, 10)
+  button:SetStateObject(Selectable.SelectionState.Normal, idle)
+  assert(button:GetStateObject(Selectable.SelectionState.Normal) == idle)
+  assert(button.currentSelectionState == Selectable.SelectionState.Normal and not button:IsSelected())
+  assert(button.image == ok:GetComponent("Image"))
+  local okCall = pcall(function() button.transition = 7 end)
+  Debug.Log("transitions ok " .. tostring(okCall))
 end
 function LuaGame.Destroy() end
 )");
@@ -64,7 +92,7 @@ function LuaGame.Destroy() end
                     (dir / "drag.json").string() + "' >'" + log + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(log);
   std::string text = readFile(log);
-  for (const char* line : {"quiet 10 0.1", "bar 0.5", "slider 25 handle 0.25", "slider 50 handle 0.5",
+  for (const char* line : {"quiet 10 0.1", "bar 0.5", "transitions ok false", "slider 25 handle 0.25", "slider 50 handle 0.5",
                            "slider 100 handle 1"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   fs::remove_all(dir);
