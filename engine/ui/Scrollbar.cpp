@@ -6,6 +6,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransformUtility.h"
+#include "engine/core/Time.h"
+#include "engine/ui/EventSystem.h"
 
 namespace korva {
 
@@ -99,30 +101,60 @@ void Scrollbar::handleSpan(float& min, float& max) const {
   max = std::max(a, b);
 }
 
-void Scrollbar::OnPointerDown(PointerEventData& e) {
-  Selectable::OnPointerDown(e);
-  m_grabOffset = {};
-  Vector2 local;
-  if (e.button != PointerButton::Left || !IsActiveAndInteractable() || !m_HandleRect || !pointerInTrack(e, local))
-    return;
-  const int ax = axis();
+// A press held on the track pages again after this delay, then at this interval.
+constexpr double kRepeatDelay = 0.4, kRepeatInterval = 0.1;
+
+bool Scrollbar::pageToward(Vector2 local) {
   float hmin, hmax;
   handleSpan(hmin, hmax);
-  float p = at(local, ax);
-  if (p >= hmin && p <= hmax) {
-    // On the handle: a drag keeps the pointer where it took the handle.
-    float centre = (hmin + hmax) / 2;
-    (ax == 0 ? m_grabOffset.x : m_grabOffset.y) = p - centre;
-    return;
-  }
-  // On the track: one page (the handle's size, at least one step) toward the pointer.
+  float p = at(local, axis());
+  if (p >= hmin && p <= hmax) return false;
+  // One page is the handle's size, and at least one step.
   float page = m_Size;
   if (m_NumberOfSteps > 1) page = std::max(page, 1.0f / float(m_NumberOfSteps - 1));
   bool towardEnd = (p > hmax) != reversed();
   setValue(m_Value + (towardEnd ? page : -page));
+  return true;
+}
+
+void Scrollbar::OnPointerDown(PointerEventData& e) {
+  Selectable::OnPointerDown(e);
+  m_grabOffset = {};
+  m_pagingPointer = -1;
+  Vector2 local;
+  if (e.button != PointerButton::Left || !IsActiveAndInteractable() || !m_HandleRect || !pointerInTrack(e, local))
+    return;
+  if (pageToward(local)) {
+    m_pagingPointer = e.pointerId;
+    m_nextPage = Time::unscaledTime() + kRepeatDelay;
+    return;
+  }
+  // On the handle: a drag keeps the pointer where it took the handle.
+  float hmin, hmax;
+  handleSpan(hmin, hmax);
+  (axis() == 0 ? m_grabOffset.x : m_grabOffset.y) = at(local, axis()) - (hmin + hmax) / 2;
+}
+
+void Scrollbar::OnPointerUp(PointerEventData& e) {
+  m_pagingPointer = -1;
+  Selectable::OnPointerUp(e);
+}
+
+void Scrollbar::Update() {
+  Selectable::Update();
+  if (m_pagingPointer < 0 || m_dragging || Time::unscaledTime() < m_nextPage) return;
+  const PointerEventData* e = EventSystem::pointer(m_pagingPointer);
+  Vector2 local;
+  // The handle reached the pointer: the paging ends.
+  if (!e || !IsActiveAndInteractable() || !m_HandleRect || !pointerInTrack(*e, local) || !pageToward(local)) {
+    m_pagingPointer = -1;
+    return;
+  }
+  m_nextPage += kRepeatInterval;
 }
 
 void Scrollbar::OnBeginDrag(PointerEventData& e) {
+  m_pagingPointer = -1;
   m_dragging = e.button == PointerButton::Left && IsActiveAndInteractable() && m_HandleRect;
 }
 
@@ -153,6 +185,7 @@ void Scrollbar::OnEnable() {
 
 void Scrollbar::OnDisable() {
   m_dragging = false;
+  m_pagingPointer = -1;
   Selectable::OnDisable();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The scrollbar: a handle of `size` (a share of its track) at `value` (0 to 1, optionally in steps),
-// dragged along its track; a press on the track beside the handle pages one handle's size toward it.
+// dragged along its track; a press on the track beside the handle pages one handle's size toward it, and
+// keeps paging while held.
 #include "engine/core/EventList.h"
 #include "engine/core/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -35,6 +36,9 @@ class Scrollbar : public Selectable, public IBeginDragHandler, public IDragHandl
   ScrollEvent& onValueChanged() { return m_OnValueChanged; }
 
   void OnPointerDown(PointerEventData& e) override;
+  void OnPointerUp(PointerEventData& e) override;
+  // Repeats the page of a press held on the track.
+  void Update() override;
   void OnBeginDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
   void OnEndDrag(PointerEventData& e) override;
@@ -55,6 +59,8 @@ class Scrollbar : public Selectable, public IBeginDragHandler, public IDragHandl
   RectTransform* track() const;
   // The pointer in the track's space; false when it misses the track's plane.
   bool pointerInTrack(const PointerEventData& e, Vector2& local) const;
+  // Pages toward a point beside the handle (in the track's space); false when the point is on it.
+  bool pageToward(Vector2 local);
   int axis() const { return m_Direction == Direction::LeftToRight || m_Direction == Direction::RightToLeft ? 0 : 1; }
   bool reversed() const { return m_Direction == Direction::RightToLeft || m_Direction == Direction::TopToBottom; }
   ScrollEvent m_OnValueChanged;
@@ -62,6 +68,8 @@ class Scrollbar : public Selectable, public IBeginDragHandler, public IDragHandl
   void handleSpan(float& min, float& max) const;
   Vector2 m_grabOffset;  // the pointer's offset from the handle's centre when pressed on it
   bool m_dragging = false;
+  int m_pagingPointer = -1;  // the pointer held on the track, -1 when none
+  double m_nextPage = 0;     // unscaled time of the next repeated page
 };
 
 }  // namespace korva

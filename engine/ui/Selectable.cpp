@@ -22,6 +22,12 @@ Graphic* Selectable::targetGraphic() const {
   return gameObject()->GetComponent<Graphic>();
 }
 
+void Selectable::setTargetGraphic(Graphic* g) {
+  clearTransition();
+  m_TargetGraphic = g;
+  applyState();
+}
+
 void Selectable::setColors(const ColorBlock& c) {
   m_Colors = c;
   applyState();

@@ -62,7 +62,8 @@ class Selectable : public Behaviour,
   bool IsActiveAndInteractable() const { return isActiveAndEnabled() && IsInteractable(); }
   // The graphic tinted by state (the object's own graphic when not set).
   Graphic* targetGraphic() const;
-  void setTargetGraphic(Graphic* g) { m_TargetGraphic = g; }
+  // Points the transition at another graphic; the old one gets its own look back.
+  void setTargetGraphic(Graphic* g);
   const ColorBlock& colors() const { return m_Colors; }
   void setColors(const ColorBlock& c);
   Transition transition() const { return m_Transition; }

@@ -92,6 +92,27 @@ TEST_F(ScrollbarTest, PressingTheTrackPagesTowardThePointer) {
   }
 }
 
+TEST_F(ScrollbarTest, APressHeldOnTheTrackKeepsPagingUntilTheHandleReachesIt) {
+  Scrollbar* bar = makeBar(canvas, {0, 0, 100, 20}, Dir::LeftToRight);
+  bar->setSize(0.1f);  // the handle spans 50 + 90 * value .. + 10
+  std::vector<float> changes;
+  bar->onValueChanged().AddListener([&](float v) { changes.push_back(v); });
+  frames(1);
+  Input::simulateTouch(4, {140, 100}, TouchPhase::Began);
+  frames(1, 0.05);
+  frames(6, 0.05);
+  EXPECT_EQ(changes.size(), 1u) << "0.3 s: only the press's page";
+  frames(3, 0.05);
+  EXPECT_EQ(changes.size(), 2u) << "0.45 s: the first repeat at 0.4 s";
+  frames(6, 0.05);
+  EXPECT_EQ(changes.size(), 5u) << "0.75 s: then one every 0.1 s";
+  frames(40, 0.05);
+  ASSERT_EQ(changes.size(), 9u) << "at 0.9 the handle (131..141) is under the pointer";
+  EXPECT_NEAR(bar->value(), 0.9f, 1e-5);
+  touch(TouchPhase::Ended, {140, 100});
+  EXPECT_EQ(changes.size(), 9u);
+}
+
 TEST_F(ScrollbarTest, DraggingTheHandleKeepsWhereItWasTaken) {
   Scrollbar* bar = makeBar(canvas, {0, 0, 100, 20}, Dir::LeftToRight);
   bar->setSize(0.25f);
