@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
 #include "engine/core/RectTransformUtility.h"
 #include "engine/ui/Image.h"
 
@@ -162,6 +163,19 @@ void Slider::OnInitializePotentialDrag(PointerEventData& e) {
 void Slider::OnDrag(PointerEventData& e) {
   if (e.button != PointerButton::Left || !IsActiveAndInteractable()) return;
   updateDrag(e);
+}
+
+void Slider::Update() {
+  Selectable::Update();
+  if (!IsActiveAndInteractable() || !IsSelected()) return;
+  const bool horizontal = axis() == 0;
+  int step = int(Input::GetKeyDown(horizontal ? KeyCode::RightArrow : KeyCode::UpArrow)) -
+             int(Input::GetKeyDown(horizontal ? KeyCode::LeftArrow : KeyCode::DownArrow));
+  if (step == 0) return;
+  // The key moves the handle its way; a reversed slider's value runs the other way.
+  if (reversed()) step = -step;
+  float amount = m_WholeNumbers ? 1 : (m_MaxValue - m_MinValue) * 0.1f;
+  setValue(m_Value + float(step) * amount);
 }
 
 void Slider::OnEnable() {

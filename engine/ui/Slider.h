@@ -47,6 +47,8 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
   void OnInitializePotentialDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
   void OnEnable() override;
+  // While selected, the arrow keys along its axis move the value by one (whole numbers) or a tenth of the range.
+  void Update() override;
 
   // Serialised fields.
   Ref<RectTransform> m_FillRect;

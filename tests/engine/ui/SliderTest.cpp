@@ -178,6 +178,42 @@ TEST_F(SliderTest, TheValueIsClampedRoundedAndReportedOnlyWhenItChanges) {
   EXPECT_EQ(changes.back(), 2);
 }
 
+TEST_F(SliderTest, ArrowKeysMoveASelectedSliderTheWayOfItsHandle) {
+  struct Case {
+    Dir dir;
+    KeyCode key;
+    float after;  // from 5 of 0..10
+  } cases[] = {
+      {Dir::LeftToRight, KeyCode::RightArrow, 6}, {Dir::LeftToRight, KeyCode::LeftArrow, 4},
+      {Dir::RightToLeft, KeyCode::RightArrow, 4}, {Dir::BottomToTop, KeyCode::UpArrow, 6},
+      {Dir::TopToBottom, KeyCode::UpArrow, 4},    {Dir::BottomToTop, KeyCode::RightArrow, 5},
+  };
+  slider->setMaxValue(10);
+  slider->setWholeNumbers(true);
+  auto press = [&](KeyCode key) {
+    Input::simulateKey(key, true);
+    frames(1);
+    Input::simulateKey(key, false);
+    frames(1);
+  };
+  EventSystem::SetSelectedGameObject(slider->gameObject());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.dir) << " key " << int(c.key));
+    setDirection(c.dir);
+    slider->SetValueWithoutNotify(5);
+    press(c.key);
+    EXPECT_EQ(slider->value(), c.after);
+  }
+  slider->setWholeNumbers(false);
+  setDirection(Dir::LeftToRight);
+  slider->setValue(5);
+  press(KeyCode::RightArrow);
+  EXPECT_FLOAT_EQ(slider->value(), 6) << "a tenth of the range";
+  EventSystem::SetSelectedGameObject(nullptr);
+  press(KeyCode::RightArrow);
+  EXPECT_FLOAT_EQ(slider->value(), 6) << "not selected";
+}
+
 // A slider and a button showing its states by objects, written as a prefab: the references come up
 // pointing into the new tree, the value is laid out, and the file writes back the same fields.
 TEST_F(SliderTest, ASliderAndAnObjectActivationLoadFromAPrefab) {
