@@ -19,7 +19,9 @@ void wrap_Scrollbar(State& s) {
       .method<&Scrollbar::SetValueWithoutNotify>("SetValueWithoutNotify")
       .property<&Scrollbar::size, &Scrollbar::setSize>("size")
       .property<&Scrollbar::numberOfSteps, &Scrollbar::setNumberOfSteps>("numberOfSteps")
-      .property("onValueChanged", [](Scrollbar* b) { return Borrowed<Scrollbar::ScrollEvent>{&b->onValueChanged(), b}; });
+      .property("onValueChanged", [](Scrollbar* b) {
+        return Borrowed<Scrollbar::ScrollEvent>{&b->onValueChanged(), b};
+      });
 }
 
 }  // namespace korva::binding

@@ -22,7 +22,9 @@ void wrap_Slider(State& s) {
       .property<&Slider::value, &Slider::setValue>("value")
       .method<&Slider::SetValueWithoutNotify>("SetValueWithoutNotify")
       .property<&Slider::normalizedValue, &Slider::setNormalizedValue>("normalizedValue")
-      .property("onValueChanged", [](Slider* sl) { return Borrowed<Slider::SliderEvent>{&sl->onValueChanged(), sl}; });
+      .property("onValueChanged", [](Slider* sl) {
+        return Borrowed<Slider::SliderEvent>{&sl->onValueChanged(), sl};
+      });
 }
 
 }  // namespace korva::binding

@@ -87,8 +87,8 @@ RectTransform* Scrollbar::track() const {
 
 bool Scrollbar::pointerInTrack(const PointerEventData& e, Vector2& local) const {
   RectTransform* t = track();
-  return t && RectTransformUtility::ScreenPointToLocalPointInRectangle(t, e.position, e.pointerPressRaycast.eventCamera,
-                                                                       local);
+  return t && RectTransformUtility::ScreenPointToLocalPointInRectangle(
+                  t, e.position, e.pointerPressRaycast.eventCamera, local);
 }
 
 void Scrollbar::handleSpan(float& min, float& max) const {
@@ -122,7 +122,8 @@ void Scrollbar::OnPointerDown(PointerEventData& e) {
   m_grabOffset = {};
   m_pagingPointer = -1;
   Vector2 local;
-  if (e.button != PointerButton::Left || !IsActiveAndInteractable() || !m_HandleRect || !pointerInTrack(e, local))
+  if (e.button != PointerButton::Left || !IsActiveAndInteractable() || !m_HandleRect ||
+      !pointerInTrack(e, local))
     return;
   if (pageToward(local)) {
     m_pagingPointer = e.pointerId;

@@ -61,8 +61,12 @@ class Scrollbar : public Selectable, public IBeginDragHandler, public IDragHandl
   bool pointerInTrack(const PointerEventData& e, Vector2& local) const;
   // Pages toward a point beside the handle (in the track's space); false when the point is on it.
   bool pageToward(Vector2 local);
-  int axis() const { return m_Direction == Direction::LeftToRight || m_Direction == Direction::RightToLeft ? 0 : 1; }
-  bool reversed() const { return m_Direction == Direction::RightToLeft || m_Direction == Direction::TopToBottom; }
+  int axis() const {
+    return m_Direction == Direction::LeftToRight || m_Direction == Direction::RightToLeft ? 0 : 1;
+  }
+  bool reversed() const {
+    return m_Direction == Direction::RightToLeft || m_Direction == Direction::TopToBottom;
+  }
   ScrollEvent m_OnValueChanged;
   // The handle's extent along the axis in the track's space.
   void handleSpan(float& min, float& max) const;

@@ -128,8 +128,8 @@ void Slider::updateDrag(const PointerEventData& e) {
   const int ax = axis();
   float length = ax == 0 ? r.width : r.height;
   Vector2 local;
-  if (length <= 0 ||
-      !RectTransformUtility::ScreenPointToLocalPointInRectangle(area, e.position, e.pointerPressRaycast.eventCamera, local))
+  if (length <= 0 || !RectTransformUtility::ScreenPointToLocalPointInRectangle(
+                         area, e.position, e.pointerPressRaycast.eventCamera, local))
     return;
   float p = (at(local, ax) - at(m_grabOffset, ax) - (ax == 0 ? r.x : r.y)) / length;
   p = std::clamp(p, 0.0f, 1.0f);

@@ -47,7 +47,8 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
   void OnInitializePotentialDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
   void OnEnable() override;
-  // While selected, the arrow keys along its axis move the value by one (whole numbers) or a tenth of the range.
+  // While selected, the arrow keys along its axis move the value by one (whole numbers) or a tenth of the
+  // range.
   void Update() override;
 
   // Serialised fields.
@@ -66,8 +67,12 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
   // The rect a pointer position maps onto: the handle's parent, else the fill's, else the slider's own.
   RectTransform* clickRect() const;
   void updateDrag(const PointerEventData& e);
-  int axis() const { return m_Direction == Direction::LeftToRight || m_Direction == Direction::RightToLeft ? 0 : 1; }
-  bool reversed() const { return m_Direction == Direction::RightToLeft || m_Direction == Direction::TopToBottom; }
+  int axis() const {
+    return m_Direction == Direction::LeftToRight || m_Direction == Direction::RightToLeft ? 0 : 1;
+  }
+  bool reversed() const {
+    return m_Direction == Direction::RightToLeft || m_Direction == Direction::TopToBottom;
+  }
   SliderEvent m_OnValueChanged;
   Vector2 m_grabOffset;  // the pointer's offset from the handle's centre when pressed on it
 };

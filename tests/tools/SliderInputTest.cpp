@@ -92,8 +92,8 @@ function LuaGame.Destroy() end
                     (dir / "drag.json").string() + "' >'" + log + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(log);
   std::string text = readFile(log);
-  for (const char* line : {"quiet 10 0.1", "bar 0.5", "transitions ok false", "slider 25 handle 0.25", "slider 50 handle 0.5",
-                           "slider 100 handle 1"})
+  for (const char* line : {"quiet 10 0.1", "bar 0.5", "transitions ok false", "slider 25 handle 0.25",
+                           "slider 50 handle 0.5", "slider 100 handle 1"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   fs::remove_all(dir);
 }

@@ -49,11 +49,20 @@ class SelectableTest : public test::EngineTest {
     group->setInteractable(true);
     frames(1);
     switch (s) {
-      case S::Normal: break;
-      case S::Highlighted: mouse({100, 50}); break;
-      case S::Pressed: mouse({100, 50}, 0, true); break;
-      case S::Selected: EventSystem::SetSelectedGameObject(button->gameObject()); break;
-      case S::Disabled: group->setInteractable(false); break;
+      case S::Normal:
+        break;
+      case S::Highlighted:
+        mouse({100, 50});
+        break;
+      case S::Pressed:
+        mouse({100, 50}, 0, true);
+        break;
+      case S::Selected:
+        EventSystem::SetSelectedGameObject(button->gameObject());
+        break;
+      case S::Disabled:
+        group->setInteractable(false);
+        break;
     }
     frames(1);
     // A press is let go again before the next state.
@@ -139,7 +148,8 @@ TEST_F(SelectableTest, AStateWithoutItsOwnLookShowsTheNormalOne) {
   block.pressedObject = objects[2];
   block.disabledObject = objects[0];  // one object for two states
   button->setObjectStates(block);
-  for (auto [state, active] : {std::pair{S::Highlighted, 0}, {S::Pressed, 2}, {S::Disabled, 0}, {S::Normal, 0}}) {
+  for (auto [state, active] :
+       {std::pair{S::Highlighted, 0}, {S::Pressed, 2}, {S::Disabled, 0}, {S::Normal, 0}}) {
     reach(state);
     EXPECT_EQ(objects[0]->activeSelf(), active == 0) << int(state);
     EXPECT_EQ(objects[2]->activeSelf(), active == 2) << int(state);

@@ -15,7 +15,8 @@ class SliderRenderTest : public test::RenderTest {
  protected:
   // An image whose rect's bottom-left is at x, y in screen pixels (the canvas's centre is the screen's).
   Image* at(Component* parent, float x, float y, float w, float h, Color c) {
-    auto* img = test::makeChild<Image>(parent, {x + w / 2 - Screen::width() / 2.f, y + h / 2 - Screen::height() / 2.f, w, h});
+    auto* img = test::makeChild<Image>(
+        parent, {x + w / 2 - Screen::width() / 2.f, y + h / 2 - Screen::height() / 2.f, w, h});
     img->setColor(c);
     return img;
   }
@@ -68,15 +69,16 @@ TEST_F(SliderRenderTest, SlidersAndScrollbarsShowTheirValues) {
   frames(1);
   ImageData image = renderer().captureScreen();
   auto expect = [&](int x, int y, Color want) {
-    Color32 w{uint8_t(std::lround(want.r * 255)), uint8_t(std::lround(want.g * 255)), uint8_t(std::lround(want.b * 255)), 255};
+    Color32 w{uint8_t(std::lround(want.r * 255)), uint8_t(std::lround(want.g * 255)),
+              uint8_t(std::lround(want.b * 255)), 255};
     EXPECT_TRUE(test::near(test::pixelAt(image, x, y), w)) << "at " << x << ", " << y;
   };
-  expect(60, 65, kFill);     // inside the fill (x 10..70)
-  expect(90, 65, kTrack);    // past it
-  expect(70, 67, kHandle);   // the handle at x 67..73
-  expect(135, 65, kFill);    // the vertical fill runs down from the top to y 55
+  expect(60, 65, kFill);    // inside the fill (x 10..70)
+  expect(90, 65, kTrack);   // past it
+  expect(70, 67, kHandle);  // the handle at x 67..73
+  expect(135, 65, kFill);   // the vertical fill runs down from the top to y 55
   expect(135, 45, kTrack);
-  expect(60, 35, kHandle);   // the bar's handle, x 45..75
+  expect(60, 35, kHandle);  // the bar's handle, x 45..75
   expect(40, 35, kTrack);
   expect(153, 65, kHandle);  // the stepped bar's handle at the top
   expect(153, 50, kTrack);

@@ -260,7 +260,12 @@ TEST_F(SliderTest, ASliderAndAnObjectActivationLoadFromAPrefab) {
   auto* again = copy->transform()->Find("Volume")->gameObject()->GetComponent<Slider>();
   EXPECT_EQ(again->maxValue(), 8);
   EXPECT_EQ(again->handleRect()->gameObject()->transform()->parent(), again->transform());
-  EXPECT_EQ(copy->transform()->Find("Play")->gameObject()->GetComponent<Button>()->objectStates().disabledObject.get(),
+  EXPECT_EQ(copy->transform()
+                ->Find("Play")
+                ->gameObject()
+                ->GetComponent<Button>()
+                ->objectStates()
+                .disabledObject.get(),
             copy->transform()->Find("Play/Off")->gameObject());
 }
 
