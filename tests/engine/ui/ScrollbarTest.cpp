@@ -193,6 +193,20 @@ TEST_F(ScrollRectScrollbarTest, TheBarFollowsTheContentAndMovesIt) {
   EXPECT_EQ(barChanges.size(), 1u);
 }
 
+TEST_F(ScrollRectScrollbarTest, ABarShrinksWhileTheViewIsPulledPastAnEdge) {
+  // Pulled 100 down from the top, the content shows 100 * (1 - 1 / 1.55) = 35.48 of empty view.
+  touch(TouchPhase::Began, {100, 100});
+  touch(TouchPhase::Moved, {100, 85});
+  touch(TouchPhase::Moved, {100, -15});
+  EXPECT_NEAR(content->anchoredPosition().y, -35.48f, 0.01f);
+  EXPECT_NEAR(bar->size(), (100 - 35.48f) / 300, 1e-4);
+  EXPECT_EQ(bar->value(), 1) << "clamped, though the view is past its top";
+  touch(TouchPhase::Ended, {100, -15});
+  frames(60, 0.02);
+  EXPECT_NEAR(bar->size(), 1 / 3.f, 1e-4) << "back at the edge";
+  EXPECT_TRUE(barChanges.empty());
+}
+
 TEST_F(ScrollRectScrollbarTest, AnAutoHiddenBarShowsOnlyWhenTheContentOverflows) {
   scroll->setVerticalScrollbarVisibility(ScrollRect::ScrollbarVisibility::AutoHide);
   content->setSizeDelta({100, 80});
