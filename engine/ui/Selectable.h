@@ -107,7 +107,6 @@ class Selectable : public Behaviour,
  protected:
   Selectable() = default;
   void applyState();
-  bool isPointerDown() const { return m_pressed; }
 
  private:
   void clearTransition();
