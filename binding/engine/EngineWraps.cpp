@@ -35,6 +35,8 @@ void wrap_Engine(State& s) {
   wrap_Image(s);
   wrap_Text(s);
   wrap_Button(s);
+  wrap_Slider(s);
+  wrap_Scrollbar(s);
   wrap_ScrollRect(s);
   wrap_Layout(s);
 }

@@ -1,19 +1,44 @@
-// The widgets for scripts: Selectable, Button, Toggle, ToggleGroup, ScrollRect and the layout groups, with
+// The widgets for scripts: Selectable (with its transitions), Button, Toggle, ToggleGroup, ScrollRect and the layout groups, with
 // their event lists (button.onClick:AddListener(fn [, self])).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
 #include "engine/ui/Selectable.h"
 
 namespace korva::binding {
 
 void wrap_Button(State& s) {
   beginEvent<Button::ClickEvent>(s, "Button.ButtonClickedEvent");
+  using SS = Selectable::State;
+  beginEnum<SS>(s, "Selectable.SelectionState")
+      .value("Normal", SS::Normal)
+      .value("Highlighted", SS::Highlighted)
+      .value("Pressed", SS::Pressed)
+      .value("Selected", SS::Selected)
+      .value("Disabled", SS::Disabled);
+  using ST = Selectable::Transition;
+  beginEnum<ST>(s, "Selectable.Transition")
+      .value("None", ST::None)
+      .value("ColorTint", ST::ColorTint)
+      .value("SpriteSwap", ST::SpriteSwap)
+      .value("ObjectActivation", ST::ObjectActivation);
   beginClass<Selectable, Behaviour>(s, "Selectable")
       .property<&Selectable::interactable, &Selectable::setInteractable>("interactable")
       .property<&Selectable::targetGraphic, &Selectable::setTargetGraphic>("targetGraphic")
+      .property<&Selectable::transition, &Selectable::setTransition>("transition")
+      .property<&Selectable::image, &Selectable::setTargetGraphic>("image")
+      .property<&Selectable::currentState>("currentSelectionState")
+      .method<&Selectable::GetStateColor>("GetStateColor")
+      .method<&Selectable::SetStateColor>("SetStateColor")
+      .method<&Selectable::GetStateSprite>("GetStateSprite")
+      .method<&Selectable::SetStateSprite>("SetStateSprite")
+      .method<&Selectable::GetStateObject>("GetStateObject")
+      .method<&Selectable::SetStateObject>("SetStateObject")
+      .method<&Selectable::IsSelected>("IsSelected")
       .method<&Selectable::IsInteractable>("IsInteractable");
   beginClass<Button, Selectable>(s, "Button")
       .property("onClick", [](Button* b) { return Borrowed<Button::ClickEvent>{&b->onClick(), b}; });
@@ -37,6 +62,9 @@ void wrap_ScrollRect(State& s) {
       .value("Unrestricted", SR::MovementType::Unrestricted)
       .value("Elastic", SR::MovementType::Elastic)
       .value("Clamped", SR::MovementType::Clamped);
+  beginEnum<SR::ScrollbarVisibility>(s, "ScrollRect.ScrollbarVisibility")
+      .value("Permanent", SR::ScrollbarVisibility::Permanent)
+      .value("AutoHide", SR::ScrollbarVisibility::AutoHide);
   beginEvent<SR::ScrollEvent>(s, "ScrollRect.ScrollRectEvent");
   beginClass<SR, Behaviour>(s, "ScrollRect")
       .property<&SR::content, &SR::setContent>("content")
@@ -52,6 +80,10 @@ void wrap_ScrollRect(State& s) {
       .property<&SR::normalizedPosition, &SR::setNormalizedPosition>("normalizedPosition")
       .property<&SR::horizontalNormalizedPosition, &SR::setHorizontalNormalizedPosition>("horizontalNormalizedPosition")
       .property<&SR::verticalNormalizedPosition, &SR::setVerticalNormalizedPosition>("verticalNormalizedPosition")
+      .property<&SR::horizontalScrollbar, &SR::setHorizontalScrollbar>("horizontalScrollbar")
+      .property<&SR::verticalScrollbar, &SR::setVerticalScrollbar>("verticalScrollbar")
+      .property<&SR::horizontalScrollbarVisibility, &SR::setHorizontalScrollbarVisibility>("horizontalScrollbarVisibility")
+      .property<&SR::verticalScrollbarVisibility, &SR::setVerticalScrollbarVisibility>("verticalScrollbarVisibility")
       .property("onValueChanged", [](SR* r) { return Borrowed<SR::ScrollEvent>{&r->onValueChanged(), r}; })
       .method<&SR::StopMovement>("StopMovement");
 }

@@ -7,11 +7,16 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
 
 namespace korva {
+
+// WidgetFields.cpp: the selectable's transitions, the slider and the scrollbar.
+void registerSelectableTransitionFields();
+void registerSliderFields();
 
 // Serialised fields and enumerations of the UI toolkit (factories: engine/ui/UITypes.cpp).
 void registerUiFields() {
@@ -122,11 +127,16 @@ void registerUiFields() {
       .field("m_HighlightedColor", &ColorBlock::highlightedColor)
       .field("m_PressedColor", &ColorBlock::pressedColor)
       .field("m_DisabledColor", &ColorBlock::disabledColor)
+      .field("m_SelectedColor", &ColorBlock::selectedColor)
       .field("m_ColorMultiplier", &ColorBlock::colorMultiplier);
+  registerSelectableTransitionFields();
   Reflect<Selectable>(RegisterFactory::No)
       .field("m_Interactable", &Selectable::m_Interactable)
       .field("m_TargetGraphic", &Selectable::m_TargetGraphic)
-      .field("m_Colors", &Selectable::m_Colors);
+      .field("m_Transition", &Selectable::m_Transition)
+      .field("m_Colors", &Selectable::m_Colors)
+      .field("m_SpriteState", &Selectable::m_SpriteState)
+      .field("m_ObjectStates", &Selectable::m_ObjectStates);
   (void)Reflect<Button>(RegisterFactory::No);
   Reflect<Toggle>(RegisterFactory::No)
       .field("m_IsOn", &Toggle::m_IsOn)
@@ -146,7 +156,12 @@ void registerUiFields() {
       .field("m_Elasticity", &ScrollRect::m_Elasticity)
       .field("m_Inertia", &ScrollRect::m_Inertia)
       .field("m_DecelerationRate", &ScrollRect::m_DecelerationRate)
-      .field("m_ScrollSensitivity", &ScrollRect::m_ScrollSensitivity);
+      .field("m_ScrollSensitivity", &ScrollRect::m_ScrollSensitivity)
+      .field("m_HorizontalScrollbar", &ScrollRect::m_HorizontalScrollbar)
+      .field("m_VerticalScrollbar", &ScrollRect::m_VerticalScrollbar)
+      .field("m_HorizontalScrollbarVisibility", &ScrollRect::m_HorizontalScrollbarVisibility)
+      .field("m_VerticalScrollbarVisibility", &ScrollRect::m_VerticalScrollbarVisibility);
+  registerSliderFields();
   ReflectRecord<RectOffset>("RectOffset")
       .field("m_Left", &RectOffset::left)
       .field("m_Right", &RectOffset::right)

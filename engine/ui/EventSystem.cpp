@@ -171,6 +171,7 @@ void press(PointerEventData& e, const RaycastResult& hit) {
   e.eligibleForClick = true;
   e.delta = {};
   e.dragging = false;
+  e.useDragThreshold = true;  // a widget may turn it off for this press (a slider)
   e.used = false;
   GameObject* target = hit.gameObject.get();
   GameObject* down = handlerObject<IPointerDownHandler>(target);

@@ -1,10 +1,12 @@
 #include "engine/ui/ScrollRect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransformUtility.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Scrollbar.h"
 
 namespace korva {
 
@@ -200,9 +202,18 @@ void ScrollRect::LateUpdate() {
   m_prevView = view;
   m_prevPosition = now;
   m_havePrev = true;
+  updateScrollbars();
+}
+
+void ScrollRect::OnEnable() {
+  listenToScrollbar(0);
+  listenToScrollbar(1);
+  updateScrollbars();
 }
 
 void ScrollRect::OnDisable() {
+  stopListeningToScrollbar(0);
+  stopListeningToScrollbar(1);
   m_dragging = false;
   m_velocity = {};
   m_havePrev = false;
@@ -240,6 +251,60 @@ void ScrollRect::setNormalizedAxis(float value, int ax) {
   setAxis(position, ax, axis(position, ax) + wantedMin - cmin);
   c->setAnchoredPosition(position);
   m_velocity = {};
+}
+
+Scrollbar* ScrollRect::horizontalScrollbar() const {
+  return m_HorizontalScrollbar.get();
+}
+
+Scrollbar* ScrollRect::verticalScrollbar() const {
+  return m_VerticalScrollbar.get();
+}
+
+void ScrollRect::setScrollbar(Scrollbar* s, int ax) {
+  stopListeningToScrollbar(ax);
+  (ax == 0 ? m_HorizontalScrollbar : m_VerticalScrollbar) = s;
+  if (isActiveAndEnabled()) {
+    listenToScrollbar(ax);
+    updateScrollbars();
+  }
+}
+
+void ScrollRect::listenToScrollbar(int ax) {
+  Scrollbar* bar = (ax == 0 ? m_HorizontalScrollbar : m_VerticalScrollbar).get();
+  if (!bar || m_scrollbarListeners[ax]) return;
+  // The bar may outlive this view: the listener holds it weakly.
+  m_scrollbarListeners[ax] = bar->onValueChanged().AddListener([self = Ref<ScrollRect>(this), ax](float v) {
+    if (ScrollRect* r = self.get()) r->setNormalizedAxis(v, ax);
+  });
+}
+
+void ScrollRect::stopListeningToScrollbar(int ax) {
+  if (!m_scrollbarListeners[ax]) return;
+  if (Scrollbar* bar = (ax == 0 ? m_HorizontalScrollbar : m_VerticalScrollbar).get())
+    bar->onValueChanged().RemoveListener(m_scrollbarListeners[ax]);
+  m_scrollbarListeners[ax] = 0;
+}
+
+void ScrollRect::updateScrollbars() {
+  if (!m_Content) return;
+  Rect content = contentBounds(), view = viewBounds();
+  Vector2 over = CalculateOffset({});
+  Vector2 position = normalizedPosition();
+  for (int ax = 0; ax < 2; ++ax) {
+    Scrollbar* bar = (ax == 0 ? m_HorizontalScrollbar : m_VerticalScrollbar).get();
+    if (!bar) continue;
+    float csize = ax == 0 ? content.width : content.height, vsize = ax == 0 ? view.width : view.height;
+    // A view pulled past an edge shows less of the content: the bar shrinks by the overshoot.
+    float size = csize > 0 ? std::clamp((vsize - std::abs(axis(over, ax))) / csize, 0.0f, 1.0f) : 1.0f;
+    bar->setSize(size);
+    bar->SetValueWithoutNotify(axis(position, ax));
+    ScrollbarVisibility shown = ax == 0 ? m_HorizontalScrollbarVisibility : m_VerticalScrollbarVisibility;
+    if (shown == ScrollbarVisibility::AutoHide) {
+      bool needed = csize > vsize;
+      if (bar->gameObject()->activeSelf() != needed) bar->gameObject()->SetActive(needed);
+    }
+  }
 }
 
 }  // namespace korva

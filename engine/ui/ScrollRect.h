@@ -1,13 +1,16 @@
 #pragma once
 // The scroll container: a content rect dragged inside a viewport, horizontally and/or vertically, with
 // elastic, clamped or unrestricted edges, inertia after a drag, wheel scrolling, normalised positions
-// and a value-changed event. Its drag handlers are virtual so a subclass (a paged view) can take over.
+// and a value-changed event, and horizontal and vertical scrollbars kept in step with the content. Its
+// drag handlers are virtual so a subclass (a paged view) can take over.
 #include "engine/core/Component.h"
 #include "engine/core/EventList.h"
 #include "engine/core/RectTransform.h"
 #include "engine/ui/EventData.h"
 
 namespace korva {
+
+class Scrollbar;
 
 class ScrollRect : public Behaviour,
                    public IInitializePotentialDragHandler,
@@ -18,6 +21,8 @@ class ScrollRect : public Behaviour,
   KORVA_OBJECT(ScrollRect, Behaviour)
  public:
   enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
+  // Whether a scrollbar stays shown when the content fits in the view along its axis.
+  enum class ScrollbarVisibility { Permanent = 0, AutoHide = 1 };
   using ScrollEvent = EventList<Vector2>;
   ScrollRect() = default;
 
@@ -53,6 +58,16 @@ class ScrollRect : public Behaviour,
   void setHorizontalNormalizedPosition(float v) { setNormalizedAxis(v, 0); }
   float verticalNormalizedPosition() const { return normalizedPosition().y; }
   void setVerticalNormalizedPosition(float v) { setNormalizedAxis(v, 1); }
+  // The scrollbars: their size is the view's share of the content, their value the normalised
+  // position, and dragging them moves the content.
+  Scrollbar* horizontalScrollbar() const;
+  void setHorizontalScrollbar(Scrollbar* s) { setScrollbar(s, 0); }
+  Scrollbar* verticalScrollbar() const;
+  void setVerticalScrollbar(Scrollbar* s) { setScrollbar(s, 1); }
+  ScrollbarVisibility horizontalScrollbarVisibility() const { return m_HorizontalScrollbarVisibility; }
+  void setHorizontalScrollbarVisibility(ScrollbarVisibility v) { m_HorizontalScrollbarVisibility = v; }
+  ScrollbarVisibility verticalScrollbarVisibility() const { return m_VerticalScrollbarVisibility; }
+  void setVerticalScrollbarVisibility(ScrollbarVisibility v) { m_VerticalScrollbarVisibility = v; }
   // Raised with the normalised position whenever the content moved in a frame.
   ScrollEvent& onValueChanged() { return m_OnValueChanged; }
   // Stops the content where it is.
@@ -65,6 +80,7 @@ class ScrollRect : public Behaviour,
   void OnEndDrag(PointerEventData& e) override;
   void OnScroll(PointerEventData& e) override;
   void LateUpdate() override;
+  void OnEnable() override;
   void OnDisable() override;
 
   // The rubber-band distance shown for a pull of `overStretching` pixels past an edge.
@@ -80,6 +96,10 @@ class ScrollRect : public Behaviour,
   bool m_Inertia = true;
   float m_DecelerationRate = 0.135f;
   float m_ScrollSensitivity = 1;
+  Ref<Scrollbar> m_HorizontalScrollbar;
+  Ref<Scrollbar> m_VerticalScrollbar;
+  ScrollbarVisibility m_HorizontalScrollbarVisibility = ScrollbarVisibility::Permanent;
+  ScrollbarVisibility m_VerticalScrollbarVisibility = ScrollbarVisibility::Permanent;
 
  protected:
   // The content's move that would put it back inside the viewport after moving it by delta.
@@ -93,6 +113,12 @@ class ScrollRect : public Behaviour,
  private:
   bool pointerInViewport(const PointerEventData& e, Vector2& local) const;
   void setNormalizedAxis(float value, int axis);
+  void setScrollbar(Scrollbar* s, int axis);
+  void listenToScrollbar(int axis);
+  void stopListeningToScrollbar(int axis);
+  // Sizes and places the scrollbars for the content's place now.
+  void updateScrollbars();
+  int m_scrollbarListeners[2] = {0, 0};
   ScrollEvent m_OnValueChanged;
   Vector2 m_velocity;
   Vector2 m_pointerStart, m_contentStart;

@@ -1,15 +1,17 @@
 #pragma once
-// Widgets that react to a pointer: the selectable base (interactable, a colour tint of its target
-// graphic by state) and the button (a click event).
+// Widgets that react to a pointer: the selectable base (interactable; its look follows its state by a
+// colour tint, a sprite swap or object activation) and the button (a click event).
 #include <vector>
 
+#include "engine/assets/Sprite.h"
 #include "engine/core/Component.h"
 #include "engine/core/EventList.h"
 #include "engine/ui/EventData.h"
+#include "engine/ui/Graphic.h"
 
 namespace korva {
 
-class Graphic;
+class Image;
 
 // Colours of a selectable's target graphic per state, multiplied into the graphic's own colour.
 struct ColorBlock {
@@ -17,7 +19,29 @@ struct ColorBlock {
   Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
   Color pressedColor{0.78f, 0.78f, 0.78f, 1};
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+  // White: on a touch screen a tapped widget stays selected, and should not look different for it.
+  Color selectedColor = Color::white();
   float colorMultiplier = 1;
+};
+
+// Sprites a selectable's target image shows per state; an empty one (and the normal state) shows the
+// image's own sprite.
+struct SpriteState {
+  Ref<Sprite> highlightedSprite;
+  Ref<Sprite> pressedSprite;
+  Ref<Sprite> selectedSprite;
+  Ref<Sprite> disabledSprite;
+};
+
+// Objects a selectable activates per state: the current state's object is active and every other object
+// of the block inactive (a state without an object shows the normal one). An object with children shows
+// a set of them at once.
+struct ObjectActivationBlock {
+  Ref<GameObject> normalObject;
+  Ref<GameObject> highlightedObject;
+  Ref<GameObject> pressedObject;
+  Ref<GameObject> selectedObject;
+  Ref<GameObject> disabledObject;
 };
 
 class Selectable : public Behaviour,
@@ -27,7 +51,10 @@ class Selectable : public Behaviour,
                    public IPointerUpHandler {
   KORVA_OBJECT(Selectable, Behaviour)
  public:
-  enum class State { Normal, Highlighted, Pressed, Disabled };
+  // States, in priority: Disabled, then Pressed, Highlighted (hovered), Selected, Normal.
+  enum class State { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
+  // How the state shows.
+  enum class Transition { None = 0, ColorTint = 1, SpriteSwap = 2, ObjectActivation = 3 };
   // Whether the widget reacts to input (and its enclosing groups allow it).
   bool interactable() const { return m_Interactable; }
   void setInteractable(bool v);
@@ -35,11 +62,30 @@ class Selectable : public Behaviour,
   bool IsActiveAndInteractable() const { return isActiveAndEnabled() && IsInteractable(); }
   // The graphic tinted by state (the object's own graphic when not set).
   Graphic* targetGraphic() const;
-  void setTargetGraphic(Graphic* g) { m_TargetGraphic = g; }
+  // Points the transition at another graphic; the old one gets its own look back.
+  void setTargetGraphic(Graphic* g);
   const ColorBlock& colors() const { return m_Colors; }
   void setColors(const ColorBlock& c);
+  Transition transition() const { return m_Transition; }
+  // Switches how the state shows; the old transition's tint or sprite is taken back first.
+  void setTransition(Transition t);
+  const SpriteState& spriteState() const { return m_SpriteState; }
+  void setSpriteState(const SpriteState& s);
+  const ObjectActivationBlock& objectStates() const { return m_ObjectStates; }
+  void setObjectStates(const ObjectActivationBlock& b);
+  // One state's colour, sprite (the normal state's is the image's own sprite) and object.
+  Color GetStateColor(State s) const;
+  void SetStateColor(State s, Color c);
+  Sprite* GetStateSprite(State s) const;
+  void SetStateSprite(State s, Sprite* sprite);
+  GameObject* GetStateObject(State s) const;
+  void SetStateObject(State s, GameObject* go);
+  // The target graphic when it is an image (what a sprite swap changes).
+  Image* image() const;
   // The state shown now.
   State currentState() const;
+  // True when the event system's selected object is this widget (or a part of it).
+  bool IsSelected() const;
 
   void OnPointerEnter(PointerEventData& e) override;
   void OnPointerExit(PointerEventData& e) override;
@@ -47,19 +93,26 @@ class Selectable : public Behaviour,
   void OnPointerUp(PointerEventData& e) override;
   void OnEnable() override;
   void OnDisable() override;
+  // Shows a state that changed without an event (selection moved, a group's interactable flag).
+  void Update() override;
 
   // Serialised fields.
   bool m_Interactable = true;
   Ref<Graphic> m_TargetGraphic;
+  Transition m_Transition = Transition::ColorTint;
   ColorBlock m_Colors;
+  SpriteState m_SpriteState;
+  ObjectActivationBlock m_ObjectStates;
 
  protected:
   Selectable() = default;
   void applyState();
 
  private:
+  void clearTransition();
   bool m_hovered = false;
   bool m_pressed = false;
+  State m_shownState = State::Normal;
 };
 
 class Button : public Selectable, public IPointerClickHandler {

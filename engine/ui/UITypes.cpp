@@ -7,8 +7,10 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Shadow.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
 namespace korva {
@@ -32,6 +34,8 @@ void registerUiTypes() {
   ComponentRegistry::add<Toggle>();
   ComponentRegistry::add<ToggleGroup>();
   ComponentRegistry::add<ScrollRect>();
+  ComponentRegistry::add<Slider>();
+  ComponentRegistry::add<Scrollbar>();
   ComponentRegistry::addAbstract(LayoutGroup::staticType());
   ComponentRegistry::addAbstract(HorizontalOrVerticalLayoutGroup::staticType());
   ComponentRegistry::add<HorizontalLayoutGroup>();
