@@ -35,6 +35,7 @@ void wrap_Engine(State& s) {
   wrap_Image(s);
   wrap_Text(s);
   wrap_Button(s);
+  wrap_InputField(s);
   wrap_ScrollRect(s);
   wrap_Layout(s);
 }

@@ -36,6 +36,7 @@ void wrap_Mask(State& s);
 void wrap_Image(State& s);
 void wrap_Text(State& s);
 void wrap_Button(State& s);
+void wrap_InputField(State& s);
 void wrap_ScrollRect(State& s);
 void wrap_Layout(State& s);
 // All of the above, in order.
