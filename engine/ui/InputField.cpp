@@ -1,8 +1,10 @@
 #include "engine/ui/InputField.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
@@ -283,6 +285,7 @@ void InputField::endEdit(bool restore) {
     showText();
     m_OnValueChanged.Invoke(m_Text);
   }
+  showText();
   m_OnEndEdit.Invoke(m_Text);
 }
 
@@ -297,12 +300,61 @@ std::string InputField::displayText() const {
   return m_Text;
 }
 
+std::string InputField::shownText() const {
+  if (m_ContentType == ContentType::Password) return std::string(size_t(m_drawEnd - m_drawStart), '*');
+  size_t from = byteOfChar(m_Text, m_drawStart);
+  return m_Text.substr(from, byteOfChar(m_Text, m_drawEnd) - from);
+}
+
+void InputField::updateWindow() {
+  int n = charCount(m_Text);
+  m_drawStart = std::clamp(m_drawStart, 0, n);
+  m_drawEnd = n;
+  Text* t = m_TextComponent.get();
+  if (!t || n == 0) {
+    m_drawStart = 0;
+    return;
+  }
+  Rect r = t->GetPixelAdjustedRect();
+  std::string shown = displayText();
+  if (!m_measure.Populate(shown, t->GetGenerationSettings(r.size())) || m_measure.characters().empty()) {
+    m_drawStart = 0;
+    return;
+  }
+  // The pen at every character boundary.
+  std::vector<float> x;
+  x.reserve(size_t(n) + 1);
+  int unit = 0;
+  x.push_back(unitX(m_measure, 0));
+  bool password = m_ContentType == ContentType::Password;
+  forEachCodePoint(m_Text, [&](uint32_t cp) {
+    unit += password ? 1 : utf16Units(cp);
+    x.push_back(unitX(m_measure, unit));
+  });
+  const float width = r.width + 0.5f;
+  if (x[size_t(n)] - x[0] <= width) {
+    m_drawStart = 0;
+    return;
+  }
+  // A run that holds the caret: it starts no later than the caret, ends no earlier, and when the text
+  // after it fits, starts as early as it can (so deleting at the end pulls earlier text back in).
+  // Outside an edit the text shows from its start.
+  int caret = m_editing ? caretPosition() : 0, start = std::min(m_drawStart, caret);
+  while (x[size_t(caret)] - x[size_t(start)] > width) ++start;
+  int end = start;
+  while (end < n && x[size_t(end) + 1] - x[size_t(start)] <= width) ++end;
+  while (start > 0 && end == n && x[size_t(n)] - x[size_t(start) - 1] <= width) --start;
+  m_drawStart = start;
+  m_drawEnd = end;
+}
+
 void InputField::showText() {
+  updateWindow();
   if (Text* t = m_TextComponent.get()) {
     // Indices into the shown string must be indices into the text: no markup, one line.
     t->setSupportRichText(false);
     t->setHorizontalOverflow(HorizontalWrapMode::Overflow);
-    t->setText(displayText());
+    t->setText(shownText());
   }
   if (Graphic* p = m_Placeholder.get()) p->setEnabled(m_Text.empty());
 }
@@ -333,6 +385,7 @@ void InputField::restartBlink() {
 }
 
 void InputField::caretMoved() {
+  if (m_editing) showText();
   restartBlink();
 }
 
@@ -352,12 +405,13 @@ bool InputField::caretRect(Rect& out) {
   if (!t) return false;
   Rect r = t->GetPixelAdjustedRect();
   TextGenerationSettings s = t->GetGenerationSettings(r.size());
-  std::string shown = displayText();
+  std::string shown = shownText();
   int unit = 0;
+  size_t from = byteOfChar(m_Text, m_drawStart);
   if (m_ContentType == ContentType::Password)
-    unit = caretPosition();
-  else
-    forEachCodePoint(std::string_view(m_Text).substr(0, m_caret), [&](uint32_t cp) { unit += utf16Units(cp); });
+    unit = caretPosition() - m_drawStart;
+  else if (m_caret > from)
+    forEachCodePoint(std::string_view(m_Text).substr(from, m_caret - from), [&](uint32_t cp) { unit += utf16Units(cp); });
   // The text's generator: the same text and settings as the text's own layout, so this costs no layout.
   TextGenerator& gen = t->cachedTextGenerator();
   float x = 0;
@@ -386,19 +440,20 @@ void InputField::MoveCaretToScreenPoint(Vector2 screenPoint, const Camera* event
     return;
   Rect r = t->GetPixelAdjustedRect();
   TextGenerator& gen = t->cachedTextGenerator();
-  std::string shown = displayText();
+  std::string shown = shownText();
+  size_t from = byteOfChar(m_Text, m_drawStart), to = byteOfChar(m_Text, m_drawEnd);
   if (shown.empty() || !gen.Populate(shown, t->GetGenerationSettings(r.size())) || gen.characters().empty()) {
-    m_caret = 0;
+    m_caret = from;
     caretMoved();
     return;
   }
-  // Walk the character boundaries (code points, whose UTF-16 units index the layout) to the nearest.
-  size_t best = 0;
+  // Walk the shown character boundaries (code points, whose UTF-16 units index the layout) to the nearest.
+  size_t best = from;
   float bestDistance = std::abs(unitX(gen, 0) - local.x);
   int unit = 0;
-  size_t byte = 0;
+  size_t byte = from;
   bool password = m_ContentType == ContentType::Password;
-  forEachCodePoint(m_Text, [&](uint32_t cp) {
+  forEachCodePoint(std::string_view(m_Text).substr(from, to - from), [&](uint32_t cp) {
     unit += password ? 1 : utf16Units(cp);
     byte = nextBoundary(m_Text, byte);
     if (float d = std::abs(unitX(gen, unit) - local.x); d < bestDistance) {

@@ -8,6 +8,7 @@
 #include "engine/core/Input.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/TextGenerator.h"
 
 namespace korva {
 
@@ -121,7 +122,10 @@ class InputField : public Selectable, public ISelectHandler, public IDeselectHan
   void updateBlink();
   void ensureCaret();
   void caretMoved();
+  // The whole text as shown (asterisks for a password), and the run of it the text component shows.
   std::string displayText() const;
+  std::string shownText() const;
+  void updateWindow();
   void repeatHeldKeys();
 
   OnChangeEvent m_OnValueChanged;
@@ -133,6 +137,8 @@ class InputField : public Selectable, public ISelectHandler, public IDeselectHan
   double m_blinkStart = 0;
   KeyCode m_heldKey = KeyCode::None;
   double m_nextRepeat = 0;
+  int m_drawStart = 0, m_drawEnd = 0;  // the characters shown, when the text is wider than its rect
+  TextGenerator m_measure;
   Ref<GameObject> m_caretObject;
   Ref<InputFieldCaret> m_caretGraphic;
 };

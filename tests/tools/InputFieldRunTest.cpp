@@ -47,6 +47,9 @@ class InputFieldRunTest : public GameTest {
       function LuaGame.Start()
         local login = Object.Instantiate(CAssetManager.GetAsset("UI/Login/Login.prefab"))
         local field = login.transform:Find("Name"):GetComponent(InputField)
+        assert(field.characterLimit == 12 and field.placeholder.text == "Your name")
+        assert(field.contentType == InputField.ContentType.Standard and not field.isFocused)
+        field.caretBlinkRate = 0  -- always shown while editing, for the screenshot
         field.onValueChanged:AddListener(function(text) Debug.Log("changed to " .. text) end)
         field.onEndEdit:AddListener(function(text)
           Debug.Log("entered '" .. text .. "', focused " .. tostring(field.isFocused))

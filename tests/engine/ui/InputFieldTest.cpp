@@ -266,6 +266,45 @@ TEST_F(InputFieldTest, AHeldBackspaceRepeatsAfterADelay) {
   EXPECT_EQ(field->text(), "abcdef") << "released: no more repeats";
 }
 
+TEST_F(InputFieldTest, TextWiderThanTheFieldScrollsToKeepTheCaretInView) {
+  const std::string digits = "0123456789012345678901234567890123456789";
+  auto shownWidth = [&] {
+    frames(1);
+    int n = int(text->text().size());
+    return boundaryX(n) - boundaryX(0);
+  };
+  tap({100, 50});
+  play({digits});
+  std::string shown = text->text();
+  EXPECT_GT(shown.size(), 15u);
+  EXPECT_LT(shown.size(), digits.size());
+  EXPECT_TRUE(digits.ends_with(shown)) << shown << ": the run up to the caret at the end";
+  EXPECT_LE(shownWidth(), 280.5f);
+  Rect r;
+  ASSERT_TRUE(field->caretRect(r));
+  EXPECT_NEAR(r.x, boundaryX(int(shown.size())), 0.01f);
+  EXPECT_LE(r.x, 140.5f) << "the caret inside the text's rect";
+
+  play({KeyCode::Home});
+  shown = text->text();
+  EXPECT_TRUE(digits.starts_with(shown)) << shown;
+  EXPECT_LE(shownWidth(), 280.5f);
+  ASSERT_TRUE(field->caretRect(r));
+  EXPECT_FLOAT_EQ(r.x, -140);
+
+  // Scrolled to the end, a press picks among the characters shown.
+  play({KeyCode::End});
+  int first = int(digits.size() - text->text().size());
+  tap(screenAt(boundaryX(3)));
+  EXPECT_EQ(field->caretPosition(), first + 3);
+
+  // Taking characters off the end brings the start back in once everything fits.
+  field->setCaretPosition(40);
+  play(std::vector<Step>(25, KeyCode::Backspace));
+  EXPECT_EQ(field->text(), digits.substr(0, 15));
+  EXPECT_EQ(text->text(), field->text());
+}
+
 TEST_F(InputFieldTest, SettingTheTextKeepsTheRules) {
   field->setCharacterLimit(4);
   field->setText("ab\xff" "cdef");  // an invalid byte reads as U+FFFD, a character like any other
