@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -153,11 +152,12 @@ void InputField::SetTextWithoutNotify(std::string_view text) {
 }
 
 void InputField::assign(std::string_view text, bool notify) {
+  std::string incoming(text);  // the view may point into the text being replaced
   std::string old = std::move(m_Text);
   size_t oldCaret = m_caret;
   m_Text.clear();
   m_caret = 0;
-  insert(text);
+  insert(incoming);
   m_caret = std::min(oldCaret, m_Text.size());
   while (m_caret > 0 && m_caret < m_Text.size() && continuation(m_Text[m_caret])) --m_caret;
   showText();
@@ -264,8 +264,9 @@ void InputField::beginEdit() {
     std::array<Vector3, 4> corners;
     rt->GetWorldCorners(corners);
     const Camera* cam = nullptr;
-    if (Graphic* g = targetGraphic())
-      if (Canvas* cv = g->canvas(); cv && cv->renderMode() != RenderMode::ScreenSpaceOverlay) cam = cv->drawCamera();
+    Graphic* g = targetGraphic() ? targetGraphic() : m_TextComponent.get();
+    if (Canvas* cv = g ? g->canvas() : nullptr; cv && cv->renderMode() != RenderMode::ScreenSpaceOverlay)
+      cam = cv->drawCamera();
     Vector2 a = RectTransformUtility::WorldToScreenPoint(cam, corners[0]);
     Vector2 b = RectTransformUtility::WorldToScreenPoint(cam, corners[2]);
     screen = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};

@@ -148,18 +148,28 @@ TEST_F(InputFieldTest, EditSequences) {
 TEST_F(InputFieldTest, APressSelectsAndAPressElsewhereEndsTheEdit) {
   auto* other = test::makeChild<Image>(canvas, {150, 0, 40, 40}, "Other");
   other->gameObject()->AddComponent<Button>();
+  std::vector<std::pair<bool, Rect>> platform;  // what the window would be asked
+  Input::setTextInputHandler([&](bool on, Rect r) { platform.emplace_back(on, r); });
+  struct Unhook {
+    ~Unhook() { Input::setTextInputHandler(nullptr); }
+  } unhook;
   frames(1);
   EXPECT_TRUE(placeholder->enabled());
   tap({100, 50});
   EXPECT_EQ(EventSystem::currentSelectedGameObject(), field->gameObject());
   EXPECT_TRUE(field->isFocused());
   EXPECT_TRUE(Input::textInputActive());
+  ASSERT_EQ(platform.size(), 1u);
+  EXPECT_TRUE(platform[0].first);
+  EXPECT_EQ(platform[0].second.position(), (Vector2{50, 30})) << "the field's rect on the screen";
+  EXPECT_EQ(platform[0].second.size(), (Vector2{300, 40}));
   play({std::string("hi")});
   EXPECT_FALSE(placeholder->enabled());
 
   tap({350, 50});  // the button
   EXPECT_FALSE(field->isFocused());
   EXPECT_FALSE(Input::textInputActive());
+  EXPECT_EQ(platform.size(), 2u);
   EXPECT_EQ(EventSystem::currentSelectedGameObject(), nullptr) << "a button takes no selection";
   EXPECT_EQ(ends, std::vector<std::string>{"hi"});
 
