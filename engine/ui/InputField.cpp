@@ -187,9 +187,7 @@ bool InputField::insert(std::string_view typed) {
 
 void InputField::setTextComponent(Text* t) {
   if (m_TextComponent.get() == t) return;
-  if (GameObject* old = m_caretObject.get()) Object::Destroy(old);
-  m_caretObject = nullptr;
-  m_caretGraphic = nullptr;
+  dropCaret();
   m_TextComponent = t;
   showText();
   if (m_editing) {
@@ -256,7 +254,6 @@ void InputField::beginEdit() {
   m_caret = m_Text.size();
   m_heldKey = KeyCode::None;
   ensureCaret();
-  if (GameObject* c = m_caretObject.get()) c->SetActive(true);
   caretMoved();
   // The platform's keyboard or input method goes near the field.
   Rect screen;
@@ -278,7 +275,7 @@ void InputField::endEdit(bool restore) {
   if (!m_editing) return;
   m_editing = false;
   m_heldKey = KeyCode::None;
-  if (GameObject* c = m_caretObject.get()) c->SetActive(false);
+  dropCaret();
   Input::StopTextInput();
   if (restore && m_Text != m_before) {
     m_Text = m_before;
@@ -377,6 +374,16 @@ void InputField::ensureCaret() {
   caret->setOwner(this);
   m_caretObject = go;
   m_caretGraphic = caret;
+}
+
+void InputField::dropCaret() {
+  // Hidden at once; gone at the end of the frame.
+  if (GameObject* c = m_caretObject.get()) {
+    c->SetActive(false);
+    Object::Destroy(c);
+  }
+  m_caretObject = nullptr;
+  m_caretGraphic = nullptr;
 }
 
 void InputField::restartBlink() {
@@ -587,7 +594,7 @@ void InputField::OnDisable() {
 }
 
 void InputField::OnDestroy() {
-  if (GameObject* c = m_caretObject.get()) Object::Destroy(c);
+  dropCaret();
 }
 
 }  // namespace korva

@@ -16,7 +16,8 @@ class InputField;
 class Text;
 
 // The caret of an input field: one quad at the insertion point in the text's colour, on an object
-// the field makes under its text (same rect and pivot as the text, so both share one local space).
+// the field makes under its text for the length of an edit (same rect and pivot as the text, so both
+// share one local space).
 class InputFieldCaret : public Graphic {
   KORVA_OBJECT(InputFieldCaret, Graphic)
  public:
@@ -120,7 +121,9 @@ class InputField : public Selectable, public ISelectHandler, public IDeselectHan
   void showText();
   void restartBlink();
   void updateBlink();
+  // The caret's object lives for the edit only, so a tree written out between edits holds none.
   void ensureCaret();
+  void dropCaret();
   void caretMoved();
   // The whole text as shown (asterisks for a password), and the run of it the text component shows.
   std::string displayText() const;

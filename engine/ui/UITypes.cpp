@@ -33,6 +33,7 @@ void registerUiTypes() {
   ComponentRegistry::add<Toggle>();
   ComponentRegistry::add<ToggleGroup>();
   ComponentRegistry::add<InputField>();
+  ComponentRegistry::add<InputFieldCaret>();
   ComponentRegistry::add<ScrollRect>();
   ComponentRegistry::addAbstract(LayoutGroup::staticType());
   ComponentRegistry::addAbstract(HorizontalOrVerticalLayoutGroup::staticType());

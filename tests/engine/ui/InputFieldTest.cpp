@@ -8,6 +8,9 @@
 
 #include "engine/core/EngineFixture.h"
 #include "engine/core/Input.h"
+#include "engine/scene/Instantiate.h"
+#include "engine/scene/Prefab.h"
+#include "engine/scene/PrefabWriter.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
@@ -254,7 +257,7 @@ TEST_F(InputFieldTest, TheCaretBlinksAndShowsAgainAfterEachKey) {
   frames(60);  // one period later: shown again
   EXPECT_TRUE(shown());
   play({KeyCode::Return});
-  EXPECT_FALSE(c->isActiveAndEnabled()) << "no caret outside an edit";
+  EXPECT_EQ(caret(), nullptr) << "no caret outside an edit";
 }
 
 TEST_F(InputFieldTest, AHeldBackspaceRepeatsAfterADelay) {
@@ -313,6 +316,34 @@ TEST_F(InputFieldTest, TextWiderThanTheFieldScrollsToKeepTheCaretInView) {
   play(std::vector<Step>(25, KeyCode::Backspace));
   EXPECT_EQ(field->text(), digits.substr(0, 15));
   EXPECT_EQ(text->text(), field->text());
+}
+
+TEST_F(InputFieldTest, APrefabWrittenBetweenEditsLoadsAWorkingField) {
+  field->setCharacterLimit(5);
+  field->setContentType(CT::IntegerNumber);
+  tap({100, 50});
+  play({std::string("12"), KeyCode::Return});
+  std::string written = WritePrefab(canvas->gameObject());
+  EXPECT_EQ(written.find("\"name\": \"Caret\""), std::string::npos) << "the caret lives for the edit only";
+  field->gameObject()->SetActive(false);
+
+  auto prefab = Prefab::FromText(written, "field.prefab");
+  ASSERT_TRUE(prefab);
+  GameObject* copy = Instantiate(*prefab);
+  frames(1);
+  auto* again = copy->transform()->Find("Field")->gameObject()->GetComponent<InputField>();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->text(), "12");
+  EXPECT_EQ(again->characterLimit(), 5);
+  EXPECT_EQ(again->contentType(), CT::IntegerNumber);
+  ASSERT_NE(again->textComponent(), nullptr);
+  EXPECT_EQ(again->textComponent()->gameObject()->name(), "Text");
+  tap({100, 50});
+  ASSERT_TRUE(again->isFocused());
+  again->setCaretPosition(2);
+  play({std::string("3x4567")});
+  EXPECT_EQ(again->text(), "12345");
+  EXPECT_EQ(again->textComponent()->text(), "12345");
 }
 
 TEST_F(InputFieldTest, SettingTheTextKeepsTheRules) {
