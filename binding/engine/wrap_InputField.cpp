@@ -29,8 +29,13 @@ void wrap_InputField(State& s) {
       .property<&IF::isFocused>("isFocused")
       .method<&IF::ActivateInputField>("ActivateInputField")
       .method<&IF::DeactivateInputField>("DeactivateInputField")
-      .property("onValueChanged", [](IF* f) { return Borrowed<IF::OnChangeEvent>{&f->onValueChanged(), f}; })
-      .property("onEndEdit", [](IF* f) { return Borrowed<IF::SubmitEvent>{&f->onEndEdit(), f}; });
+      .property("onValueChanged",
+                [](IF* f) {
+                  return Borrowed<IF::OnChangeEvent>{&f->onValueChanged(), f};
+                })
+      .property("onEndEdit", [](IF* f) {
+        return Borrowed<IF::SubmitEvent>{&f->onEndEdit(), f};
+      });
 }
 
 }  // namespace korva::binding

@@ -17,9 +17,9 @@ namespace korva {
 
 namespace {
 
-constexpr double kRepeatDelay = 0.5;       // seconds a held key waits before it repeats
+constexpr double kRepeatDelay = 0.5;  // seconds a held key waits before it repeats
 constexpr double kRepeatInterval = 1 / 30.0;
-constexpr int kMaxRepeatsPerFrame = 8;     // a long frame catches up this far, no further
+constexpr int kMaxRepeatsPerFrame = 8;  // a long frame catches up this far, no further
 
 bool continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -239,7 +239,8 @@ void InputField::setCaretPosition(int characters) {
 
 void InputField::ActivateInputField() {
   if (!IsActiveAndInteractable() || m_ReadOnly) return;
-  if (EventSystem::currentSelectedGameObject() != gameObject()) EventSystem::SetSelectedGameObject(gameObject());
+  if (EventSystem::currentSelectedGameObject() != gameObject())
+    EventSystem::SetSelectedGameObject(gameObject());
   beginEdit();
 }
 
@@ -419,7 +420,8 @@ bool InputField::caretRect(Rect& out) {
   if (m_ContentType == ContentType::Password)
     unit = caretPosition() - m_drawStart;
   else if (m_caret > from)
-    forEachCodePoint(std::string_view(m_Text).substr(from, m_caret - from), [&](uint32_t cp) { unit += utf16Units(cp); });
+    forEachCodePoint(std::string_view(m_Text).substr(from, m_caret - from),
+                     [&](uint32_t cp) { unit += utf16Units(cp); });
   // The text's generator: the same text and settings as the text's own layout, so this costs no layout.
   TextGenerator& gen = t->cachedTextGenerator();
   float x = 0;
@@ -444,7 +446,8 @@ void InputField::MoveCaretToScreenPoint(Vector2 screenPoint, const Camera* event
   Text* t = m_TextComponent.get();
   if (!t || !t->rectTransform()) return;
   Vector2 local;
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(t->rectTransform(), screenPoint, eventCamera, local))
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(t->rectTransform(), screenPoint, eventCamera,
+                                                                local))
     return;
   Rect r = t->GetPixelAdjustedRect();
   TextGenerator& gen = t->cachedTextGenerator();
@@ -492,14 +495,27 @@ void InputField::ProcessKey(KeyCode key) {
         return;
       }
       break;
-    case KeyCode::LeftArrow: m_caret = prevBoundary(m_Text, m_caret); break;
-    case KeyCode::RightArrow: m_caret = nextBoundary(m_Text, m_caret); break;
-    case KeyCode::Home: m_caret = 0; break;
-    case KeyCode::End: m_caret = m_Text.size(); break;
+    case KeyCode::LeftArrow:
+      m_caret = prevBoundary(m_Text, m_caret);
+      break;
+    case KeyCode::RightArrow:
+      m_caret = nextBoundary(m_Text, m_caret);
+      break;
+    case KeyCode::Home:
+      m_caret = 0;
+      break;
+    case KeyCode::End:
+      m_caret = m_Text.size();
+      break;
     case KeyCode::Return:
-    case KeyCode::KeypadEnter: endEdit(false); return;
-    case KeyCode::Escape: endEdit(true); return;
-    default: return;
+    case KeyCode::KeypadEnter:
+      endEdit(false);
+      return;
+    case KeyCode::Escape:
+      endEdit(true);
+      return;
+    default:
+      return;
   }
   caretMoved();
 }
@@ -512,12 +528,21 @@ void InputField::ProcessTyped(std::string_view typed) {
   for (size_t i = 0; i < typed.size() && m_editing; ++i) {
     KeyCode key = KeyCode::None;
     switch (typed[i]) {
-      case '\b': key = KeyCode::Backspace; break;
-      case '\x7f': key = KeyCode::Delete; break;
+      case '\b':
+        key = KeyCode::Backspace;
+        break;
+      case '\x7f':
+        key = KeyCode::Delete;
+        break;
       case '\n':
-      case '\r': key = KeyCode::Return; break;
-      case '\x1b': key = KeyCode::Escape; break;
-      default: continue;
+      case '\r':
+        key = KeyCode::Return;
+        break;
+      case '\x1b':
+        key = KeyCode::Escape;
+        break;
+      default:
+        continue;
     }
     flush(i);
     run = i + 1;
@@ -571,9 +596,9 @@ void InputField::Update() {
     return;
   }
   if (const std::string& typed = Input::inputString(); !typed.empty()) ProcessTyped(typed);
-  static constexpr KeyCode kKeys[] = {KeyCode::Backspace, KeyCode::Delete, KeyCode::LeftArrow, KeyCode::RightArrow,
-                                      KeyCode::Home,      KeyCode::End,    KeyCode::Return,    KeyCode::KeypadEnter,
-                                      KeyCode::Escape};
+  static constexpr KeyCode kKeys[] = {KeyCode::Backspace,  KeyCode::Delete,      KeyCode::LeftArrow,
+                                      KeyCode::RightArrow, KeyCode::Home,        KeyCode::End,
+                                      KeyCode::Return,     KeyCode::KeypadEnter, KeyCode::Escape};
   for (KeyCode k : kKeys)
     if (m_editing && Input::GetKeyDown(k)) ProcessKey(k);
   if (m_editing) repeatHeldKeys();

@@ -32,7 +32,8 @@ bool waitFor(const fs::path& log, const std::string& text, int tries = 1500) {
 }
 
 TEST(InputFieldWindowTest, AClickFocusesTheFieldAndTheKeyboardTypesIntoIt) {
-  if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+  if (!onPath("Xvfb") || !onPath("xdotool"))
+    GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
   if (const char* asan = std::getenv("ASAN_OPTIONS"))
     ::setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
   fs::path dir = fs::path(::testing::TempDir()) / ("korva-field-window-" + std::to_string(::getpid()));
@@ -40,11 +41,13 @@ TEST(InputFieldWindowTest, AClickFocusesTheFieldAndTheKeyboardTypesIntoIt) {
   fs::create_directories(dir);
   std::string display;
   for (int n = 190 + ::getpid() % 100;; ++n)
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+        !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
       display = ":" + std::to_string(n);
       break;
     }
-  ChildProcess xvfb({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, (dir / "xvfb.log").string());
+  ChildProcess xvfb({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                    (dir / "xvfb.log").string());
   for (int i = 0; i < 500 && !fs::exists("/tmp/.X11-unix/X" + display.substr(1)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + display.substr(1))) << readFile(dir / "xvfb.log");
@@ -83,8 +86,8 @@ end
 function LuaGame.Destroy() end
 )");
   fs::path log = dir / "run.log";
-  ChildProcess run({KORVA_BINARY_DIR "/korva", "run", (dir / "game").string(), "--window", "--size", "540x960",
-                    "--data", (dir / "data").string()},
+  ChildProcess run({KORVA_BINARY_DIR "/korva", "run", (dir / "game").string(), "--window", "--size",
+                    "540x960", "--data", (dir / "data").string()},
                    log.string(), {"DISPLAY=" + display, "HOME=" + dir.string()});
   ASSERT_TRUE(waitFor(log, "ready")) << readFile(log);
   auto xdotool = [&](const std::string& args) {

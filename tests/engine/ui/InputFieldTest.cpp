@@ -98,6 +98,7 @@ struct EditCase {
 
 TEST_F(InputFieldTest, EditSequences) {
   using K = KeyCode;
+  // clang-format off
   const EditCase cases[] = {
       {"typed text, one change per frame of typing", CT::Standard, 0, "", {std::string("hé"), std::string("llo")},
        "héllo", 5, {"hé", "héllo"}, {}},
@@ -125,6 +126,7 @@ TEST_F(InputFieldTest, EditSequences) {
       {"a decimal takes one point", CT::DecimalNumber, 0, "", {std::string("1.2.5")}, "1.25", 4, {"1.25"}, {}},
       {"a password shows asterisks", CT::Password, 0, "", {std::string("pä$$")}, "pä$$", 4, {"pä$$"}, {}, "****"},
   };
+  // clang-format on
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
     field->DeactivateInputField();
@@ -215,7 +217,8 @@ TEST_F(InputFieldTest, APressPlacesTheCaretAtTheNearestCharacterBoundary) {
     int unitLeft, unitRight;  // the layout units of the character clicked
     float at;                 // where in it (0: its left edge, 1: its right)
     int caret;
-  } clicks[] = {{0, 1, 0.4f, 0}, {0, 1, 0.6f, 1}, {1, 2, 0.7f, 2}, {2, 4, 0.3f, 2}, {2, 4, 0.8f, 3}, {4, 5, 0.9f, 4}};
+  } clicks[] = {{0, 1, 0.4f, 0}, {0, 1, 0.6f, 1}, {1, 2, 0.7f, 2},
+                {2, 4, 0.3f, 2}, {2, 4, 0.8f, 3}, {4, 5, 0.9f, 4}};
   for (auto& c : clicks) {
     float x = boundaryX(c.unitLeft) + (boundaryX(c.unitRight) - boundaryX(c.unitLeft)) * c.at;
     tap(screenAt(x));
@@ -311,7 +314,12 @@ TEST_F(InputFieldTest, TextWiderThanTheFieldScrollsToKeepTheCaretInView) {
   tap(screenAt(boundaryX(3)));
   EXPECT_EQ(field->caretPosition(), first + 3);
 
+  // Outside an edit the text shows from its start.
+  play({KeyCode::End, KeyCode::Return});
+  EXPECT_TRUE(digits.starts_with(text->text())) << text->text();
+
   // Taking characters off the end brings the start back in once everything fits.
+  tap({100, 50});
   field->setCaretPosition(40);
   play(std::vector<Step>(25, KeyCode::Backspace));
   EXPECT_EQ(field->text(), digits.substr(0, 15));
@@ -348,8 +356,9 @@ TEST_F(InputFieldTest, APrefabWrittenBetweenEditsLoadsAWorkingField) {
 
 TEST_F(InputFieldTest, SettingTheTextKeepsTheRules) {
   field->setCharacterLimit(4);
-  field->setText("ab\xff" "cdef");  // an invalid byte reads as U+FFFD, a character like any other
-  EXPECT_EQ(field->text(), "ab\xEF\xBF\xBD" "c");
+  // An invalid byte reads as U+FFFD, a character like any other.
+  field->setText(std::string("ab\xff") + "cdef");
+  EXPECT_EQ(field->text(), std::string("ab\xEF\xBF\xBD") + "c");
   EXPECT_EQ(changes, std::vector<std::string>{field->text()});
   field->SetTextWithoutNotify("xy");
   EXPECT_EQ(field->text(), "xy");
