@@ -354,6 +354,39 @@ TEST_F(InputFieldTest, APrefabWrittenBetweenEditsLoadsAWorkingField) {
   EXPECT_EQ(again->textComponent()->text(), "12345");
 }
 
+TEST_F(InputFieldTest, AListenerMayDestroyTheFieldAtOnce) {
+  // Typed text with keys after it, and keys pressed in the same frame: a destroyed field (disabled on the
+  // way, which ends its edit) edits no further and raises nothing more.
+  for (const char* when : {"changed", "ended"}) {
+    SCOPED_TRACE(when);
+    int calls = 0;
+    auto* box = test::makeChild<Image>(canvas, {0, 0, 300, 40}, "Doomed");
+    auto* f = box->gameObject()->AddComponent<InputField>();
+    f->setTextComponent(test::makeChild<Text>(box, {0, 0, 280, 40}, "Text"));
+    if (std::string(when) == "changed")
+      f->onValueChanged().AddListener([&calls, box](std::string) {
+        ++calls;
+        Object::DestroyImmediate(box->gameObject());
+      });
+    else
+      f->onEndEdit().AddListener([&calls, box](std::string) {
+        ++calls;
+        Object::DestroyImmediate(box->gameObject());
+      });
+    f->ActivateInputField();
+    ASSERT_TRUE(f->isFocused());
+    Input::simulateText("ab\ncd\b");
+    Input::simulateKey(KeyCode::Backspace, true);
+    Input::simulateKey(KeyCode::Escape, true);
+    frames(2);
+    Input::simulateKey(KeyCode::Backspace, false);
+    Input::simulateKey(KeyCode::Escape, false);
+    frames(1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(EventSystem::currentSelectedGameObject(), nullptr);
+  }
+}
+
 TEST_F(InputFieldTest, SettingTheTextKeepsTheRules) {
   field->setCharacterLimit(4);
   // An invalid byte reads as U+FFFD, a character like any other.
