@@ -91,6 +91,24 @@ size_t prevBoundary(const std::string& s, size_t at) {
   return at;
 }
 
+bool isSpace(const std::string& s, size_t at) {
+  return s[at] == ' ' || s[at] == '\t';
+}
+
+// The start of the word before at (spaces before it skipped first).
+size_t prevWord(const std::string& s, size_t at) {
+  while (at > 0 && isSpace(s, prevBoundary(s, at))) at = prevBoundary(s, at);
+  while (at > 0 && !isSpace(s, prevBoundary(s, at))) at = prevBoundary(s, at);
+  return at;
+}
+
+// The start of the word after the one at `at` (the rest of this word and the spaces after it skipped).
+size_t nextWord(const std::string& s, size_t at) {
+  while (at < s.size() && !isSpace(s, at)) at = nextBoundary(s, at);
+  while (at < s.size() && isSpace(s, at)) at = nextBoundary(s, at);
+  return at;
+}
+
 // Bytes of the first n characters.
 size_t byteOfChar(const std::string& s, int n) {
   size_t at = 0;
@@ -478,10 +496,19 @@ void InputField::MoveCaretToScreenPoint(Vector2 screenPoint, const Camera* event
 
 void InputField::ProcessKey(KeyCode key) {
   if (!m_editing) return;
+  // With Control held, the arrows, Backspace and Delete go a word at a time (a password is one word).
+  const bool words = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
+  const bool password = m_ContentType == ContentType::Password;
+  auto back = [&](size_t at) {
+    return !words ? prevBoundary(m_Text, at) : password ? 0 : prevWord(m_Text, at);
+  };
+  auto ahead = [&](size_t at) {
+    return !words ? nextBoundary(m_Text, at) : password ? m_Text.size() : nextWord(m_Text, at);
+  };
   switch (key) {
     case KeyCode::Backspace:
       if (m_caret > 0) {
-        size_t from = prevBoundary(m_Text, m_caret);
+        size_t from = back(m_caret);
         m_Text.erase(from, m_caret - from);
         m_caret = from;
         changed();
@@ -490,16 +517,16 @@ void InputField::ProcessKey(KeyCode key) {
       break;
     case KeyCode::Delete:
       if (m_caret < m_Text.size()) {
-        m_Text.erase(m_caret, nextBoundary(m_Text, m_caret) - m_caret);
+        m_Text.erase(m_caret, ahead(m_caret) - m_caret);
         changed();
         return;
       }
       break;
     case KeyCode::LeftArrow:
-      m_caret = prevBoundary(m_Text, m_caret);
+      m_caret = back(m_caret);
       break;
     case KeyCode::RightArrow:
-      m_caret = nextBoundary(m_Text, m_caret);
+      m_caret = ahead(m_caret);
       break;
     case KeyCode::Home:
       m_caret = 0;

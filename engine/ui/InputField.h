@@ -80,7 +80,7 @@ class InputField : public Selectable, public ISelectHandler, public IDeselectHan
   SubmitEvent& onEndEdit() { return m_OnEndEdit; }
 
   // Applies one key press as the keyboard would while editing (Backspace, Delete, arrows, Home, End,
-  // Return, Enter, Escape); other keys do nothing.
+  // Return, Enter, Escape; with Control held, word by word); other keys do nothing.
   void ProcessKey(KeyCode key);
   // Applies typed text as the keyboard would while editing: printable characters go in at the caret;
   // '\b' erases back, DEL (0x7f) forward, '\n' or '\r' ends the edit and ESC (0x1b) cancels it.

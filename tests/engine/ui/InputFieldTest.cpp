@@ -23,8 +23,12 @@ namespace {
 
 using CT = InputField::ContentType;
 
+// A key pressed and released with Control held.
+struct Ctrl {
+  KeyCode key;
+};
 // One step of an edit: text typed in a frame, or a key pressed and released.
-using Step = std::variant<std::string, KeyCode>;
+using Step = std::variant<std::string, KeyCode, Ctrl>;
 
 class InputFieldTest : public test::EngineTest {
  protected:
@@ -56,6 +60,13 @@ class InputFieldTest : public test::EngineTest {
       if (auto* typed = std::get_if<std::string>(&s)) {
         Input::simulateText(*typed);
         frames(1);
+      } else if (auto* chord = std::get_if<Ctrl>(&s)) {
+        Input::simulateKey(KeyCode::LeftControl, true);
+        frames(1);
+        Input::simulateKey(chord->key, true);
+        Input::simulateKey(chord->key, false);
+        Input::simulateKey(KeyCode::LeftControl, false);
+        frames(2);
       } else {
         Input::simulateKey(std::get<KeyCode>(s), true);
         Input::simulateKey(std::get<KeyCode>(s), false);
@@ -125,6 +136,10 @@ TEST_F(InputFieldTest, EditSequences) {
       {"nothing goes in front of the sign", CT::IntegerNumber, 0, "-1", {K::Home, std::string("5-")}, "-1", 0, {}, {}},
       {"a decimal takes one point", CT::DecimalNumber, 0, "", {std::string("1.2.5")}, "1.25", 4, {"1.25"}, {}},
       {"a password shows asterisks", CT::Password, 0, "", {std::string("pä$$")}, "pä$$", 4, {"pä$$"}, {}, "****"},
+      {"control moves and erases by words", CT::Standard, 0, "one  twö three", {Ctrl{K::LeftArrow},
+       Ctrl{K::LeftArrow}, Ctrl{K::Backspace}, Ctrl{K::RightArrow}, Ctrl{K::Delete}}, "twö ", 4, {"twö three", "twö "},
+       {}},
+      {"a password is one word", CT::Password, 0, "ab cd", {Ctrl{K::LeftArrow}, Ctrl{K::Delete}}, "", 0, {""}, {}, ""},
   };
   // clang-format on
   for (const EditCase& c : cases) {
