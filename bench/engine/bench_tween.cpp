@@ -1,5 +1,5 @@
 // Advancing 10,000 running float tweens (OutQuad, looping forever) once a frame, against a plain loop
-// that applies the same easing to 10,000 floats.
+// that applies the same easing to 10,000 floats, each with its own elapsed time.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -13,17 +13,19 @@ constexpr int kCount = 10000;
 constexpr double kDt = 1.0 / 60;
 
 void BM_Tweens_Baseline(benchmark::State& state) {
-  std::vector<float> values(kCount, 0.f), from(kCount), to(kCount);
+  std::vector<float> values(kCount, 0.f), from(kCount), to(kCount), elapsed(kCount, 0.f);
   for (int i = 0; i < kCount; ++i) {
     from[size_t(i)] = float(i);
     to[size_t(i)] = float(i) + 10;
   }
-  double elapsed = 0;
   for (auto _ : state) {
-    elapsed += kDt;
-    float t = float(elapsed - std::floor(elapsed));  // one-second loops
-    for (size_t i = 0; i < values.size(); ++i)
-      values[i] = from[i] + (to[i] - from[i]) * korva::evaluateEase(korva::Ease::OutQuad, t);
+    // Each float keeps its own time in one-second loops, as each tween does.
+    for (size_t i = 0; i < values.size(); ++i) {
+      float e = elapsed[i] + float(kDt);
+      if (e >= 1) e -= 1;
+      elapsed[i] = e;
+      values[i] = from[i] + (to[i] - from[i]) * korva::evaluateEase(korva::Ease::OutQuad, e);
+    }
     benchmark::DoNotOptimize(values.data());
     benchmark::ClobberMemory();
   }
@@ -47,6 +49,7 @@ void BM_Tweens(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["running"] = korva::TweenRunner::count();
+  state.counters["quick"] = korva::TweenRunner::quickCount();
   korva::resetEngine();
 }
 BENCHMARK(BM_Tweens);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/tween/TweenRunner.h"
 
 namespace korva {
 
@@ -19,7 +20,9 @@ bool Sequence::adopt(const TweenPtr& tween) {
     Log::warning("Failed to add tween to sequence: it is empty, killed, this sequence or in another sequence");
     return false;
   }
+  tween->settle();
   tween->m_inSequence = true;
+  TweenRunner::noteEnded();  // it leaves the running list
   return true;
 }
 

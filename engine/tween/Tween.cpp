@@ -4,58 +4,69 @@
 #include <limits>
 
 #include "engine/tween/Sequence.h"
+#include "engine/tween/TweenRunner.h"
 
 namespace korva {
 
 Tween& Tween::SetEase(Ease ease) {
+  settle();
   m_ease = ease;
   return *this;
 }
 
 Tween& Tween::SetLoops(int loops, LoopType type) {
+  settle();
   m_loops = loops < 0 ? -1 : (loops == 0 ? 1 : loops);
   m_loopType = type;
   return *this;
 }
 
 Tween& Tween::SetDelay(float seconds) {
+  settle();
   m_delay = seconds > 0 ? seconds : 0;
   if (!m_begun) m_delayLeft = m_delay;
   return *this;
 }
 
 Tween& Tween::SetUpdate(bool unscaledTime) {
+  settle();
   m_unscaled = unscaledTime;
   return *this;
 }
 
 Tween& Tween::SetTarget(Object* target) {
+  settle();
   extras().target = target;
   m_hasTarget = target != nullptr;
   return *this;
 }
 
 Tween& Tween::SetRelative(bool relative) {
+  settle();
   m_relative = relative;
   return *this;
 }
 
 Tween& Tween::OnUpdate(Callback fn) {
+  settle();
   extras().onUpdate = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
 
 Tween& Tween::OnStepComplete(Callback fn) {
+  settle();
   extras().onStep = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
 
 Tween& Tween::OnComplete(Callback fn) {
+  settle();
   extras().onComplete = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
 
 Tween& Tween::OnKill(Callback fn) {
+  settle();
   extras().onKill = fn ? std::make_shared<const Callback>(std::move(fn)) : nullptr;
   return *this;
 }
@@ -65,16 +76,64 @@ float Tween::Duration(bool includeLoops) const {
   return m_loops < 0 ? -1.f : m_duration * float(m_loops);
 }
 
+double Tween::elapsedNow() const {
+  return m_quick >= 0 ? TweenRunner::quickElapsed(m_quick) : m_elapsed;
+}
+
+void Tween::leaveQuick() {
+  TweenRunner::release(*this);
+}
+
 float Tween::Elapsed(bool includeLoops) const {
-  if (includeLoops || m_duration <= 0) return float(m_elapsed);
+  double elapsed = elapsedNow();
+  if (includeLoops || m_duration <= 0) return float(elapsed);
   double loopStart = double(m_duration) * std::min(m_completedLoops, m_loops < 0 ? m_completedLoops : m_loops - 1);
-  return float(m_elapsed - loopStart);
+  return float(elapsed - loopStart);
 }
 
 void Tween::fire(Shared Extras::*which) {
   if (!m_extras) return;
   Shared keep = (*m_extras).*which;
   if (keep && *keep) (*keep)();
+}
+
+Tween::Position Tween::locate(double elapsed) const {
+  const double d = m_duration;
+  const double total = m_loops < 0 ? std::numeric_limits<double>::infinity() : d * m_loops;
+  Position p;
+  if (elapsed < 0) elapsed = 0;
+  p.end = elapsed >= total;
+  if (p.end) elapsed = total;
+  p.elapsed = elapsed;
+  if (d > 0) {
+    p.loop = int(std::floor(elapsed / d));
+    p.t = float((elapsed - p.loop * d) / d);
+    if (m_loops >= 0 && p.loop >= m_loops) {
+      p.loop = m_loops - 1;
+      p.t = 1;
+    }
+  } else if (m_loops >= 0) {
+    p.loop = m_loops - 1;
+  }
+  return p;
+}
+
+void Tween::enterLoop(const Position& p) {
+  const double d = m_duration;
+  // Remember the loop being played for the quick path; the end of the last loop is outside it.
+  m_backwards = m_loopType == LoopType::Yoyo && (p.loop % 2) == 1;
+  m_loopStart = d > 0 && p.t < 1 ? d * p.loop : -1;
+  m_inverse = d > 0 ? float(1 / d) : 0;
+}
+
+bool Tween::passLoop(double elapsed, Position& p) {
+  if (m_extras || m_duration <= 0) return false;
+  p = locate(elapsed);
+  if (p.end || p.t >= 1) return false;
+  m_elapsed = p.elapsed;
+  m_completedLoops = p.loop;
+  enterLoop(p);
+  return true;
 }
 
 void Tween::place(double elapsed) {
@@ -87,41 +146,21 @@ void Tween::place(double elapsed) {
     if (m_extras) fire(&Extras::onUpdate);
     return;
   }
-  const double total = m_loops < 0 ? std::numeric_limits<double>::infinity() : d * m_loops;
-  if (elapsed < 0) elapsed = 0;
-  if (elapsed >= total) {
-    if (m_complete) return;  // already at the end (a sequence places finished children again)
-    elapsed = total;
-  }
+  Position p = locate(elapsed);
+  if (p.end && m_complete) return;  // already at the end (a sequence places finished children again)
   m_complete = false;
-  m_elapsed = elapsed;
-  int loop = 0;
-  float t = 1;
-  if (d > 0) {
-    loop = int(std::floor(elapsed / d));
-    t = float((elapsed - loop * d) / d);
-    if (m_loops >= 0 && loop >= m_loops) {
-      loop = m_loops - 1;
-      t = 1;
-    }
-  } else if (m_loops >= 0) {
-    loop = m_loops - 1;
-  }
+  m_elapsed = p.elapsed;
   // Loops passed since the last placement end with their step callback (a rewind just resets the count).
-  if (loop < m_completedLoops) m_completedLoops = loop;
-  while (m_completedLoops < loop && !m_killed) {
+  if (p.loop < m_completedLoops) m_completedLoops = p.loop;
+  while (m_completedLoops < p.loop && !m_killed) {
     ++m_completedLoops;
     fire(&Extras::onStep);
   }
   if (m_killed) return;
-  bool backwards = m_loopType == LoopType::Yoyo && (loop % 2) == 1;
-  // Remember the loop being played for the quick path; the end of the last loop is outside it.
-  m_backwards = backwards;
-  m_loopStart = d > 0 && t < 1 ? d * loop : -1;
-  m_inverse = d > 0 ? float(1 / d) : 0;
-  render(backwards ? 1 - t : t, loop);
+  enterLoop(p);
+  render(m_backwards ? 1 - p.t : p.t, p.loop);
   fire(&Extras::onUpdate);
-  if (!m_killed && elapsed >= total) finish();
+  if (!m_killed && p.end) finish();
 }
 
 void Tween::finish() {
@@ -131,12 +170,14 @@ void Tween::finish() {
   // Inside a sequence a finished tween stays, so that a loop of the sequence can play it again.
   if (!m_inSequence && !m_killed) {
     m_killed = true;
+    TweenRunner::noteEnded();
     killChildren();
     fire(&Extras::onKill);
   }
 }
 
 bool Tween::advance(double dt) {
+  settle();
   if (m_killed) return false;
   if (targetGone()) {
     Kill(false);
@@ -158,6 +199,7 @@ bool Tween::advance(double dt) {
 }
 
 void Tween::Kill(bool complete) {
+  settle();
   if (m_killed) return;
   if (complete && !m_complete && m_loops >= 0 && !targetGone()) {
     if (!m_begun) {
@@ -169,11 +211,13 @@ void Tween::Kill(bool complete) {
     if (m_killed) return;
   }
   m_killed = true;
+  TweenRunner::noteEnded();
   killChildren();
   fire(&Extras::onKill);
 }
 
 void Tween::Complete() {
+  settle();
   if (m_killed || m_complete || m_loops < 0) return;
   if (!m_begun) {
     m_begun = true;
@@ -184,14 +228,17 @@ void Tween::Complete() {
 }
 
 void Tween::Pause() {
+  settle();
   m_paused = true;
 }
 
 void Tween::Play() {
+  settle();
   m_paused = false;
 }
 
 void Tween::Restart() {
+  settle();
   if (m_killed) return;
   m_complete = false;
   m_paused = false;
@@ -203,6 +250,7 @@ void Tween::Restart() {
 }
 
 void Tween::Goto(float seconds) {
+  settle();
   if (m_killed) return;
   m_loopStart = -1;
   if (!m_begun) {

@@ -24,6 +24,8 @@ class Sequence;
 class Tween {
  public:
   using Callback = std::function<void()>;
+  // Applies an eased share of one loop's change to a value tween (see quickParts).
+  using ShareApply = void (*)(Tween& tween, float share, int loop);
   virtual ~Tween() = default;
   Tween(const Tween&) = delete;
   Tween& operator=(const Tween&) = delete;
@@ -82,19 +84,19 @@ class Tween {
 
   // Advances by dt seconds (the running list calls it); false once the tween is done and leaves the list.
   bool advance(double dt);
-  // The common case of advance, inline for the running list's pass: playing inside the loop of the last
-  // frame with no delay, target or callback to look at. False (nothing done) when advance must run.
-  bool advanceInLoop(double dt) {
-    if (m_killed | m_paused | m_complete | m_hasTarget || m_extras || m_loopStart < 0) return false;
-    double e = m_elapsed + dt;
-    if (e >= m_loopStart + m_duration || e < m_loopStart) return false;
-    m_elapsed = e;
-    float t = float(e - m_loopStart) * m_inverse;
-    render(m_backwards ? 1 - t : t, m_completedLoops);
-    return true;
-  }
 
  protected:
+  // What the running list needs to advance a value tween in a tight loop of its own: the function that
+  // applies an eased share (0..1, may overshoot) of one loop's change, playing loop number `loop` (what
+  // render does after easing); for a float tween with a setter also its two ends and the setter, which
+  // the list blends and calls itself. Other tweens (sequences) give nothing.
+  struct QuickParts {
+    ShareApply apply = nullptr;
+    const std::function<void(float)>* setFloat = nullptr;
+    float from = 0, to = 0;
+  };
+  virtual QuickParts quickParts() const { return {}; }
+
   explicit Tween(float duration) : m_duration(duration < 0 ? 0 : duration) {}
   // Reads start values, the first time the tween leaves its delay.
   virtual void begin() {}
@@ -110,10 +112,34 @@ class Tween {
   LoopType loopType() const { return m_loopType; }
   bool relative() const { return m_relative; }
 
+  // Takes the tween off the running list's quick pass (its time comes back here) before anything changes
+  // it; nothing when it is not on it.
+  void settle() {
+    if (m_quick >= 0) leaveQuick();
+  }
+
  private:
   friend class Sequence;
+  friend class TweenRunner;
+  void leaveQuick();
+  double elapsedNow() const;
+  // Where a time of play (delay not counted) falls: its loop (from 0) and the progress in it, 0..1; `end`
+  // once it reaches the end of the last loop, where the time is held.
+  struct Position {
+    double elapsed = 0;
+    int loop = 0;
+    float t = 1;
+    bool end = false;
+  };
+  Position locate(double elapsed) const;
+  // Takes up the loop of a position: its direction and the window of the quick path.
+  void enterLoop(const Position& p);
   // Places the tween at `elapsed` seconds of play (delay not counted), firing callbacks on the way.
   void place(double elapsed);
+  // Moves into the next loop as place does, for the running list's quick pass, when nothing is called on
+  // the way (no callbacks) and it lands inside a loop: the caller applies the value at `p`. False, with
+  // nothing done, otherwise.
+  bool passLoop(double elapsed, Position& p);
   void finish();
   // Callbacks are shared so that one running can replace itself (or end its tween) safely.
   using Shared = std::shared_ptr<const Callback>;
@@ -121,8 +147,9 @@ class Tween {
   void fire(Shared Extras::*which);
   bool targetGone() const { return m_hasTarget && !m_extras->target; }
 
-  // What every frame reads sits in the first bytes, so that with a tweener's setter and values a frame's
-  // pass touches two cache lines of each tween; callbacks and the target live apart, made only when set.
+  // What a frame on the general path reads sits in the first bytes (a tween on the running list's quick
+  // pass is read there instead, and its time is kept there); callbacks and the target live apart, made
+  // only when set.
   float m_duration = 0;
   float m_delay = 0;
   float m_delayLeft = 0;
@@ -140,6 +167,7 @@ class Tween {
   bool m_killed = false;
   bool m_backwards = false;   // the loop being played runs backwards (yoyo)
   bool m_inSequence = false;  // owned by a sequence, which places it
+  int m_quick = -1;  // its slot in the running list's quick pass, which then holds its current time
   double m_elapsed = 0;
   double m_loopStart = -1;  // the start of the loop being played (-1: none)
   struct Extras {

@@ -3,6 +3,7 @@
 // vectors, colours, quaternions, rectangles and text. The start value is read when the tween starts (after its delay) unless given.
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenValues.h"
@@ -19,12 +20,14 @@ class Tweener : public Tween {
 
   // Starts from this value instead of reading the getter.
   Tweener& ChangeStartValue(T start) {
+    settle();
     m_start = start;
     m_startGiven = true;
     return *this;
   }
   // Changes the end value (relative tweens add it to the start when they start).
   Tweener& ChangeEndValue(T end) {
+    settle();
     m_end = end;
     return *this;
   }
@@ -36,14 +39,28 @@ class Tweener : public Tween {
     if (!m_startGiven && m_get) m_start = m_get();
     m_to = relative() ? tweenvalues::relativeEnd(m_start, m_end) : m_end;
   }
-  void render(float t, int loop) override {
-    T v = tweenvalues::lerp(m_start, m_to, evaluateEase(ease(), t));
-    if (loop > 0 && loopType() == LoopType::Incremental) v = tweenvalues::shift(m_start, m_to, v, loop);
-    if (m_set) m_set(v);
+  void render(float t, int loop) override { applyShare(*this, evaluateEase(ease(), t), loop); }
+  QuickParts quickParts() const override {
+    QuickParts q{&applyShare};
+    if constexpr (std::is_same_v<T, float>) {
+      if (m_set) {
+        q.setFloat = &m_set;
+        q.from = m_start;
+        q.to = m_to;
+      }
+    }
+    return q;
   }
 
  private:
-  T m_start{};   // read every frame, with the setter, right after the base's hot fields
+  static void applyShare(Tween& tween, float share, int loop) {
+    auto& self = static_cast<Tweener&>(tween);
+    T v = tweenvalues::lerp(self.m_start, self.m_to, share);
+    if (loop > 0 && self.loopType() == LoopType::Incremental) v = tweenvalues::shift(self.m_start, self.m_to, v, loop);
+    if (self.m_set) self.m_set(v);
+  }
+
+  T m_start{};  // with the setter, in the cache line after the base's fields
   T m_to{};
   Setter m_set;
   T m_end{};

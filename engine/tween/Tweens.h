@@ -17,8 +17,8 @@ class RectTransform;
 
 namespace Tweens {
 
-// Places a tween (with its shared count) at the start of a cache line: what a frame reads of it then
-// fills two lines, not three.
+// Places a tween (with its shared count) at the start of a cache line: a tweener's values and setter
+// then share the second line, which is all of it that the running list's quick pass reads in a frame.
 template <class T>
 struct LineAligned {
   using value_type = T;

@@ -1,6 +1,7 @@
 // Tweens on the real frame loop: easing values, loops, callbacks, kills, targets and sequences.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,122 @@ TEST_F(TweenTest, ThrowingCallbackStopsOnlyItsTween) {
   frames(5, 0.25);
   EXPECT_FLOAT_EQ(a, 0);
   EXPECT_FLOAT_EQ(b, 1);
+}
+
+// Plain value tweens run on the running list's own quick pass; one with an update callback runs through
+// Tween::advance. Twins, one on each path, given the same settings and the same calls, must agree to the
+// bit every frame: across loop ends, pauses, jumps, a changed curve, time scale and a destroyed target.
+TEST_F(TweenTest, QuickAndGeneralPathsAgree) {
+  struct Case {
+    Ease ease;
+    int loops;
+    LoopType type;
+    bool unscaled, targeted;
+  };
+  const Case cases[] = {
+      {Ease::OutQuad, -1, LoopType::Restart, false, false},
+      {Ease::InOutElastic, 5, LoopType::Yoyo, false, true},
+      {Ease::OutBounce, 4, LoopType::Incremental, true, false},
+      {Ease::Linear, 3, LoopType::Yoyo, true, true},
+  };
+  Time::setTimeScale(0.5);
+  for (const Case& c : cases) {
+    GameObject* holder = GameObject::Create("holder");
+    float quick = 0, general = 0;
+    Vector3 quick3, general3;
+    std::vector<TweenPtr> twins;
+    auto settle = [&](Tween& t) {
+      t.SetEase(c.ease).SetLoops(c.loops, c.type).SetUpdate(c.unscaled).SetDelay(0.15f);
+      if (c.targeted) t.SetTarget(holder);
+    };
+    for (float* v : {&quick, &general})
+      twins.push_back(Tweens::To<float>([v] { return *v; }, [v](float x) { *v = x; }, 5.f, 0.7f));
+    for (Vector3* v : {&quick3, &general3})
+      twins.push_back(Tweens::To<Vector3>([v] { return *v; }, [v](Vector3 x) { *v = x; }, {1, 2, 3}, 0.7f));
+    for (const TweenPtr& t : twins) settle(*t);
+    twins[1]->OnUpdate([] {});
+    twins[3]->OnUpdate([] {});
+    for (int frame = 0; frame < 80; ++frame) {
+      for (const TweenPtr& t : twins) {
+        if (frame == 12) t->Pause();
+        if (frame == 16) t->Play();
+        if (frame == 20) t->Goto(1.9f);
+        if (frame == 28) t->SetEase(Ease::InOutCubic);
+      }
+      if (frame == 60 && c.targeted) Object::Destroy(holder);
+      frames(1, 0.1);
+      ASSERT_EQ(quick, general) << easeName(c.ease) << " frame " << frame;
+      ASSERT_EQ(quick3, general3) << easeName(c.ease) << " frame " << frame;
+      for (int k : {0, 2}) {
+        ASSERT_EQ(twins[k]->Elapsed(), twins[k + 1]->Elapsed()) << easeName(c.ease) << " frame " << frame;
+        ASSERT_EQ(twins[k]->CompletedLoops(), twins[k + 1]->CompletedLoops());
+        ASSERT_EQ(twins[k]->IsActive(), twins[k + 1]->IsActive()) << easeName(c.ease) << " frame " << frame;
+      }
+      // Plain tweens playing inside a loop are on the quick pass (what this test is about).
+      if (frame == 10) {
+        EXPECT_EQ(TweenRunner::quickCount(), 2) << easeName(c.ease);
+      }
+    }
+    if (c.targeted) {
+      EXPECT_FALSE(twins[0]->IsActive());
+    }
+    TweenRunner::KillAll();
+    if (!c.targeted) Object::Destroy(holder);
+  }
+  Time::setTimeScale(1);
+}
+
+// Setters run during the pass and may change tweens before and after their own in the list, start
+// tweens (growing the list under the pass) or throw.
+TEST_F(TweenTest, SettersThatChangeTweensDuringThePass) {
+  std::vector<float> v(5, -1);
+  std::vector<int> kills(5, 0);
+  std::vector<TweenPtr> t(5);
+  std::vector<float> started(100, -1);
+  int frame = 0;
+  for (int i = 0; i < 5; ++i) {
+    t[size_t(i)] = Tweens::To<float>([] { return 0.f; },
+                                     [&, i](float x) {
+                                       v[size_t(i)] = x;
+                                       if (i != 2) return;
+                                       if (frame == 2) {
+                                         t[0]->Kill();   // already set this frame
+                                         t[3]->Kill();   // not yet
+                                         t[4]->Pause();  // not yet
+                                         for (float& s : started)
+                                           Tweens::To<float>([] { return 0.f; }, [&s](float y) { s = y; }, 1.f, 1.f);
+                                       }
+                                       if (frame == 4) throw std::runtime_error("setter failed");
+                                     },
+                                     1.f, 1.f);
+    t[size_t(i)]->OnKill([&kills, i] { ++kills[size_t(i)]; });
+  }
+  for (frame = 1; frame <= 6; ++frame) frames(1, 0.25);  // frame 1 only takes the start values
+  EXPECT_EQ(v, (std::vector<float>{0.25f, 1, 0.75f, 0, 0}));
+  EXPECT_EQ(kills, (std::vector<int>{1, 1, 1, 1, 0}));  // the second by completing
+  EXPECT_TRUE(t[4]->IsActive());
+  EXPECT_EQ(t[4]->Elapsed(), 0);  // paused before its turn on the frame it would first have moved
+  for (float s : started) ASSERT_EQ(s, 0.75f);  // started on frame 2, moving from frame 4
+  EXPECT_EQ(TweenRunner::count(), 101);
+}
+
+// Two tweens that drive the same value: the later one wins, whatever their curves or paths; completions
+// fire in the order the tweens were made, each right after its last value.
+TEST_F(TweenTest, SettersAndCompletionsRunInCreationOrder) {
+  std::vector<int> log;
+  const Ease eases[] = {Ease::Linear, Ease::OutQuad, Ease::OutQuad, Ease::Linear, Ease::InSine, Ease::Linear};
+  for (int i = 0; i < 6; ++i) {
+    auto t = Tweens::To<float>([] { return 0.f; }, [&log, i](float) { log.push_back(i); }, 1.f, 0.5f);
+    t->SetEase(eases[i]);
+    if (i % 2 == 0) t->OnComplete([&log, i] { log.push_back(100 + i); });
+  }
+  frames(1, 0.25);  // start
+  log.clear();
+  frames(1, 0.25);
+  EXPECT_EQ(log, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  log.clear();
+  frames(1, 0.25);
+  EXPECT_EQ(log, (std::vector<int>{0, 100, 1, 2, 102, 3, 4, 104, 5}));
 }
 
 }  // namespace
