@@ -730,14 +730,14 @@ Class<E> beginEvent(State& s, std::string_view name) {
                   auto* cb = l.template target<typename Args::Callback>();
                   if (!cb) return false;
                   fn.push(L);
-                  detail::pushRef(L, cb->refs->fn);
+                  detail::pushRef(L, cb->fn);
                   bool same = lua_rawequal(L, -1, -2);
                   lua_pop(L, 2);
                   if (!same) return false;
-                  if (cb->refs->self == LUA_NOREF) return !self || self->type() == LUA_TNIL;
+                  if (cb->self == LUA_NOREF) return !self || self->type() == LUA_TNIL;
                   if (!self) return false;
                   self->push(L);
-                  detail::pushRef(L, cb->refs->self);
+                  detail::pushRef(L, cb->self);
                   same = lua_rawequal(L, -1, -2);
                   lua_pop(L, 2);
                   return same;

@@ -175,6 +175,13 @@ void registerWaits(State& state, Behaviour* owner) {
   lua_pop(L, 1);
 }
 
+// Held as binding::Callback: called every frame, without std::function's type-erased call.
+struct FrameDriver::Events {
+  Callback<void(double, double)> update;
+  Callback<void(double, double)> lateUpdate;
+  Callback<void(double)> fixedUpdate;
+};
+
 void FrameDriver::attach(State& state) {
   lua_State* L = state.L();
   lua_getglobal(L, "Korva");
@@ -185,13 +192,15 @@ void FrameDriver::attach(State& state) {
                                             "the frame events are missing (start the state first)"),
                       "");
   }
+  auto events = std::make_shared<Events>();
   lua_getfield(L, t, "OnUpdate");
-  m_update = Stack<std::function<void(double, double)>>::get(state, L, -1);
+  events->update = Stack<Callback<void(double, double)>>::get(state, L, -1);
   lua_getfield(L, t, "OnLateUpdate");
-  m_lateUpdate = Stack<std::function<void(double, double)>>::get(state, L, -1);
+  events->lateUpdate = Stack<Callback<void(double, double)>>::get(state, L, -1);
   lua_getfield(L, t, "OnFixedUpdate");
-  m_fixedUpdate = Stack<std::function<void(double)>>::get(state, L, -1);
+  events->fixedUpdate = Stack<Callback<void(double)>>::get(state, L, -1);
   lua_settop(L, t - 1);
+  m_events = std::move(events);
 }
 
 namespace {
@@ -207,13 +216,13 @@ void raise(const F& fn, A... args) {
 }  // namespace
 
 void FrameDriver::Update() {
-  raise(m_update, Time::deltaTime(), Time::unscaledDeltaTime());
+  if (m_events) raise(m_events->update, Time::deltaTime(), Time::unscaledDeltaTime());
 }
 void FrameDriver::LateUpdate() {
-  raise(m_lateUpdate, Time::deltaTime(), Time::unscaledDeltaTime());
+  if (m_events) raise(m_events->lateUpdate, Time::deltaTime(), Time::unscaledDeltaTime());
 }
 void FrameDriver::FixedUpdate() {
-  raise(m_fixedUpdate, Time::fixedDeltaTime());
+  if (m_events) raise(m_events->fixedUpdate, Time::fixedDeltaTime());
 }
 
 FrameDriver* addFrameDriver(State& state, GameObject* go) {

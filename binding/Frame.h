@@ -2,7 +2,7 @@
 // Frame events and script waits: the per-frame driver component that raises the scripts' UpdateBeat,
 // LateUpdateBeat and FixedUpdateBeat, and coroutine.start / wait / step / stop, whose Lua coroutines
 // run as engine routines of a behaviour the host names.
-#include <functional>
+#include <memory>
 
 #include "binding/State.h"
 #include "engine/core/Component.h"
@@ -24,9 +24,8 @@ class FrameDriver : public Behaviour {
   void FixedUpdate() override;
 
  private:
-  std::function<void(double, double)> m_update;
-  std::function<void(double, double)> m_lateUpdate;
-  std::function<void(double)> m_fixedUpdate;
+  struct Events;  // the base script's event functions, called every frame (Frame.cpp)
+  std::shared_ptr<Events> m_events;
 };
 
 // Adds a frame driver bound to state to go and returns it.

@@ -3,6 +3,7 @@
 // Script-side benchmarks run a Lua loop of kCalls calls per iteration; times are per call.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -71,12 +72,19 @@ int rawNewIndex(lua_State* L) {
   return luaL_error(L, "no field %s", k);
 }
 
+// The baseline callback's message handler: the traceback joins the message.
+int rawTraceback(lua_State* L) {
+  luaL_traceback(L, L, lua_tostring(L, 1), 1);
+  return 1;
+}
+
 // A state with both the registered classes and their raw counterparts, plus the loops that call them.
 struct Fixture {
   std::unique_ptr<kb::State> state;
   Probe* probe = nullptr;
   RawProbe* raw = nullptr;
-  std::function<double(double, double)> callback;
+  kb::Callback<double(double, double)> callback;       // held by the host as the binding's callback object
+  std::function<double(double, double)> erased;        // the same, as engine APIs hold callbacks
   int rawCallback = LUA_NOREF;
 
   Fixture() {
@@ -142,11 +150,13 @@ struct Fixture {
     lua_getglobal(L, "add");
     rawCallback = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_getglobal(L, "add");
-    callback = kb::Stack<std::function<double(double, double)>>::get(*state, L, -1);
+    callback = kb::Stack<kb::Callback<double(double, double)>>::get(*state, L, -1);
+    erased = kb::Stack<std::function<double(double, double)>>::get(*state, L, -1);
     lua_pop(L, 1);
   }
   ~Fixture() {
-    callback = nullptr;
+    callback = {};
+    erased = nullptr;
     state.reset();
     resetEngine();
   }
@@ -179,34 +189,113 @@ void BM_Property(benchmark::State& s) {
   fixture().runLoop(s, "propertyBound");
 }
 
-void BM_Callback_Baseline(benchmark::State& s) {
+// The raw host -> Lua call, kCalls times: the function by its registry reference, two numbers, lua_pcall,
+// the number read and popped. handler: the stack slot of the message handler, or 0 for none. False when
+// a call failed (its message left on the stack).
+bool rawCallbackBlock(lua_State* L, int ref, int handler, double& acc) {
+  for (int i = 0; i < kCalls; ++i) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, acc);
+    lua_pushnumber(L, 1);
+    if (lua_pcall(L, 2, 1, handler)) return false;
+    acc = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+  }
+  return true;
+}
+
+template <class F>
+[[gnu::always_inline]] inline void callbackBlock(const F& callback, double& acc) {
+  for (int i = 0; i < kCalls; ++i) acc = callback(acc, 1);
+}
+
+void rawCallbackLoop(benchmark::State& s, bool withHandler) {
   Fixture& f = fixture();
   lua_State* L = f.state->L();
+  int handler = 0;
+  if (withHandler) {
+    lua_pushcfunction(L, &rawTraceback);
+    handler = lua_gettop(L);
+  }
   double acc = 0;
   for (auto _ : s) {
-    for (int i = 0; i < kCalls; ++i) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, f.rawCallback);
-      lua_pushnumber(L, acc);
-      lua_pushnumber(L, 1);
-      if (lua_pcall(L, 2, 1, 0)) {
-        s.SkipWithError(lua_tostring(L, -1));
-        return;
-      }
-      acc = lua_tonumber(L, -1);
-      lua_pop(L, 1);
+    if (!rawCallbackBlock(L, f.rawCallback, handler, acc)) {
+      s.SkipWithError(lua_tostring(L, -1));
+      break;
     }
   }
+  lua_settop(L, 0);
   benchmark::DoNotOptimize(acc);
   s.SetItemsProcessed(s.iterations() * kCalls);
 }
 
-void BM_Callback(benchmark::State& s) {
-  Fixture& f = fixture();
+// A host that reports script errors with their traceback needs a message handler on every call; the
+// cheapest form keeps it on the stack once and names its slot in lua_pcall, as the baseline does (the
+// bound callback keeps its handler the same way). Without a handler an error loses its traceback; that
+// variant is measured for reference.
+void BM_Callback_Baseline(benchmark::State& s) {
+  rawCallbackLoop(s, true);
+}
+void BM_PcallWithoutHandler(benchmark::State& s) {
+  rawCallbackLoop(s, false);
+}
+
+template <class F>
+void callbackLoop(benchmark::State& s, const F& callback) {
   double acc = 0;
-  for (auto _ : s)
-    for (int i = 0; i < kCalls; ++i) acc = f.callback(acc, 1);
+  for (auto _ : s) callbackBlock(callback, acc);
   benchmark::DoNotOptimize(acc);
   s.SetItemsProcessed(s.iterations() * kCalls);
+}
+void BM_Callback(benchmark::State& s) {
+  callbackLoop(s, fixture().callback);
+}
+// Through std::function, as engine APIs that know nothing of scripts hold it: one type-erased call more.
+void BM_CallbackStdFunction(benchmark::State& s) {
+  callbackLoop(s, fixture().erased);
+}
+
+// The callback and its baselines measured in alternation: each iteration runs a block of kCalls calls of
+// each (the raw call with a message handler, binding::Callback, std::function, the raw call without a
+// handler), the order rotating, so a change of load on a shared machine falls on all of them alike. The
+// counters are each one's total time over the raw call's with a handler.
+void BM_CallbackVsPcall(benchmark::State& s) {
+  using Clock = std::chrono::steady_clock;
+  Fixture& f = fixture();
+  lua_State* L = f.state->L();
+  lua_pushcfunction(L, &rawTraceback);
+  const int handler = lua_gettop(L);
+  double acc = 0;
+  Clock::duration total[4] = {};
+  int turn = 0;
+  for (auto _ : s) {
+    for (int k = 0; k < 4; ++k) {
+      const int which = (turn + k) % 4;
+      const auto t0 = Clock::now();
+      bool ok = true;
+      switch (which) {
+        case 0: ok = rawCallbackBlock(L, f.rawCallback, handler, acc); break;
+        case 1: callbackBlock(f.callback, acc); break;
+        case 2: callbackBlock(f.erased, acc); break;
+        default: ok = rawCallbackBlock(L, f.rawCallback, 0, acc); break;
+      }
+      total[which] += Clock::now() - t0;
+      if (!ok) {
+        s.SkipWithError(lua_tostring(L, -1));
+        lua_settop(L, 0);
+        return;
+      }
+    }
+    turn = (turn + 1) % 4;
+  }
+  lua_settop(L, 0);
+  benchmark::DoNotOptimize(acc);
+  const double base = double(total[0].count());
+  if (base > 0) {
+    s.counters["callback_vs_pcall"] = double(total[1].count()) / base;
+    s.counters["std_function_vs_pcall"] = double(total[2].count()) / base;
+    s.counters["no_handler_vs_pcall"] = double(total[3].count()) / base;
+  }
 }
 
 BENCHMARK(BM_StaticCall_Baseline);
@@ -216,6 +305,9 @@ BENCHMARK(BM_MethodCall);
 BENCHMARK(BM_Property_Baseline);
 BENCHMARK(BM_Property);
 BENCHMARK(BM_Callback_Baseline);
+BENCHMARK(BM_PcallWithoutHandler);
 BENCHMARK(BM_Callback);
+BENCHMARK(BM_CallbackStdFunction);
+BENCHMARK(BM_CallbackVsPcall);
 
 }  // namespace

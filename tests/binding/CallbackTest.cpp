@@ -12,10 +12,12 @@ using DragEvent = Event<int, int>;
 class CallbackTest : public LuaTest {
  protected:
   struct Host {};
+  struct Opaque {};  // never registered: pushing one to a script fails
   void SetUp() override {
     LuaTest::SetUp();
     callbackKind<void(std::string)>(*state, "HrefClickEvent");
     callbackKind<void()>(*state, "OnDrag");
+    callbackKind<double(double, double)>(*state, "Combine");
     beginEvent<DragEvent>(*state, "Host.DragEvent").constructor<>();
     beginClass<Host>(*state, "Host")
         .function("Keep", [this](std::function<double(double, double)> f) { combine = std::move(f); })
@@ -24,7 +26,12 @@ class CallbackTest : public LuaTest {
         .function("OnLink", [this](std::function<void(std::string)> f) { link = std::move(f); })
         .function("OnDragged", [this](std::function<void()> f) { drag = std::move(f); })
         .function("Drag", [this] { return dragEvent; })
-        .function("Name", [this](std::function<std::string()> f) { name = std::move(f); });
+        .function("Name", [this](std::function<std::string()> f) { name = std::move(f); })
+        .function("KeepDirect", [this](Callback<double(double, double)> f) { direct = std::move(f); })
+        .function("CallKept", [this](double a, double b) { return combine(a, b); })
+        .function("CallDirect", [this](double a, double b) { return direct(a, b); })
+        .function("OnOpaque", [this](std::function<void(Opaque)> f) { opaque = std::move(f); })
+        .function("RaiseOpaque", [this] { opaque(Opaque{}); });
     dragEvent = std::make_shared<DragEvent>();
   }
   std::function<double(double, double)> combine;
@@ -32,6 +39,14 @@ class CallbackTest : public LuaTest {
   std::function<void()> drag;
   std::function<std::string()> name;
   std::shared_ptr<DragEvent> dragEvent;
+  Callback<double(double, double)> direct;
+  std::function<void(Opaque)> opaque;
+
+  // The callback thread keeps only its message handler between calls; the main thread is empty.
+  void expectStacksAtRest() {
+    EXPECT_EQ(lua_gettop(state->L()), 0);
+    EXPECT_EQ(lua_gettop(state->link()->callbackThread), 1);
+  }
 };
 
 TEST_F(CallbackTest, LuaFunctionBecomesHostCallback) {
@@ -139,6 +154,125 @@ TEST_F(CallbackTest, EventListsAddRemoveAndInvoke) {
   EXPECT_EQ(dragEvent->listenerCount(), 0);
   EXPECT_EQ(runLua("Host.Drag():AddListener(3)"),
             "test:1: invalid arguments to method: Host.DragEvent.AddListener");
+}
+
+// Number results are read in one pass: 0 and numeric strings are numbers, anything else an error that
+// leaves the stacks as they were. Both ways of holding a callback share the path.
+TEST_F(CallbackTest, NumberResultsAndBadResults) {
+  struct Case {
+    const char* body;
+    double result;      // when error is empty
+    const char* error;  // expected message, "" = none
+  };
+  const Case cases[] = {
+      {"return a * b", 0, ""},
+      {"return a + b", 3, ""},
+      {"return '4' .. '2'", 42, ""},
+      {"return nil", 0, "Failed to read the result of a script callback: number expected, got nil"},
+      {"return {}", 0, "Failed to read the result of a script callback: number expected, got table"},
+      {"return 'x'", 0, "Failed to read the result of a script callback: number expected, got string"},
+  };
+  for (const Case& c : cases) {
+    const std::string fn = std::string("function(a, b) ") + c.body + " end";
+    ASSERT_EQ(runLua("Host.Keep(" + fn + ") Host.KeepDirect(" + fn + ")"), "") << c.body;
+    const double a = std::string_view(c.body) == "return a * b" ? 0 : 1;
+    for (int held = 0; held < 2; ++held) {
+      try {
+        const double r = held ? direct(a, 2) : combine(a, 2);
+        EXPECT_STREQ(c.error, "") << c.body;
+        EXPECT_EQ(r, c.result) << c.body;
+      } catch (const ScriptError& e) {
+        EXPECT_EQ(e.message(), c.error) << c.body;
+      }
+      expectStacksAtRest();
+    }
+  }
+}
+
+// A callback whose holder drops it (or replaces it) while it runs finishes normally, and so does its error.
+TEST_F(CallbackTest, CallbackReleasedWhileRunning) {
+  EXPECT_LUA("Host.Keep(function(a, b) Host.Keep(nil) collectgarbage() return a + b end)");
+  EXPECT_EQ(combine(2, 3), 5);
+  EXPECT_FALSE(combine);
+  EXPECT_LUA(R"lua(Host.Keep(function(a, b)
+    Host.Keep(function(x, y) return x * y end)
+    collectgarbage()
+    error('gone ' .. a, 0)
+  end))lua");
+  try {
+    combine(7, 0);
+    FAIL() << "no error";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.message(), "gone 7");
+  }
+  EXPECT_EQ(combine(6, 7), 42);  // the replacement, with its own references
+  EXPECT_LUA("Host.KeepDirect(function(a, b) Host.KeepDirect(nil) return a - b end)");
+  EXPECT_EQ(direct(5, 3), 2);
+  EXPECT_FALSE(direct);
+  expectStacksAtRest();
+}
+
+// The same callback re-entered through the host, nested method-style calls, and errors at depth caught
+// by the script in between: results right, the stacks balanced, and a later plain call still reports its
+// error with the traceback (the handler slot was not lost).
+TEST_F(CallbackTest, NestedAndReentrantCalls) {
+  EXPECT_LUA(R"lua(
+    local obj = {k = 10}
+    function obj:step(n, depth)
+      if depth == 0 then return n end
+      return Host.CallDirect(n + self.k, depth - 1)
+    end
+    Host.Keep(Combine(obj.step, obj))
+    Host.KeepDirect(function(n, depth)
+      if depth == 1 then
+        local ok, e = pcall(Host.Apply, function(x) error('inner ' .. x, 0) end, depth)
+        assert(not ok and e == 'inner 1', e)
+      end
+      return Host.CallKept(n, depth - 1)
+    end)
+  )lua");
+  // combine(0, 4) -> direct(10, 3) -> combine(10, 2) -> direct(20, 1) -> combine(20, 0) = 20.
+  EXPECT_EQ(combine(0, 4), 20);
+  expectStacksAtRest();
+  EXPECT_LUA("Host.Keep(function(n, depth) error('late', 0) end)");
+  try {
+    combine(1, 1);
+    FAIL() << "no error";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.message(), "late");
+    EXPECT_NE(e.traceback().find("stack traceback:"), std::string::npos) << e.traceback();
+  }
+  expectStacksAtRest();
+}
+
+// An argument that cannot be pushed fails the call before it starts, from the top level and nested.
+TEST_F(CallbackTest, ArgumentThatCannotBePushed) {
+  EXPECT_LUA("Host.OnOpaque(function(o) end)");
+  EXPECT_THROW(opaque(Opaque{}), std::exception);
+  expectStacksAtRest();
+  EXPECT_NE(runLua("Host.Apply(function(x) Host.RaiseOpaque() return x end, 1)"), "");
+  expectStacksAtRest();
+}
+
+// binding::Callback takes what a std::function parameter takes, converts to one, and fails the same way.
+TEST_F(CallbackTest, DirectCallbackObject) {
+  EXPECT_LUA("Host.KeepDirect(function(a, b) return a * 10 + b end)");
+  EXPECT_EQ(direct(4, 2), 42);
+  std::function<double(double, double)> erased = direct.toFunction();
+  EXPECT_EQ(erased(1, 2), 12);
+  EXPECT_LUA("Host.KeepDirect(nil)");
+  EXPECT_FALSE(direct);
+  EXPECT_THROW(direct(1, 2), std::bad_function_call);
+  EXPECT_FALSE(direct.toFunction());
+  EXPECT_LUA("local view = {k = 3}; Host.KeepDirect(Combine(function(self, a, b) return self.k * a + b end, view))");
+  EXPECT_EQ(direct(2, 1), 7);
+  expectCases({{"Host.KeepDirect(OnDrag(function() end))",
+                "invalid arguments to method: Host.KeepDirect (argument 1: function expected, got OnDrag)"}});
+  state.reset();
+  EXPECT_THROW(direct(1, 2), ScriptError);
+  EXPECT_THROW(erased(1, 2), ScriptError);
+  direct = {};
+  erased = nullptr;
 }
 
 TEST_F(CallbackTest, CallbackOutlivingTheStateFailsCleanly) {
