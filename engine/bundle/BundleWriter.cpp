@@ -58,6 +58,24 @@ BundleWriter::BundleWriter(std::string bundleName) : m_name(std::move(bundleName
 
 void BundleWriter::addAsset(std::string_view path, std::string_view kind, std::span<const uint8_t> bytes,
                             std::vector<SpriteEntry> sprites) {
+  if (m_sizedOnly) throw std::logic_error("bundle '" + m_name + "' mixes assets with and without bytes");
+  addEntry(path, kind, bytes.size(), std::move(sprites));
+  // resize and copy, not insert: GCC 12 misreads vector::insert of a short range as an overflow.
+  size_t at = m_data.size();
+  m_data.resize(at + bytes.size());
+  if (!bytes.empty()) std::memcpy(m_data.data() + at, bytes.data(), bytes.size());
+}
+
+void BundleWriter::addAssetOfSize(std::string_view path, std::string_view kind, uint64_t size,
+                                  std::vector<SpriteEntry> sprites) {
+  if (!m_data.empty() || (!m_assets.empty() && !m_sizedOnly))
+    throw std::logic_error("bundle '" + m_name + "' mixes assets with and without bytes");
+  addEntry(path, kind, size, std::move(sprites));
+  m_sizedOnly = true;
+}
+
+void BundleWriter::addEntry(std::string_view path, std::string_view kind, uint64_t size,
+                            std::vector<SpriteEntry> sprites) {
   std::string lower = asciiLower(path);
   auto fail = [&](const std::string& why) {
     throw std::invalid_argument("Failed to add asset '" + std::string(path) + "' to bundle '" + m_name +
@@ -82,14 +100,10 @@ void BundleWriter::addAsset(std::string_view path, std::string_view kind, std::s
   AssetEntry e;
   e.path = std::move(lower);
   e.kind = std::string(kind);
-  e.size = bytes.size();
+  e.size = size;
   e.sprites = std::move(sprites);
   m_paths.insert(e.path);
   m_assets.push_back(std::move(e));
-  // resize and copy, not insert: GCC 12 misreads vector::insert of a short range as an overflow.
-  size_t at = m_data.size();
-  m_data.resize(at + bytes.size());
-  if (!bytes.empty()) std::memcpy(m_data.data() + at, bytes.data(), bytes.size());
 }
 
 void BundleWriter::addAsset(std::string_view path, std::string_view kind, std::string_view text,
@@ -112,6 +126,19 @@ void BundleWriter::setDependencies(std::vector<std::string> names) {
 }
 
 std::vector<uint8_t> BundleWriter::toBytes() const {
+  if (m_sizedOnly) throw std::logic_error("bundle '" + m_name + "' holds assets whose bytes it has not");
+  std::vector<uint8_t> bytes = head();
+  size_t at = bytes.size();
+  bytes.resize(at + m_data.size());
+  if (!m_data.empty()) std::memcpy(bytes.data() + at, m_data.data(), m_data.size());
+  BundleChecksum sum;
+  sum.add(bytes.data(), bytes.size());
+  uint64_t digest = sum.digest();
+  for (int i = 0; i < 8; ++i) bytes[kChecksumOffset + size_t(i)] = uint8_t(digest >> (8 * i));
+  return bytes;
+}
+
+std::vector<uint8_t> BundleWriter::head() const {
   Out table;
   table.str(m_name);
   table.u32(uint32_t(m_assets.size()));
@@ -139,20 +166,15 @@ std::vector<uint8_t> BundleWriter::toBytes() const {
     throw std::length_error("the table of bundle '" + m_name + "' is too large");
 
   Out file;
-  file.bytes.reserve(kHeaderSize + table.bytes.size() + offset);
+  file.bytes.reserve(kHeaderSize + table.bytes.size() + (m_sizedOnly ? 0 : offset));
   file.raw(kMagic, sizeof kMagic);
   file.u32(kVersion);
   file.u32(m_hasDependencies ? kFlagDependencies : 0);
   file.u32(uint32_t(table.bytes.size()));
   file.u32(0);
   file.u64(offset);
-  file.u64(0);  // the checksum, filled in below
+  file.u64(0);  // the checksum
   file.raw(table.bytes.data(), table.bytes.size());
-  file.raw(m_data.data(), m_data.size());
-  BundleChecksum sum;
-  sum.add(file.bytes.data(), file.bytes.size());
-  uint64_t digest = sum.digest();
-  for (int i = 0; i < 8; ++i) file.bytes[kChecksumOffset + size_t(i)] = uint8_t(digest >> (8 * i));
   return file.bytes;
 }
 

@@ -20,6 +20,13 @@ std::string readAll(const fs::path& p) {
 
 class PackTest : public GameTest {
  protected:
+  // A prefab showing a sprite of the atlas and running a script module.
+  static std::string loginView(const std::string& module, const std::string& sprite) {
+    return R"({"name": "LoginView",
+  "components": [
+    {"type": "SpriteRenderer", "fields": {"sprite": "assets/ui/atlas/common.png#)" + sprite + R"("}},
+    {"type": "CLuaTableBehaviour", "fields": {"m_strLuaPathFileName": ")" + module + R"("}}]})";
+  }
   PackTest() { makeProject(); }
   void makeProject() {
     script("Update/LuaGame", "LuaGame = {}");
@@ -28,9 +35,7 @@ class PackTest : public GameTest {
     write(project / "assets/ui/atlas/common.png.sprites.json",
           R"({"sprites": [{"name": "icon_gold", "rect": [0, 0, 32, 32]},
                           {"name": "icon_gem", "rect": [32, 0, 32, 32], "pivot": [0, 1]}]})");
-    write(project / "assets/ui/login/loginview.prefab",
-          R"({"name": "LoginView", "components": [{"type": "SpriteRenderer",
-                                                       "fields": {"sprite": "assets/ui/atlas/common.png#icon_gem"}}]})");
+    write(project / "assets/ui/login/loginview.prefab", loginView("Common/Util", "icon_gem"));
     write(project / "assets/ui/login/readme.txt", "hello");
   }
 };
@@ -93,7 +98,7 @@ TEST_F(PackTest, ARepackBuildsOnlyTheBundlesWhoseInputsChangedOrWhoseFileWasTouc
   EXPECT_TRUE(ends(lineOf("ui/atlas"), ", up to date")) << lineOf("ui/atlas");
   // A sprite list edited: its picture's bundle is built again.
   write(project / "assets/ui/atlas/common.png.sprites.json",
-        R"({"sprites": [{"name": "icon_gold", "rect": [0, 0, 16, 16]}]})");
+        R"({"sprites": [{"name": "icon_gem", "rect": [0, 0, 16, 16]}]})");
   packLines.clear();
   pack();
   EXPECT_TRUE(ends(lineOf("ui/atlas"), ", written")) << lineOf("ui/atlas");
@@ -125,6 +130,51 @@ TEST_F(PackTest, ABundleNoLongerProducedIsRemovedAndNothingElse) {
   EXPECT_NE(packLines.back().find("1 removed"), std::string::npos) << packLines.back();
 }
 
+TEST_F(PackTest, FilesAcrossTheCopyBufferKeepEveryByteInOrder) {
+  // Bundles are streamed through a 1 MB buffer: files larger than it, one that ends exactly at its edge
+  // and small ones between them must come back byte for byte.
+  std::vector<std::pair<std::string, std::string>> files;
+  uint32_t x = 1;
+  for (size_t size : {size_t(5), size_t(2621440 + 7), size_t(1 << 20) - 40 - 200, size_t(3), size_t(1 << 20)}) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = char((x = x * 1103515245u + 12345u) >> 24);
+    files.emplace_back("assets/big/f" + std::to_string(files.size()) + ".bin", bytes);
+    write(project / files.back().first, bytes);
+  }
+  pack();
+  std::string error;
+  auto contents = BundleContents::open(openFileSource((packed / "big").string(), error), error);
+  ASSERT_NE(contents, nullptr) << error;
+  for (const auto& [path, bytes] : files) {
+    int index = contents->findPath(path);
+    ASSERT_GE(index, 0) << path;
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(contents->readData(index, read, error)) << error;
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), bytes.begin(), bytes.end(),
+                           [](uint8_t a, char b) { return a == uint8_t(b); }))
+        << path << ": " << read.size() << " bytes read of " << bytes.size();
+  }
+}
+
+TEST_F(PackTest, ALinkedAssetsFolderIsReadButLinksToFoldersInsideItAreNot) {
+  // assets/ is a link to a shared folder; inside it a link to a file counts, a link to a folder does not
+  // (it would list the same files again, or forever).
+  fs::path shared = root / "shared";
+  write(shared / "ui/atlas/common.png", pngOf(64, 32));
+  write(shared / "ui/atlas/common.png.sprites.json", R"({"sprites": [{"name": "icon_gem", "rect": [0, 0, 8, 8]}]})");
+  write(shared / "ui/login/loginview.prefab", loginView("Common/Util", "icon_gem"));
+  write(root / "elsewhere.txt", "linked file");
+  fs::create_symlink(root / "elsewhere.txt", shared / "ui/login/linked.txt");
+  fs::create_directory_symlink(shared / "ui", shared / "ui/login/again");
+  fs::remove_all(project / "assets");
+  fs::create_directory_symlink(shared, project / "assets");
+  pack();
+  std::string catalogue = readAll(packed / "AssetRelateData.txt");
+  EXPECT_NE(catalogue.find("assets/ui/login/linked.txt,assets/ui/login/loginview.prefab|ui/login\n"), std::string::npos)
+      << catalogue;
+  EXPECT_EQ(catalogue.find("again"), std::string::npos) << catalogue;
+}
+
 TEST_F(PackTest, ErrorsNameTheFile) {
   struct Case {
     const char* name;
@@ -138,7 +188,7 @@ TEST_F(PackTest, ErrorsNameTheFile) {
       {"sprite outside the picture",
        [](PackTest& t) {
          write(t.project / "assets/ui/atlas/common.png.sprites.json",
-               R"({"sprites": [{"name": "big", "rect": [0, 0, 65, 32]}]})");
+               R"({"sprites": [{"name": "icon_gem", "rect": [0, 0, 8, 8]}, {"name": "big", "rect": [0, 0, 65, 32]}]})");
        },
        "sprite 'big' lies outside the 64x32 picture"},
       {"bad prefab", [](PackTest& t) { write(t.project / "assets/ui/login/loginview.prefab", "{]"); },
@@ -150,6 +200,28 @@ TEST_F(PackTest, ErrorsNameTheFile) {
              R"({"name": "V", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "assets/no.png"}}]})");
        },
        "names 'assets/no.png', which the project lacks"},
+      {"prefab running a script module the scripts lack",
+       [](PackTest& t) { write(t.project / "assets/ui/login/loginview.prefab", loginView("Common/Utl", "icon_gem")); },
+       "loginview.prefab': line 4: object 'LoginView', component 'CLuaTableBehaviour' runs the script module "
+       "'Common/Utl', which the scripts bundle 'scripts' lacks (did you mean Common/Util?)"},
+      {"prefab naming a game module in the wrong case (its catalogue key differs)",
+       [](PackTest& t) { write(t.project / "assets/ui/login/loginview.prefab", loginView("update/luagame", "icon_gem")); },
+       "'update/luagame', which the scripts bundle 'scripts' lacks (did you mean Update/LuaGame?)"},
+      {"prefab naming a module far from any",
+       [](PackTest& t) { write(t.project / "assets/ui/login/loginview.prefab", loginView("Zzz/Qqqq", "icon_gem")); },
+       "'Zzz/Qqqq', which the scripts bundle 'scripts' lacks\n"},
+      {"prefab naming a sprite the atlas lacks",
+       [](PackTest& t) { write(t.project / "assets/ui/login/loginview.prefab", loginView("Common/Util", "icon_gen")); },
+       "loginview.prefab': line 3: object 'LoginView', component 'SpriteRenderer', field 'sprite' names the sprite "
+       "'icon_gen' of 'assets/ui/atlas/common.png', which has no sprite of that name (did you mean icon_gem?)"},
+      {"prefab naming a sprite of a picture without a sprite list",
+       [](PackTest& t) {
+         write(t.project / "assets/ui/login/loginview.png", pngOf(8, 8));
+         write(t.project / "assets/ui/login/loginview.prefab",
+               R"({"name": "V", "components": [{"type": "SpriteRenderer",
+                   "fields": {"sprite": "assets/ui/login/loginview.png#login"}}]})");
+       },
+       "names the sprite 'login' of 'assets/ui/login/loginview.png', which has no sprite of that name\n"},
       {"bad description", [](PackTest& t) { write(t.project / "korva.json", "nope"); }, "korva.json"},
       {"a bundle named like another's folder",
        [](PackTest& t) { write(t.project / "assets/ui/loose.txt", "x"); },
@@ -172,7 +244,8 @@ TEST_F(PackTest, ErrorsNameTheFile) {
       pack();
       ADD_FAILURE() << c.name << ": packed without an error";
     } catch (const tools::PackError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.name << ": " << e.what();
+      // A trailing "\n" in the expected text stands for the end of the message.
+      EXPECT_NE((std::string(e.what()) + "\n").find(c.expected), std::string::npos) << c.name << ": " << e.what();
     }
   }
 }

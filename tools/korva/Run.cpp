@@ -195,10 +195,20 @@ CommandUsage runUsage() {
 
 int packCommand(int argc, char** argv) {
   CommandUsage usage = packUsage();
+  double jobs = 0;
+  usage.flags = {{"--jobs", "N", "build at most N bundles at once (default: one per core)",
+                  [&](const char* v) {
+                    std::string error = parseNumber(v, jobs);
+                    return !error.empty() || (jobs >= 1 && jobs <= 1024 && jobs == int(jobs))
+                               ? error
+                               : "needs a whole number from 1 to 1024, got '" + std::string(v) + "'";
+                  }}};
   std::vector<std::string> args;
   if (Parsed p = parseArgs(usage, argc, argv, args); p != Parsed::Ok) return exitCodeOf(p);
   try {
-    pack({args[0], args[1], {}});
+    PackOptions options{args[0], args[1], {}};
+    options.jobs = int(jobs);
+    pack(options);
     return 0;
   } catch (const PackError& e) {
     std::fprintf(stderr, "korva pack: %s\n", e.what());
@@ -212,7 +222,8 @@ int packCommand(int argc, char** argv) {
 
 CommandUsage packUsage() {
   return {"pack", "<project> <out>", "Pack a project into bundles, the bundle manifest and the catalogue.",
-          "Prints one line per bundle and a summary; bundles whose bytes did not change are not rewritten.",
+          "Prints one line per bundle and a summary (on a terminal, one status line rewritten in place); bundles\n"
+          "whose bytes did not change are not rewritten.",
           {}, 2, 2};
 }
 

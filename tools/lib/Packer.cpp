@@ -21,7 +21,9 @@
 #include "engine/bundle/BundleReader.h"
 #include "engine/bundle/BundleWriter.h"
 #include "host/boot/HostTypes.h"
+#include "tools/lib/PackerOutput.h"
 #include "tools/lib/PackerPhases.h"
+#include "tools/lib/PackerProgress.h"
 
 namespace korva::tools {
 
@@ -77,15 +79,6 @@ namespace {
 
 std::span<const uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-std::string sizeText(long long bytes) {
-  char buf[32];
-  if (bytes >= 1 << 20)
-    std::snprintf(buf, sizeof buf, "%.1f MB", bytes / 1048576.0);
-  else
-    std::snprintf(buf, sizeof buf, "%.1f KB", bytes / 1024.0);
-  return buf;
 }
 
 // What the last pack into a folder built each bundle from, and the file it made: a bundle whose inputs
@@ -151,12 +144,13 @@ bool fileMatches(const fs::path& file, const CacheEntry& e) {
 // Writes the planned bundles, the settings, the manifest and the catalogue, reporting each bundle.
 class Writer {
  public:
-  Writer(const fs::path& out, const std::function<void(const std::string&)>& say, int total, Cache cache)
-      : m_out(out), m_say(say), m_total(total), m_previous(std::move(cache)) {}
+  Writer(const fs::path& out, Progress& progress, int total, Cache cache)
+      : m_out(out), m_progress(progress), m_total(total), m_previous(std::move(cache)) {}
 
   // Each bundle file, then the manifest and the catalogue text they make. Bundles are built and written
-  // on all cores; their progress lines still come in name order.
-  void writeBundles(Plan& plan) {
+  // by `jobs` workers (0: one per core), the largest first so that none is left alone at the end; their
+  // progress still comes in name order.
+  void writeBundles(Plan& plan, int jobs) {
     std::vector<BundlePlan*> bundles;
     for (auto& [name, b] : plan.bundles) {
       bundles.push_back(&b);
@@ -172,26 +166,46 @@ class Writer {
       result.assets += static_cast<int>(b.assets.size());
     }
     std::vector<Built> built(bundles.size());
+    std::vector<size_t> order(bundles.size());
+    std::vector<uint64_t> sizes(bundles.size());
+    for (size_t i = 0; i < bundles.size(); ++i) {
+      order[i] = i;
+      for (const Asset& a : bundles[i]->assets) sizes[i] += a.size;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    // Bundles whose inputs and file are as the last pack left them need no worker: an unchanged project
+    // is checked on this thread alone.
+    std::vector<size_t> work;
+    for (size_t i : order) {
+      built[i] = upToDate(*bundles[i]);
+      if (!built[i].upToDate) work.push_back(i);
+    }
     std::atomic<size_t> next{0};
     std::mutex lock;
     size_t reported = 0;
-    auto work = [&] {
-      for (size_t i; (i = next++) < bundles.size();) {
-        Built done = build(*bundles[i]);
+    auto reportReady = [&] {
+      // Report every bundle whose predecessors are all done; stop at the first failure.
+      for (; reported < built.size() && built[reported].ready && built[reported].error.empty(); ++reported)
+        report(bundles[reported]->name, bundles[reported]->assets.size(), built[reported]);
+    };
+    for (size_t i = 0; i < bundles.size(); ++i) built[i].ready = built[i].upToDate;
+    reportReady();
+    auto worker = [&] {
+      for (size_t k; (k = next++) < work.size();) {
+        size_t i = work[k];
+        Built done = build(*bundles[i], built[i].entry.key);
         std::lock_guard<std::mutex> hold(lock);
         built[i] = std::move(done);
         built[i].ready = true;
-        // Report every bundle whose predecessors are all done; stop at the first failure.
-        for (; reported < built.size() && built[reported].ready && built[reported].error.empty(); ++reported)
-          report(bundles[reported]->name, bundles[reported]->assets.size(), built[reported]);
-        if (!built[i].error.empty()) next = bundles.size();
+        reportReady();
+        if (!built[i].error.empty()) next = work.size();
       }
     };
-    unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()),
-                                          static_cast<unsigned>(bundles.size()));
+    unsigned cores = jobs > 0 ? unsigned(jobs) : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = std::min<unsigned>(cores, static_cast<unsigned>(work.size()));
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
     for (std::thread& t : pool) t.join();
     for (const Built& b : built)
       if (!b.error.empty()) throw PackError(b.error);
@@ -236,7 +250,7 @@ class Writer {
       if (!fs::remove(file, ec))
         throw PackError("Failed to remove '" + file.string() + "': " + ec.message());
       ++result.removed;
-      m_say("removed " + name + " (no longer produced)");
+      m_progress.line("removed " + name + " (no longer produced)");
       // Folders the bundle leaves empty go too.
       for (fs::path dir = file.parent_path(); dir != m_out && fs::is_empty(dir, ec) && !ec; dir = dir.parent_path())
         fs::remove(dir, ec);
@@ -256,41 +270,66 @@ class Writer {
     std::string error;  // the PackError text when it failed
   };
 
-  // Reads the bundle's files, builds it and writes it unless its inputs and file are as the last pack
-  // left them. The files' bytes are dropped once the bundle is written, so memory holds only the
-  // bundles being built.
-  Built build(BundlePlan& b) const {
+  // The bundle as the last pack left it (upToDate) when its inputs have the key they had then and its
+  // file is still the one that pack made; else only the key.
+  Built upToDate(const BundlePlan& b) const {
     Built out;
+    out.entry.key = inputKey(b);
+    auto cached = m_previous.find(b.name);
+    if (cached != m_previous.end() && cached->second.key == out.entry.key &&
+        fileMatches(m_out / b.name, cached->second)) {
+      out.entry = cached->second;
+      out.bytes = size_t(out.entry.size);
+      out.upToDate = true;
+    }
+    return out;
+  }
+
+  // Builds the bundle (whose input key is key) and writes it unless the file holds these bytes. The
+  // table comes from the files' sizes and the pictures' sprite lists; then the bytes are streamed into
+  // the file through one bounded buffer and hashed on the way. Pictures, sounds and fonts are read
+  // whole, one at a time, to check that they decode; every other file is copied without being held.
+  Built build(BundlePlan& b, uint64_t key) const {
+    Built out;
+    out.entry.key = key;
     try {
-      out.entry.key = inputKey(b);
-      auto cached = m_previous.find(b.name);
-      if (cached != m_previous.end() && cached->second.key == out.entry.key &&
-          fileMatches(m_out / b.name, cached->second)) {
-        out.entry = cached->second;
-        out.bytes = size_t(out.entry.size);
-        out.upToDate = true;
-        return out;
-      }
       BundleWriter writer(b.name);
       for (Asset& a : b.assets) {
-        loadAsset(a);
         try {
-          writer.addAsset(a.path, a.kind, std::string_view(a.bytes), a.sprites);
-        } catch (const std::exception& e) {
+          if (a.kind == "texture" && !a.loaded) a.sprites = pictureSprites(a.source);
+          writer.addAssetOfSize(a.path, a.kind, a.loaded ? a.bytes.size() : a.size, a.sprites);
+        } catch (const std::invalid_argument& e) {
           throw PackError("Failed to pack '" + a.source + "': " + e.what());
-        }
-        if (a.mtime != 0) {
-          std::string().swap(a.bytes);
-          a.loaded = false;
         }
       }
       writer.setDependencies({b.dependencies.begin(), b.dependencies.end()});
-      std::vector<uint8_t> bytes = writer.toBytes();
-      out.written = replaceFile(m_out / b.name, bytes);
-      out.bytes = bytes.size();
-      out.entry.size = bytes.size();
-      for (int i = 7; i >= 0; --i)
-        out.entry.checksum = out.entry.checksum << 8 | bytes[bundleformat::kChecksumOffset + size_t(i)];
+      std::vector<uint8_t> head = writer.head();
+      BundleOutput file(m_out / b.name);
+      file.write(head.data(), head.size());
+      for (Asset& a : b.assets) {
+        if (!a.loaded && (a.kind == "texture" || a.kind == "audio" || a.kind == "font")) {
+          a.bytes = readFile(a.source);
+          if (a.bytes.size() != a.size)
+            throw PackError("Failed to read '" + a.source + "': it changed while being packed (" +
+                            std::to_string(a.size) + " bytes when listed, now " + std::to_string(a.bytes.size()) +
+                            "); pack again");
+          checkDecodes(a);
+          file.write(a.bytes);
+        } else if (a.loaded) {
+          file.write(a.bytes);
+        } else {
+          file.copyFile(a.source, a.size);
+        }
+        if (a.mtime != 0) {
+          std::string().swap(a.bytes);
+          std::vector<SpriteEntry>().swap(a.sprites);
+          a.loaded = false;
+        }
+      }
+      out.written = file.commit();
+      out.bytes = size_t(file.size());
+      out.entry.size = file.size();
+      out.entry.checksum = file.checksum();
     } catch (const std::exception& e) {
       out.error = e.what();
     }
@@ -301,12 +340,8 @@ class Writer {
     result.written += b.written ? 1 : 0;
     ++result.bundles;
     result.bytes += static_cast<long long>(b.bytes);
-    // Built by appending: GCC 12 at -O3 misreads "[" + std::to_string(...) as an overlapping copy.
-    std::string line = "[";
-    line += std::to_string(++m_index) + "/" + std::to_string(m_total) + "] " + name + ": " +
-            std::to_string(assets) + " assets, " + sizeText(static_cast<long long>(b.bytes)) +
-            (b.written ? ", written" : b.upToDate ? ", up to date" : ", unchanged");
-    m_say(line);
+    m_progress.bundle(++m_index, m_total, name, assets, static_cast<long long>(b.bytes),
+                      b.written ? "written" : b.upToDate ? "up to date" : "unchanged");
   }
 
   void emit(BundleWriter& writer, const std::string& name, size_t assets) {
@@ -318,7 +353,7 @@ class Writer {
   }
 
   fs::path m_out;
-  const std::function<void(const std::string&)>& m_say;
+  Progress& m_progress;
   int m_total;
   int m_index = 0;
   ManifestData m_manifest;
@@ -350,9 +385,7 @@ std::vector<std::string> previousBundles(const fs::path& out) {
 PackResult pack(const PackOptions& opt) {
   using namespace packer;
   auto started = std::chrono::steady_clock::now();
-  std::function<void(const std::string&)> say = opt.progress;
-  // Flushed per line, so a pipe or a log file shows the progress as it happens.
-  if (!say) say = [](const std::string& line) { std::printf("%s\n", line.c_str()); std::fflush(stdout); };
+  std::unique_ptr<Progress> progress = opt.progress ? lineProgress(opt.progress) : stdoutProgress();
   // Prefabs may name any engine or host component type.
   host::registerHostTypes();
   fs::path root(opt.project);
@@ -366,8 +399,8 @@ PackResult pack(const PackOptions& opt) {
     fs::create_directories(out, ec);
     if (ec) throw PackError("Failed to create '" + out.string() + "': " + ec.message());
     std::vector<std::string> previous = previousBundles(out);
-    Writer writer(out, say, static_cast<int>(plan.bundles.size()) + 1, readCache(out));
-    writer.writeBundles(plan);
+    Writer writer(out, *progress, static_cast<int>(plan.bundles.size()) + 1, readCache(out));
+    writer.writeBundles(plan, opt.jobs);
     writer.writeCatalogueAndManifest(project);
     writer.removeDroppedBundles(previous);
     writer.writeCache();
@@ -378,7 +411,7 @@ PackResult pack(const PackOptions& opt) {
                   "packed %d bundles (%d written, %d unchanged, %d removed), %d assets, %s in %.2f s -> %s",
                   result.bundles, result.written, result.bundles - result.written, result.removed, result.assets,
                   sizeText(result.bytes).c_str(), secs, out.string().c_str());
-    say(summary);
+    progress->line(summary);
     return result;
   } catch (const fs::filesystem_error& e) {
     std::string file = e.path1().empty() ? opt.project : e.path1().string();

@@ -9,8 +9,10 @@ namespace korva::tools {
 struct PackOptions {
   std::string project;  // folder holding korva.json, lua/ and assets/
   std::string out;      // folder the packed game is written to
-  // Receives one line per bundle and the summary; stdout when empty.
+  // Receives one line per bundle and the summary; when empty, stdout shows them (on a terminal as one
+  // line rewritten in place).
   std::function<void(const std::string&)> progress;
+  int jobs = 0;  // bundles built at once; 0: one per core
 };
 
 struct PackResult {

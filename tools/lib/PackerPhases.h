@@ -9,10 +9,16 @@
 #include <span>
 #include <string>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/bundle/BundleFormat.h"
 #include "tools/lib/Packer.h"
+
+namespace korva {
+class Prefab;
+}
 
 namespace korva::tools::packer {
 
@@ -41,7 +47,7 @@ struct Asset {
   std::vector<SpriteEntry> sprites;
   std::string source;  // file it came from, for messages
   // What the input cache compares: the file's size and time, and those of a picture's sprite list.
-  bool loaded = false;  // bytes (and sprites) are read; files are read only when their bundle is built
+  bool loaded = false;  // bytes are read (prefabs, materials and the base script are read when planned)
   uint64_t size = 0;
   int64_t mtime = 0;
   int64_t ctime = 0;   // changes on every write or rename, whatever a tool does to the mtime
@@ -59,14 +65,64 @@ struct BundlePlan {
 struct Plan {
   std::map<std::string, BundlePlan> bundles;
   std::map<std::string, std::set<std::string>> references;  // asset path -> asset paths it names
+  std::vector<std::string> modules;  // the script modules of the scripts bundle ("Game/Hero")
 };
 
-// Reads an asset's file when it is not read yet: checks that pictures, sounds and fonts decode and
-// reads a picture's sprites. Throws PackError naming the file.
+// "line N: " for the first line where a JSON text holds value as a string (preferring one right after the
+// key `key`), or "" when it is not written there plainly.
+std::string linePrefix(std::string_view text, std::string_view key, const std::string& value);
+// Checks the names a prefab uses that are not asset files: the script module each behaviour runs must be
+// in the scripts bundle, and each "<picture>#<sprite>" must be a sprite of that picture.
+class PrefabNames {
+ public:
+  // The scripts bundle's name and its modules ("Game/Hero").
+  PrefabNames(std::string bundle, const std::vector<std::string>& modules);
+  // Throws PackError naming the prefab's file and line, the name, and the closest known one.
+  // pictureFile gives the file of a picture's asset path, or "" when the asset is not a picture.
+  void check(const Prefab& prefab, std::string_view text, const std::string& file,
+             const std::function<std::string(const std::string& assetPath)>& pictureFile);
+
+ private:
+  // A picture's sprite names: its sprite list's, or the file's stem for a picture without one.
+  const std::vector<std::string>& spritesOf(const std::string& file);
+
+  std::string m_bundle;
+  const std::vector<std::string>& m_modules;
+  std::unordered_set<std::string> m_keys;  // the modules' catalogue keys
+  std::unordered_map<std::string, std::vector<std::string>> m_sprites;
+};
+
+// Reads an asset's whole file when it is not read yet and checks that a picture, sound or font decodes
+// (a picture's sprites come from pictureSprites). Throws PackError naming the file.
 void loadAsset(Asset& asset);
+// A picture's sprites (its "<file>.sprites.json", or one sprite of the whole picture) without reading
+// the whole picture; throws PackError naming the file.
+std::vector<SpriteEntry> pictureSprites(const std::string& file);
+// Checks that a loaded picture, sound or font decodes; throws PackError naming its file.
+void checkDecodes(const Asset& asset);
 // A hash of what a bundle is made from (names, kinds, file sizes and times, dependencies): a bundle
 // whose key matches the last pack's need not be built again.
 uint64_t inputKey(const BundlePlan& bundle);
+
+// What the input cache compares of a file.
+struct Stamp {
+  uint64_t size = 0;
+  int64_t mtime = 0;
+  int64_t ctime = 0;  // changes on every write or rename, whatever a tool does to the mtime
+  uint64_t inode = 0;
+};
+
+// A regular file found below a folder: its path below the folder ('/'-separated) and its stamp.
+struct Listed {
+  std::string rel;
+  Stamp st;
+};
+
+// The regular files below folder, in path order; none when it is not a folder. Throws PackError naming a
+// folder that cannot be read.
+std::vector<Listed> listFiles(const fs::path& folder);
+// A file's path from its folder's path and its path below it.
+std::string joined(const fs::path& folder, const std::string& rel);
 
 // Reads and checks korva.json (every key of the wrong type is an error naming it); throws PackError.
 Project readProject(const fs::path& root);

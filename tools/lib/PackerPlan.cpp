@@ -1,8 +1,11 @@
 // Collecting a project's scripts and content into planned bundles.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xxhash.h>
 
 #include <algorithm>
+#include <future>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -84,12 +87,11 @@ bool imageSize(const std::string& bytes, int& w, int& h) {
   return false;
 }
 
-// Sprites of a picture: from "<file>.sprites.json" when present, else one sprite named after the file.
-std::vector<SpriteEntry> spritesOf(const fs::path& file, const std::string& bytes) {
+// Sprites of a picture of the size (when sized): from "<file>.sprites.json" when present, else one sprite
+// named after the file.
+std::vector<SpriteEntry> spritesOf(const fs::path& file, bool sized, int w, int h) {
   fs::path side = file;
   side += ".sprites.json";
-  int w = 0, h = 0;
-  bool sized = imageSize(bytes, w, h);
   if (!fs::exists(side)) {
     if (!sized) return {};
     SpriteEntry e;
@@ -129,7 +131,8 @@ std::vector<SpriteEntry> spritesOf(const fs::path& file, const std::string& byte
 }
 
 // Every string in a prefab or material file that names an asset of the project.
-void collectReferences(const json& j, const std::unordered_set<std::string>& known, std::set<std::string>& out) {
+template <class Known>
+void collectReferences(const json& j, const Known& known, std::set<std::string>& out) {
   if (j.is_string()) {
     std::string s = host::toLower(j.get<std::string>());
     s = s.substr(0, s.find('#'));  // "atlas.png#sprite" names the atlas
@@ -157,21 +160,10 @@ std::string defaultBundle(const std::string& rel, int depth) {
   return host::toLower(out);
 }
 
-// The path of a file found below folder (so beginning with it), relative to it: cut from the front
-// rather than through fs::relative, which asks the file system about every part of both paths.
-std::string below(const fs::path& folder, const fs::path& file) {
-  const std::string& f = file.native();
-  const std::string& d = folder.native();
-  if (f.size() > d.size() && f.compare(0, d.size(), d) == 0) {
-    size_t from = d.size();
-    while (from < f.size() && f[from] == '/') ++from;
-    return f.substr(from);
-  }
-  return file.lexically_relative(folder).generic_string();
-}
+}  // namespace
 
-// Pictures, sounds and fonts are decoded here, so a broken one is found at pack time with its file
-// rather than when the game first loads it.
+// Pictures, sounds and fonts are decoded at pack time, so a broken one is found with its file rather
+// than when the game first loads it.
 void checkDecodes(const Asset& a) {
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(a.bytes.data()), a.bytes.size());
   std::string error;
@@ -188,13 +180,10 @@ void checkDecodes(const Asset& a) {
   if (!ok) throw PackError("Failed to pack '" + a.source + "': " + error);
 }
 
+namespace {
+
 // Asset path -> the file it came from, to refuse two files of one path.
 using Owners = std::unordered_map<std::string, std::string>;
-
-// Sorts by the path text (byte order), which is cheaper than fs::path's part-by-part order.
-void sortByName(std::vector<fs::path>& files) {
-  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
-}
 
 void addAsset(Plan& plan, Owners& owner, const std::string& bundle, Asset a) {
   if (auto [it, fresh] = owner.emplace(a.path, a.source); !fresh)
@@ -205,43 +194,33 @@ void addAsset(Plan& plan, Owners& owner, const std::string& bundle, Asset a) {
   b.assets.push_back(std::move(a));
 }
 
-// Scripts: module "Update/LuaGame" from lua/Update/LuaGame.lua, keyed as the script reader asks.
-// An asset of a file, with the file's size and time, not yet read.
-Asset fileAsset(std::string path, std::string kind, const fs::path& file) {
+// An asset of a listed file, with the file's stamp (and its sprite list's), not yet read.
+Asset fileAsset(std::string path, std::string kind, std::string source, const Stamp& st, const Stamp* sidecar) {
   Asset a;
   a.path = std::move(path);
   a.kind = std::move(kind);
-  a.source = file.string();
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0)
-    throw PackError("Failed to read '" + a.source + "': " + std::strerror(errno));
-  a.size = uint64_t(st.st_size);
-  a.mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  a.ctime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  a.inode = uint64_t(st.st_ino);
-  if (a.kind == "texture") {
-    fs::path side = file;
-    side += ".sprites.json";
-    if (::stat(side.c_str(), &st) == 0) {
-      a.sidecarSize = int64_t(st.st_size);
-      a.sidecarTime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    }
+  a.source = std::move(source);
+  a.size = st.size;
+  a.mtime = st.mtime;
+  a.ctime = st.ctime;
+  a.inode = st.inode;
+  if (sidecar) {
+    a.sidecarSize = int64_t(sidecar->size);
+    a.sidecarTime = sidecar->ctime;
   }
   return a;
 }
 
-void planScripts(const Project& project, Plan& plan, Owners& owner) {
+// Scripts: module "Update/LuaGame" from lua/Update/LuaGame.lua, keyed as the script reader asks.
+void planScripts(const Project& project, Plan& plan, Owners& owner, const std::vector<Listed>& listed) {
   fs::path scripts = project.root / project.scriptFolder;
-  std::vector<fs::path> files;
-  if (fs::is_directory(scripts))
-    for (const auto& entry : fs::recursive_directory_iterator(scripts))
-      if (entry.is_regular_file() && entry.path().extension() == ".lua") files.push_back(entry.path());
-  sortByName(files);
-  for (const fs::path& f : files) {
-    std::string module = below(scripts, f);
-    module.resize(module.size() - 4);
+  for (const Listed& f : listed) {
+    // "x.lua" files only ("lua/.lua" has no name before its ending).
+    if (!host::endsWith(f.rel, ".lua") || f.rel == ".lua" || host::endsWith(f.rel, "/.lua")) continue;
+    std::string module = f.rel.substr(0, f.rel.size() - 4);
     auto name = host::CAssetManager::scriptName(module);
-    addAsset(plan, owner, project.scriptBundle, fileAsset(name.key, "text", f));
+    plan.modules.push_back(module);
+    addAsset(plan, owner, project.scriptBundle, fileAsset(name.key, "text", joined(scripts, f.rel), f.st, nullptr));
   }
   // The binding layer's own base script always travels with the game's scripts.
   auto name = host::CAssetManager::scriptName(binding::kBaseScriptName);
@@ -251,39 +230,59 @@ void planScripts(const Project& project, Plan& plan, Owners& owner) {
 }
 
 // Content under assets/: each file with its kind, sprites and the assets it names.
-void planContent(const Project& project, Plan& plan, Owners& owner) {
+void planContent(const Project& project, Plan& plan, Owners& owner, const std::vector<Listed>& listed) {
   fs::path assetsRoot = project.root / "assets";
-  std::vector<fs::path> files;
-  if (fs::is_directory(assetsRoot))
-    for (const auto& entry : fs::recursive_directory_iterator(assetsRoot)) {
-      std::string fname = entry.path().filename().string();
-      if (!entry.is_regular_file() || fname.starts_with(".") || host::endsWith(fname, ".sprites.json"))
-        continue;
-      files.push_back(entry.path());
-    }
-  sortByName(files);
-  std::unordered_set<std::string> known;
+  // Sprite lists ("<picture>.sprites.json") go with their pictures; hidden files stay out.
+  std::unordered_map<std::string_view, const Stamp*> sidecars;
+  std::vector<const Listed*> files;
+  files.reserve(listed.size());
+  for (const Listed& f : listed) {
+    std::string_view rel = f.rel;
+    std::string_view fname = rel.substr(rel.rfind('/') + 1);
+    if (host::endsWith(fname, ".sprites.json"))
+      sidecars.emplace(rel.substr(0, rel.size() - std::strlen(".sprites.json")), &f.st);
+    else if (!fname.starts_with("."))
+      files.push_back(&f);
+  }
+  std::unordered_map<std::string, const Listed*> known;  // asset path -> its file
   known.reserve(files.size());
   owner.reserve(owner.size() + files.size());
-  for (const fs::path& f : files) known.insert("assets/" + host::toLower(below(assetsRoot, f)));
-  for (const fs::path& f : files) {
-    std::string rel = below(assetsRoot, f);
+  for (const Listed* f : files) known.emplace("assets/" + host::toLower(f->rel), f);
+  PrefabNames names(project.scriptBundle, plan.modules);
+  auto pictureFile = [&](const std::string& assetPath) {
+    auto it = known.find(assetPath);
+    if (it == known.end()) return std::string();
+    const std::string& rel = it->second->rel;
+    size_t dot = rel.rfind('.');
+    bool picture = dot != std::string::npos && kindOf(host::toLower(rel.substr(dot))) == "texture";
+    return picture ? joined(assetsRoot, rel) : std::string();
+  };
+  std::unordered_map<std::string_view, std::string> folderBundles;
+  for (const Listed* listedFile : files) {
+    const std::string& rel = listedFile->rel;
     std::string path = "assets/" + host::toLower(rel);
-    std::string ext = host::toLower(f.extension().string());
-    Asset a = fileAsset(path, kindOf(ext), f);
+    size_t dot = rel.rfind('.'), slash = rel.rfind('/');
+    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                          ? std::string()
+                          : host::toLower(rel.substr(dot));
+    std::string kind = kindOf(ext);
+    auto side = kind == "texture" ? sidecars.find(rel) : sidecars.end();
+    std::string f = joined(assetsRoot, rel);
+    Asset a = fileAsset(path, kind, f, listedFile->st, side == sidecars.end() ? nullptr : side->second);
     // Prefabs and materials are read now: what they name decides the bundles' dependencies.
     if (a.kind == "prefab" || a.kind == "material") loadAsset(a);
     if (a.kind == "prefab") {
       // The prefab reader checks the whole file and lists the assets it names.
       try {
-        auto prefab = Prefab::FromText(a.bytes, f.string());
+        auto prefab = Prefab::FromText(a.bytes, f);
         for (const std::string& ref : prefab->assetReferences()) {
           std::string target = host::toLower(ref.substr(0, ref.find('#')));
           if (!known.count(target))
-            throw PackError("Failed to pack '" + f.string() + "': it names '" + ref +
+            throw PackError("Failed to pack '" + f + "': " + linePrefix(a.bytes, {}, ref) + "it names '" + ref +
                             "', which the project lacks");
           plan.references[path].insert(target);
         }
+        names.check(*prefab, a.bytes, f, pictureFile);
       } catch (const LoadError& e) {
         throw PackError(e.what());
       }
@@ -291,7 +290,7 @@ void planContent(const Project& project, Plan& plan, Owners& owner) {
       try {
         collectReferences(json::parse(a.bytes), known, plan.references[path]);
       } catch (const json::exception& e) {
-        throw PackError("Failed to read '" + f.string() + "': " + e.what());
+        throw PackError("Failed to read '" + f + "': " + e.what());
       }
     }
     std::string bundle;
@@ -299,10 +298,17 @@ void planContent(const Project& project, Plan& plan, Owners& owner) {
       for (const std::string& g : r.globs)
         if (bundle.empty() && globMatch(g, path)) bundle = r.bundle;
     if (bundle.empty()) {
-      bundle = defaultBundle(rel, project.folderDepth);
-      if (std::string why = bundleNameProblem(bundle); !why.empty())
-        throw PackError("Failed to pack '" + f.string() + "': its folder gives the bundle name '" + bundle +
-                        "', which is not usable (" + why + "); give it a \"bundles\" rule in korva.json");
+      // Every file of a folder gives the same name: work it out and check it once per folder.
+      std::string_view folder = std::string_view(rel).substr(0, slash == std::string::npos ? 0 : slash);
+      auto known = folderBundles.find(folder);
+      if (known == folderBundles.end()) {
+        std::string name = defaultBundle(rel, project.folderDepth);
+        if (std::string why = bundleNameProblem(name); !why.empty())
+          throw PackError("Failed to pack '" + f + "': its folder gives the bundle name '" + name +
+                          "', which is not usable (" + why + "); give it a \"bundles\" rule in korva.json");
+        known = folderBundles.emplace(folder, std::move(name)).first;
+      }
+      bundle = known->second;
     }
     addAsset(plan, owner, bundle, std::move(a));
   }
@@ -314,8 +320,29 @@ void loadAsset(Asset& a) {
   if (a.loaded) return;
   a.bytes = readFile(a.source);
   checkDecodes(a);
-  if (a.kind == "texture") a.sprites = spritesOf(a.source, a.bytes);
   a.loaded = true;
+}
+
+std::vector<SpriteEntry> pictureSprites(const std::string& file) {
+  // The size is in the first bytes of a PNG, and after the metadata segments of a JPEG, which are
+  // rarely long: read a head, and the whole file only when the size lies beyond it.
+  std::string head;
+  {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw PackError("Failed to read '" + file + "': " + std::strerror(errno));
+    head.resize(64 << 10);
+    ssize_t n;
+    while ((n = ::pread(fd, head.data(), head.size(), 0)) < 0 && errno == EINTR) {
+    }
+    int err = errno;
+    ::close(fd);
+    if (n < 0) throw PackError("Failed to read '" + file + "': " + std::strerror(err));
+    head.resize(size_t(n));
+  }
+  int w = 0, h = 0;
+  bool sized = imageSize(head, w, h);
+  if (!sized && head.size() == 64 << 10) sized = imageSize(readFile(file), w, h);
+  return spritesOf(file, sized, w, h);
 }
 
 uint64_t inputKey(const BundlePlan& b) {
@@ -348,8 +375,10 @@ uint64_t inputKey(const BundlePlan& b) {
 Plan planBundles(const Project& project) {
   Plan plan;
   Owners owner;
-  planScripts(project, plan, owner);
-  planContent(project, plan, owner);
+  // The content is listed while the scripts are (the future waits for its listing even when this throws).
+  auto content = std::async(std::launch::async, listFiles, project.root / "assets");
+  planScripts(project, plan, owner, listFiles(project.root / project.scriptFolder));
+  planContent(project, plan, owner, content.get());
   // A bundle's name is its file path, so no bundle may be named like the folder of another.
   for (auto& [name, b] : plan.bundles) {
     auto next = plan.bundles.lower_bound(name + "/");
@@ -363,15 +392,21 @@ Plan planBundles(const Project& project) {
 
 void linkDependencies(Plan& plan) {
   if (plan.references.empty()) return;  // nothing names anything
-  size_t assets = 0;
-  for (auto& [name, b] : plan.bundles) assets += b.assets.size();
-  std::unordered_map<std::string, std::string> bundleOf;
-  bundleOf.reserve(assets);
+  // Only the bundles of the assets that name or are named are looked up. The plan is complete: its
+  // paths and names stay where they are while this runs.
+  std::unordered_map<std::string_view, BundlePlan*> bundleOf;
+  for (const auto& [path, refs] : plan.references) {
+    bundleOf.emplace(path, nullptr);
+    for (const std::string& r : refs) bundleOf.emplace(r, nullptr);
+  }
   for (auto& [name, b] : plan.bundles)
-    for (const Asset& a : b.assets) bundleOf[a.path] = name;
-  for (auto& [path, refs] : plan.references)
+    for (const Asset& a : b.assets)
+      if (auto it = bundleOf.find(a.path); it != bundleOf.end()) it->second = &b;
+  for (const auto& [path, refs] : plan.references) {
+    BundlePlan* from = bundleOf.at(path);
     for (const std::string& r : refs)
-      if (bundleOf[r] != bundleOf[path]) plan.bundles[bundleOf[path]].dependencies.insert(bundleOf[r]);
+      if (BundlePlan* to = bundleOf.at(r); to && from && to != from) from->dependencies.insert(to->name);
+  }
 }
 
 }  // namespace korva::tools::packer
