@@ -37,6 +37,7 @@ void wrap_Engine(State& s) {
   wrap_Button(s);
   wrap_Slider(s);
   wrap_Scrollbar(s);
+  wrap_InputField(s);
   wrap_ScrollRect(s);
   wrap_Layout(s);
 }

@@ -38,6 +38,7 @@ void wrap_Text(State& s);
 void wrap_Button(State& s);
 void wrap_Slider(State& s);
 void wrap_Scrollbar(State& s);
+void wrap_InputField(State& s);
 void wrap_ScrollRect(State& s);
 void wrap_Layout(State& s);
 // All of the above, in order.

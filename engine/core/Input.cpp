@@ -41,10 +41,13 @@ struct State {
   bool multiTouch = true;
   Vector3 acceleration;
   std::string text;
+  bool textInput = false;
   long appliedFrame = -1;
   int hookId = 0;
 };
 State g;
+// Outside the state: the window that set it outlives an engine reset.
+std::function<void(bool, Rect)> g_textInputHandler;
 
 // What changed in the frame being applied: a second change of the same thing waits a frame.
 struct FrameChanges {
@@ -276,6 +279,25 @@ void Input::simulateText(std::string_view text) {
 
 void Input::setAcceleration(Vector3 acceleration) {
   push({.kind = Event::Kind::Acceleration, .vector = acceleration});
+}
+
+void Input::StartTextInput(Rect screenRect) {
+  g.textInput = true;
+  if (g_textInputHandler) g_textInputHandler(true, screenRect);
+}
+
+void Input::StopTextInput() {
+  if (!g.textInput) return;
+  g.textInput = false;
+  if (g_textInputHandler) g_textInputHandler(false, {});
+}
+
+bool Input::textInputActive() {
+  return g.textInput;
+}
+
+void Input::setTextInputHandler(std::function<void(bool, Rect)> handler) {
+  g_textInputHandler = std::move(handler);
 }
 
 void Input::beginFrame() {

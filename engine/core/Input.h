@@ -2,6 +2,7 @@
 // Keys, mouse, touches and acceleration as game code reads them. Input arrives as queued events
 // (from the runner's window or terminal, or from tests) and is applied at the input phase of the next
 // frame, so a press or release is visible through the Down / Up queries for exactly one frame.
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -125,6 +126,15 @@ class Input {
   static void simulateText(std::string_view text);
   // Queues a new acceleration reading.
   static void setAcceleration(Vector3 acceleration);
+
+  // Asks the platform for text input (an on-screen keyboard, an input method placed near the screen
+  // rect in pixels from the lower-left corner) while a text widget edits, and lets it go again.
+  static void StartTextInput(Rect screenRect);
+  static void StopTextInput();
+  // True between StartTextInput and StopTextInput.
+  static bool textInputActive();
+  // The platform's side of those requests (the window sets it; nullptr: none).
+  static void setTextInputHandler(std::function<void(bool active, Rect screenRect)> handler);
 
   // Applies the queued events for this frame; runs at the input phase, at most once per frame.
   // A second change of the same key, button or finger waits (with all later events) for the next frame.

@@ -80,10 +80,20 @@ std::unique_ptr<Window> Window::open(int width, int height, const std::string& t
   SDL_GL_GetDrawableSize(w->m_window, &w->m_width, &w->m_height);
   SDL_GetWindowSize(w->m_window, &w->m_pointW, &w->m_pointH);
   SDL_StartTextInput();
+  // A text field's edit places the input method by it; only a screen keyboard is taken away after, so
+  // a desktop keyboard keeps typing into Input.inputString.
+  Input::setTextInputHandler([win = w->m_window](bool active, Rect r) {
+    int h = 0;
+    SDL_GL_GetDrawableSize(win, nullptr, &h);
+    SDL_Rect at{int(r.x), h - int(r.y + r.height), int(r.width), int(r.height)};
+    if (active) SDL_SetTextInputRect(&at), SDL_StartTextInput();
+    else if (SDL_HasScreenKeyboardSupport()) SDL_StopTextInput();
+  });
   return w;
 }
 
 Window::~Window() {
+  Input::setTextInputHandler(nullptr);
   if (m_context) SDL_GL_DeleteContext(m_context);
   if (m_window) SDL_DestroyWindow(m_window);
   SDL_Quit();

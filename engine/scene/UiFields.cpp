@@ -4,6 +4,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
@@ -143,6 +144,20 @@ void registerUiFields() {
       .field("m_Group", &Toggle::m_Group)
       .field("m_Graphic", &Toggle::m_Graphic);
   Reflect<ToggleGroup>(RegisterFactory::No).field("m_AllowSwitchOff", &ToggleGroup::m_AllowSwitchOff);
+  ReflectEnum<InputField::ContentType>("InputField.ContentType")
+      .value("Standard", InputField::ContentType::Standard)
+      .value("IntegerNumber", InputField::ContentType::IntegerNumber)
+      .value("DecimalNumber", InputField::ContentType::DecimalNumber)
+      .value("Password", InputField::ContentType::Password);
+  Reflect<InputField>(RegisterFactory::No)
+      .field("m_TextComponent", &InputField::m_TextComponent)
+      .field("m_Placeholder", &InputField::m_Placeholder)
+      .field("m_Text", &InputField::m_Text)
+      .field("m_CharacterLimit", &InputField::m_CharacterLimit)
+      .field("m_ContentType", &InputField::m_ContentType)
+      .field("m_ReadOnly", &InputField::m_ReadOnly)
+      .field("m_CaretBlinkRate", &InputField::m_CaretBlinkRate)
+      .field("m_CaretWidth", &InputField::m_CaretWidth);
   ReflectEnum<ScrollRect::MovementType>("ScrollRect.MovementType")
       .value("Unrestricted", ScrollRect::MovementType::Unrestricted)
       .value("Elastic", ScrollRect::MovementType::Elastic)

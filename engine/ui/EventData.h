@@ -95,5 +95,14 @@ struct ICanvasRaycastFilter {
   virtual ~ICanvasRaycastFilter() = default;
   virtual bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) = 0;
 };
+// Told when its object becomes the event system's selected object, and when it stops being it.
+struct ISelectHandler {
+  virtual ~ISelectHandler() = default;
+  virtual void OnSelect() = 0;
+};
+struct IDeselectHandler {
+  virtual ~IDeselectHandler() = default;
+  virtual void OnDeselect() = 0;
+};
 
 }  // namespace korva

@@ -24,6 +24,7 @@ struct State {
   std::map<int, PointerEventData> pointers;
   float dragThreshold = 10;
   Ref<GameObject> selected;
+  bool selecting = false;
   int hook = 0;
   long processedFrame = -1;
 };
@@ -78,6 +79,7 @@ KORVA_HANDLER(IDragHandler)
 KORVA_HANDLER(IEndDragHandler)
 KORVA_HANDLER(IDropHandler)
 KORVA_HANDLER(IScrollHandler)
+KORVA_HANDLER(ISelectHandler)
 #undef KORVA_HANDLER
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
@@ -244,7 +246,7 @@ void step(PointerEventData& e, Vector2 position, bool pressedNow, bool releasedN
   // Enter comes before a press on the object, exit after a release.
   if (!releasedNow) moveEnter(e, under);
   if (pressedNow) {
-    if (under) g.selected = under;
+    EventSystem::SetSelectedGameObject(handlerObject<ISelectHandler>(under));
     press(e, e.pointerCurrentRaycast);
   }
   if (held && !pressedNow) moveWhilePressed(e);
@@ -317,7 +319,16 @@ GameObject* EventSystem::currentSelectedGameObject() {
 }
 
 void EventSystem::SetSelectedGameObject(GameObject* go) {
+  // A handler that selects again while told of a change would recurse: the first change stands.
+  if (g.selected.get() == go || g.selecting) return;
+  g.selecting = true;
+  Ref<GameObject> old = g.selected;
   g.selected = go;
+  if (GameObject* o = old.get())
+    sendToObject<IDeselectHandler>(o, [](IDeselectHandler& h) { h.OnDeselect(); });
+  if (go && g.selected.get() == go)
+    sendToObject<ISelectHandler>(go, [](ISelectHandler& h) { h.OnSelect(); });
+  g.selecting = false;
 }
 
 void EventSystem::reset() {

@@ -22,8 +22,10 @@ class EventSystem {
   static void setPixelDragThreshold(float pixels);
   // The state of a pointer (nullptr when it is not down or tracked).
   static const PointerEventData* pointer(int pointerId);
-  // The object the last press landed on, for keyboard-driven widgets.
+  // The selected object, which keyboard-driven widgets act on: a press selects the nearest select
+  // handler at or above the object pressed, and a press on anything else selects nothing.
   static GameObject* currentSelectedGameObject();
+  // Selects an object (nullptr: none): the old one is told OnDeselect, then the new one OnSelect.
   static void SetSelectedGameObject(GameObject* go);
   // Forgets every pointer (engine reset).
   static void reset();

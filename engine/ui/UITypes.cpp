@@ -4,6 +4,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
@@ -33,6 +34,8 @@ void registerUiTypes() {
   ComponentRegistry::add<Button>();
   ComponentRegistry::add<Toggle>();
   ComponentRegistry::add<ToggleGroup>();
+  ComponentRegistry::add<InputField>();
+  ComponentRegistry::add<InputFieldCaret>();
   ComponentRegistry::add<ScrollRect>();
   ComponentRegistry::add<Slider>();
   ComponentRegistry::add<Scrollbar>();

@@ -1,0 +1,121 @@
+// An input field in window mode under a virtual X server (Xvfb, started by the test): a real click focuses
+// it, real key strokes type into it through the window's text input, and Return ends the edit.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/Files.h"
+#include "tests/support/Process.h"
+
+namespace korva::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool onPath(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Waits up to `tries` x 10 ms for the text in the log.
+bool waitFor(const fs::path& log, const std::string& text, int tries = 1500) {
+  for (int i = 0; i < tries; ++i) {
+    if (readFile(log).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(InputFieldWindowTest, AClickFocusesTheFieldAndTheKeyboardTypesIntoIt) {
+  if (!onPath("Xvfb") || !onPath("xdotool"))
+    GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+  if (const char* asan = std::getenv("ASAN_OPTIONS"))
+    ::setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
+  fs::path dir = fs::path(::testing::TempDir()) / ("korva-field-window-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string display;
+  for (int n = 190 + ::getpid() % 100;; ++n)
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+        !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+      display = ":" + std::to_string(n);
+      break;
+    }
+  ChildProcess xvfb({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                    (dir / "xvfb.log").string());
+  for (int i = 0; i < 500 && !fs::exists("/tmp/.X11-unix/X" + display.substr(1)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + display.substr(1))) << readFile(dir / "xvfb.log");
+
+  // A field over the middle of the 540x960 window; the script says when it gains focus and what was entered.
+  writeFile(dir / "game" / "korva.json", R"({"pack": {"scripts": "lua"}})");
+  writeFile(dir / "game" / "lua" / "Update" / "LuaGame.lua", R"(
+LuaGame = {}
+function LuaGame.Start()
+  local canvas = GameObject.New("Canvas")
+  canvas:AddComponent("RectTransform")
+  canvas:AddComponent("Canvas")
+  local box = GameObject.New("Field")
+  box:AddComponent("RectTransform")
+  box.transform:SetParent(canvas.transform, false)
+  box:AddComponent("Image")
+  box:GetComponent("RectTransform").sizeDelta = Vector2.New(400, 80)
+  local label = GameObject.New("Text")
+  label:AddComponent("RectTransform")
+  label.transform:SetParent(box.transform, false)
+  label:GetComponent("RectTransform").sizeDelta = Vector2.New(380, 80)
+  local text = label:AddComponent("Text")
+  text.fontSize = 32
+  local field = box:AddComponent("InputField")
+  field.textComponent = text
+  field.onEndEdit:AddListener(function(value) Debug.Log("entered [" .. value .. "]") end)
+  local focused = false
+  UpdateBeat:Add(function()
+    if field.isFocused ~= focused then
+      focused = field.isFocused
+      Debug.Log(focused and "focused" or "unfocused")
+    end
+  end)
+  Debug.Log("ready")
+end
+function LuaGame.Destroy() end
+)");
+  fs::path log = dir / "run.log";
+  ChildProcess run({KORVA_BINARY_DIR "/korva", "run", (dir / "game").string(), "--window", "--size",
+                    "540x960", "--data", (dir / "data").string()},
+                   log.string(), {"DISPLAY=" + display, "HOME=" + dir.string()});
+  ASSERT_TRUE(waitFor(log, "ready")) << readFile(log);
+  auto xdotool = [&](const std::string& args) {
+    std::string out = (dir / "xdotool.txt").string();
+    std::system(("DISPLAY=" + display + " xdotool " + args + " >'" + out + "' 2>&1").c_str());
+    return readFile(out);
+  };
+  std::string window = xdotool("search --sync --name '^korva$'");
+  ASSERT_FALSE(window.empty());
+  window = window.substr(0, window.find('\n'));
+  // Click the field until the game says it has focus (the first click may land before the pointer is seen).
+  xdotool("mousemove --window " + window + " 270 480");
+  bool focused = false;
+  for (int i = 0; i < 20 && !focused; ++i) {
+    xdotool("click 1");
+    focused = waitFor(log, "focused", 50);
+  }
+  ASSERT_TRUE(focused) << readFile(log);
+  // The keyboard goes to the window under the pointer (no window manager gives focus otherwise).
+  xdotool("type --delay 20 'Hey 1'");
+  xdotool("key BackSpace");
+  xdotool("key Return");
+  EXPECT_TRUE(waitFor(log, "entered [Hey ]")) << readFile(log);
+  EXPECT_TRUE(waitFor(log, "unfocused")) << readFile(log);
+  ::kill(run.pid(), SIGTERM);
+  run.wait(std::chrono::seconds(20));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korva::test
