@@ -12,6 +12,7 @@
 
 #include "tests/support/Files.h"
 #include "tests/support/Process.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace korva::test {
 namespace {
@@ -39,18 +40,9 @@ TEST(InputFieldWindowTest, AClickFocusesTheFieldAndTheKeyboardTypesIntoIt) {
   fs::path dir = fs::path(::testing::TempDir()) / ("korva-field-window-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string display;
-  for (int n = 190 + ::getpid() % 100;; ++n)
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-        !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-      display = ":" + std::to_string(n);
-      break;
-    }
-  ChildProcess xvfb({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                    (dir / "xvfb.log").string());
-  for (int i = 0; i < 500 && !fs::exists("/tmp/.X11-unix/X" + display.substr(1)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + display.substr(1))) << readFile(dir / "xvfb.log");
+  VirtualDisplay xvfb((dir / "xvfb.log").string());
+  const std::string display = xvfb.display();
+  ASSERT_FALSE(display.empty()) << readFile(dir / "xvfb.log");
 
   // A field over the middle of the 540x960 window; the script says when it gains focus and what was entered.
   writeFile(dir / "game" / "korva.json", R"({"pack": {"scripts": "lua"}})");

@@ -17,6 +17,7 @@
 #include "engine/core/InputScript.h"
 #include "tests/support/Files.h"
 #include "tests/support/Process.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/tools/WindowClose.h"
 
 namespace korva::test {
@@ -41,17 +42,9 @@ class WindowTest : public ::testing::Test {
     dir = fs::path(::testing::TempDir()) / ("korva-window-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    // A display number nobody uses.
-    for (int n = 90 + ::getpid() % 100;; ++n)
-      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        display = ":" + std::to_string(n);
-        break;
-      }
-    xvfb = ChildProcess({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                        (dir / "xvfb.log").string());
-    for (int i = 0; i < 500 && !fs::exists("/tmp/.X11-unix/X" + display.substr(1)); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + display.substr(1))) << readFile(dir / "xvfb.log");
+    xvfb = VirtualDisplay((dir / "xvfb.log").string());
+    display = xvfb.display();
+    ASSERT_FALSE(display.empty()) << readFile(dir / "xvfb.log");
     writeFile(dir / "game" / "korva.json", R"({"pack": {"scripts": "lua"}})");
     writeFile(dir / "game" / "lua" / "Update" / "LuaGame.lua", R"(
 LuaGame = {}
@@ -66,6 +59,16 @@ function LuaGame.Start()
   image.color = Color.New(1, 0.5, 0, 1)
   ok:GetComponent("RectTransform").sizeDelta = Vector2.New(200, 80)
   ok:AddComponent("Button").onClick:AddListener(function() Debug.Log("clicked") end)
+  -- Where the game sees the mouse, so the test presses only once the pointer has arrived.
+  local lastX, lastY
+  UpdateBeat:Add(function()
+    local p = Input.mousePosition
+    local x, y = math.floor(p.x + 0.5), math.floor(p.y + 0.5)
+    if x ~= lastX or y ~= lastY then
+      lastX, lastY = x, y
+      Debug.Log(string.format("pointer at %d %d", x, y))
+    end
+  end)
   Debug.Log("ready")
 end
 function LuaGame.Destroy() end
@@ -76,15 +79,28 @@ function LuaGame.Destroy() end
     std::system(("DISPLAY=" + display + " xdotool " + args + " >'" + out + "' 2>&1").c_str());
     return readFile(out);
   }
+  // Moves the pointer to (x, y) in the window and waits until the game logs it there ("pointer at", in
+  // screen pixels, y up, on a screen `screenHeight` high), moving again while it has not arrived.
+  bool pointTo(const fs::path& log, const std::string& window, int x, int y, int screenHeight);
   fs::path dir;
   std::string display;
-  ChildProcess xvfb;
+  VirtualDisplay xvfb;
 };
 
-bool waitFor(const fs::path& log, const std::string& text) {
-  for (int i = 0; i < 1500; ++i) {
+// Waits up to `tries` times 10 ms for the text to appear in the file.
+bool waitFor(const fs::path& log, const std::string& text, int tries = 1500) {
+  for (int i = 0; i < tries; ++i) {
     if (readFile(log).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool WindowTest::pointTo(const fs::path& log, const std::string& window, int x, int y, int screenHeight) {
+  const std::string seen = "pointer at " + std::to_string(x) + " " + std::to_string(screenHeight - y);
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    if (waitFor(log, seen, 50)) return true;
   }
   return false;
 }
@@ -99,13 +115,12 @@ TEST_F(WindowTest, AClickOnTheWindowPressesTheButtonThere) {
   std::string window = xdotool("search --sync --name '^korva$'");
   ASSERT_FALSE(window.empty());
   window = window.substr(0, window.find('\n'));
-  // A click away from the button first, then on its centre (the window's centre). The pointer settles
-  // before each press, as a hand's would.
+  // A click away from the button first, then on its centre (the window's centre). Each press waits until
+  // the game has seen the pointer arrive (window and screen are both 540x960; the screen's y points up), so
+  // a window still being mapped, or a move not yet delivered, cannot send the press elsewhere.
   auto clickAt = [&](int x, int y) {
-    xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(pointTo(log, window, x, y, 960)) << readFile(log) << xdotool("getmouselocation");
     xdotool("click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
   };
   clickAt(20, 20);
   clickAt(270, 480);
@@ -214,6 +229,16 @@ function LuaGame.Start()
   scroll.horizontal = false
   scroll.inertia = false
   scroll.movementType = ScrollRect.MovementType.Unrestricted
+  -- Where the game sees the mouse, so the test presses only once the pointer has arrived.
+  local lastX, lastY
+  UpdateBeat:Add(function()
+    local p = Input.mousePosition
+    local x, y = math.floor(p.x + 0.5), math.floor(p.y + 0.5)
+    if x ~= lastX or y ~= lastY then
+      lastX, lastY = x, y
+      Debug.Log(string.format("pointer at %d %d", x, y))
+    end
+  end)
   local ups = 0
   UpdateBeat:Add(function()
     if Input.GetMouseButtonUp(0) then
@@ -234,23 +259,16 @@ function LuaGame.Destroy() end
   std::string window = xdotool("search --sync --name '^korva$'");
   ASSERT_FALSE(window.empty());
   window = window.substr(0, window.find('\n'));
-  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
   // A click on the button (the window's centre), then the window grows to 600x1000 and the scroll view
-  // (now centred at 300, 200 in window points) is dragged down by 80 points in four moves.
-  xdotool("mousemove --window " + window + " 270 480");
-  settle();
+  // (now centred at 300, 200 in window points) is dragged down by 80 points in four moves. Every press,
+  // move and release waits until the game has seen the pointer where it was sent.
+  ASSERT_TRUE(pointTo(log, window, 270, 480, 960)) << readFile(log);
   xdotool("click 1");
   ASSERT_TRUE(waitFor(log, "released 1")) << readFile(log);
   xdotool("windowsize --sync " + window + " 600 1000");
-  xdotool("mousemove --window " + window + " 300 200");
-  settle();
+  ASSERT_TRUE(pointTo(log, window, 300, 200, 1000)) << readFile(log);
   xdotool("mousedown 1");
-  settle();
-  for (int y : {220, 240, 260, 280}) {
-    xdotool("mousemove --window " + window + " 300 " + std::to_string(y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  settle();
+  for (int y : {220, 240, 260, 280}) ASSERT_TRUE(pointTo(log, window, 300, y, 1000)) << readFile(log);
   xdotool("mouseup 1");
   ASSERT_TRUE(waitFor(log, "released 2")) << readFile(log);
   // The file on disk catches up while the game runs (what a crash would leave); then the window is
