@@ -37,12 +37,15 @@ bool enabledBehaviour(Component* c) {
   return !b || b->isActiveAndEnabled();
 }
 
+// The raycast filters of the graphic's object and of every object above it (masks and clips among them)
+// must all let the point through.
 bool passesFilters(GameObject* go, Vector2 point, const Camera* camera) {
-  for (Component* c : go->components()) {
-    if (!enabledBehaviour(c)) continue;
-    if (auto* f = dynamic_cast<ICanvasRaycastFilter*>(c); f && !f->IsRaycastLocationValid(point, camera))
-      return false;
-  }
+  for (Transform* t = go->transform(); t; t = t->parent())
+    for (Component* c : t->gameObject()->components()) {
+      if (!enabledBehaviour(c)) continue;
+      if (auto* f = dynamic_cast<ICanvasRaycastFilter*>(c); f && !f->IsRaycastLocationValid(point, camera))
+        return false;
+    }
   return true;
 }
 

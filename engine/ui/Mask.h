@@ -2,14 +2,15 @@
 // Masks: a stencil mask shaped by its graphic, and a rectangular clip; both nest.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/ui/EventData.h"
 
 namespace korva {
 
 class Graphic;
 
 // Children show only where the mask's graphic draws (through the stencil buffer); the graphic
-// itself shows only when showMaskGraphic is set.
-class Mask : public Behaviour {
+// itself shows only when showMaskGraphic is set. Presses outside the mask's rect do not reach them.
+class Mask : public Behaviour, public ICanvasRaycastFilter {
   KORVA_OBJECT(Mask, Behaviour)
  public:
   bool showMaskGraphic() const { return m_ShowMaskGraphic; }
@@ -18,6 +19,8 @@ class Mask : public Behaviour {
   Graphic* graphic() const;
   // True when enabled and there is an enabled graphic to shape the mask.
   bool MaskEnabled() const;
+  // False outside the rect while the mask masks: what it hides takes no presses there.
+  bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) override;
   void OnEnable() override;
   void OnDisable() override;
 
@@ -26,13 +29,15 @@ class Mask : public Behaviour {
 };
 
 // Children are clipped to this object's rect (intersected with enclosing clips) and culled when
-// wholly outside it.
-class RectMask2D : public Behaviour {
+// wholly outside it; presses outside the clip do not reach them.
+class RectMask2D : public Behaviour, public ICanvasRaycastFilter {
   KORVA_OBJECT(RectMask2D, Behaviour)
  public:
   // Shrinks the clip rect on each side (left, bottom, right, top).
   Vector4 padding() const { return m_Padding; }
   void setPadding(Vector4 p);
+  // False outside the rect less its padding: what it clips away takes no presses.
+  bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) override;
   void OnEnable() override;
   void OnDisable() override;
 

@@ -10,6 +10,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFixture.h"
 
@@ -102,6 +103,29 @@ TEST_F(EventSystemTest, RaycastsFindTheTopmostGraphicThatTakesThem) {
   EXPECT_EQ(hit({110, 50}), "front");
   (void)back;
   (void)cover;
+}
+
+TEST_F(EventSystemTest, WhatAMaskHidesTakesNoPresses) {
+  // Screen 200x100. A 100x40 view in the middle (x 50..150) holds a 180x40 row (x 10..190) that runs past
+  // its edges, as a scroll list's rows do; "back" lies under everything.
+  test::makeChild<Image>(canvas, {0, 0, 200, 100}, "back");
+  auto* clip = test::makeChild<RectMask2D>(canvas, {0, 0, 100, 40}, "clip");
+  test::makeChild<Image>(clip, {0, 0, 180, 40}, "row");
+  auto* view = test::makeChild<Image>(canvas, {0, 0, 100, 40}, "view");
+  auto* mask = view->gameObject()->AddComponent<Mask>();
+  test::makeChild<Image>(view, {0, 0, 180, 40}, "masked");
+  frames(1);
+  EXPECT_EQ(hit({100, 50}), "masked");
+  EXPECT_EQ(hit({20, 50}), "back") << "the stencil mask hides the row there";
+  mask->setEnabled(false);
+  EXPECT_EQ(hit({20, 50}), "masked") << "a disabled mask hides nothing";
+  view->gameObject()->SetActive(false);
+  EXPECT_EQ(hit({100, 50}), "row");
+  EXPECT_EQ(hit({20, 50}), "back") << "the clip cuts the row there";
+  EXPECT_EQ(hit({180, 50}), "back");
+  clip->setPadding({10, 0, 10, 0});
+  EXPECT_EQ(hit({55, 50}), "back") << "inside the rect but in the clip's padding";
+  EXPECT_EQ(hit({65, 50}), "row");
 }
 
 TEST_F(EventSystemTest, APressAndReleaseClickAndADragPastTheThresholdDoesNot) {
