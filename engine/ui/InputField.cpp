@@ -617,6 +617,7 @@ void InputField::OnPointerDown(PointerEventData& e) {
 }
 
 void InputField::Update() {
+  Selectable::Update();
   if (!m_editing) return;
   if (!IsActiveAndInteractable()) {
     endEdit(false);

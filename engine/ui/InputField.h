@@ -31,7 +31,7 @@ class InputFieldCaret : public Graphic {
   Ref<InputField> m_owner;
 };
 
-class InputField : public Selectable, public ISelectHandler, public IDeselectHandler {
+class InputField : public Selectable {
   KORVA_OBJECT(InputField, Selectable)
  public:
   enum class ContentType { Standard = 0, IntegerNumber = 1, DecimalNumber = 2, Password = 3 };

@@ -48,7 +48,9 @@ class Selectable : public Behaviour,
                    public IPointerEnterHandler,
                    public IPointerExitHandler,
                    public IPointerDownHandler,
-                   public IPointerUpHandler {
+                   public IPointerUpHandler,
+                   public ISelectHandler,
+                   public IDeselectHandler {
   KORVA_OBJECT(Selectable, Behaviour)
  public:
   // States, in priority: Disabled, then Pressed, Highlighted (hovered), Selected, Normal.
@@ -91,6 +93,9 @@ class Selectable : public Behaviour,
   void OnPointerExit(PointerEventData& e) override;
   void OnPointerDown(PointerEventData& e) override;
   void OnPointerUp(PointerEventData& e) override;
+  // A press selects the widget (keys then act on it); the state shows from the next frame's Update.
+  void OnSelect() override {}
+  void OnDeselect() override {}
   void OnEnable() override;
   void OnDisable() override;
   // Shows a state that changed without an event (selection moved, a group's interactable flag).

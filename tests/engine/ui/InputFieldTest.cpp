@@ -190,7 +190,7 @@ TEST_F(InputFieldTest, APressSelectsAndAPressElsewhereEndsTheEdit) {
   EXPECT_FALSE(field->isFocused());
   EXPECT_FALSE(Input::textInputActive());
   EXPECT_EQ(platform.size(), 2u);
-  EXPECT_EQ(EventSystem::currentSelectedGameObject(), nullptr) << "a button takes no selection";
+  EXPECT_EQ(EventSystem::currentSelectedGameObject(), other->gameObject()) << "the button takes the selection";
   EXPECT_EQ(ends, std::vector<std::string>{"hi"});
 
   // After Return the field stays selected; a new press on it edits again, and so does a script.
