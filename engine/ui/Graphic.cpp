@@ -130,12 +130,7 @@ void Graphic::OnDisable() {
 void Graphic::OnPopulateMesh(VertexHelper& vh) {
   Rect r = GetPixelAdjustedRect();
   Color32 c = color32();
-  vh.AddVert({r.xMin(), r.yMin()}, c, {0, 0});
-  vh.AddVert({r.xMin(), r.yMax()}, c, {0, 1});
-  vh.AddVert({r.xMax(), r.yMax()}, c, {1, 1});
-  vh.AddVert({r.xMax(), r.yMin()}, c, {1, 0});
-  vh.AddTriangle(0, 1, 2);
-  vh.AddTriangle(2, 3, 0);
+  vh.AddRect(r, c);
 }
 
 void Graphic::Rebuild() {

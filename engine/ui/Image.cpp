@@ -114,12 +114,7 @@ void RawImage::OnPopulateMesh(VertexHelper& vh) {
   Rect r = GetPixelAdjustedRect();
   Rect uv = m_UVRect;
   Color32 c = color32();
-  vh.AddVert({r.xMin(), r.yMin()}, c, {uv.xMin(), uv.yMin()});
-  vh.AddVert({r.xMin(), r.yMax()}, c, {uv.xMin(), uv.yMax()});
-  vh.AddVert({r.xMax(), r.yMax()}, c, {uv.xMax(), uv.yMax()});
-  vh.AddVert({r.xMax(), r.yMin()}, c, {uv.xMax(), uv.yMin()});
-  vh.AddTriangle(0, 1, 2);
-  vh.AddTriangle(2, 3, 0);
+  vh.AddRect(r, c, uv);
 }
 
 }  // namespace korva

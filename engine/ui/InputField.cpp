@@ -153,12 +153,7 @@ void InputFieldCaret::OnPopulateMesh(VertexHelper& vh) {
   if (!field || !field->caretVisible() || !field->caretRect(r)) return;
   Text* t = field->textComponent();
   Color32 c = Color32::from(t ? t->drawnColor() : drawnColor());
-  vh.AddVert({r.xMin(), r.yMin()}, c, {0, 0});
-  vh.AddVert({r.xMin(), r.yMax()}, c, {0, 1});
-  vh.AddVert({r.xMax(), r.yMax()}, c, {1, 1});
-  vh.AddVert({r.xMax(), r.yMin()}, c, {1, 0});
-  vh.AddTriangle(0, 1, 2);
-  vh.AddTriangle(2, 3, 0);
+  vh.AddRect(r, c);
 }
 
 void InputField::setText(std::string_view text) {

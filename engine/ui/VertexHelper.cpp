@@ -11,6 +11,16 @@ void VertexHelper::AddUIVertexQuad(const StreamVertex (&quad)[4]) {
   AddTriangle(start + 2, start + 3, start);
 }
 
+void VertexHelper::AddRect(Rect r, Color32 color, Rect uv) {
+  int start = currentVertCount();
+  AddVert({r.xMin(), r.yMin()}, color, {uv.xMin(), uv.yMin()});
+  AddVert({r.xMin(), r.yMax()}, color, {uv.xMin(), uv.yMax()});
+  AddVert({r.xMax(), r.yMax()}, color, {uv.xMax(), uv.yMax()});
+  AddVert({r.xMax(), r.yMin()}, color, {uv.xMax(), uv.yMin()});
+  AddTriangle(start, start + 1, start + 2);
+  AddTriangle(start + 2, start + 3, start);
+}
+
 void VertexHelper::AddUIVertexTriangleStream(const std::vector<StreamVertex>& list) {
   size_t whole = list.size() - list.size() % 3;
   m_vertices.reserve(m_vertices.size() + whole);

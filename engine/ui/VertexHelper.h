@@ -52,6 +52,8 @@ class VertexHelper {
   }
   // Adds four vertices as a quad: triangles (0, 1, 2) and (2, 3, 0) of them.
   void AddUIVertexQuad(const StreamVertex (&quad)[4]);
+  // Adds a rectangle of one colour as a quad, its corners mapped to the corners of uv.
+  void AddRect(Rect r, Color32 color, Rect uv = {0, 0, 1, 1});
   // Adds every three entries of a triangle list as a new triangle of new vertices.
   void AddUIVertexTriangleStream(const std::vector<StreamVertex>& list);
   // Replaces the contents with shared vertices and an index list.

@@ -19,24 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool onPath(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Waits up to `tries` x 10 ms for the text in the log.
-bool waitFor(const fs::path& log, const std::string& text, int tries = 1500) {
-  for (int i = 0; i < tries; ++i) {
-    if (readFile(log).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(InputFieldWindowTest, AClickFocusesTheFieldAndTheKeyboardTypesIntoIt) {
-  if (!onPath("Xvfb") || !onPath("xdotool"))
-    GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
-  if (const char* asan = std::getenv("ASAN_OPTIONS"))
-    ::setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
+  if (std::string why = windowTestsUnavailable(); !why.empty()) GTEST_SKIP() << why;
   fs::path dir = fs::path(::testing::TempDir()) / ("korva-field-window-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -81,7 +65,7 @@ function LuaGame.Destroy() end
   ChildProcess run({KORVA_BINARY_DIR "/korva", "run", (dir / "game").string(), "--window", "--size",
                     "540x960", "--data", (dir / "data").string()},
                    log.string(), {"DISPLAY=" + display, "HOME=" + dir.string()});
-  ASSERT_TRUE(waitFor(log, "ready")) << readFile(log);
+  ASSERT_TRUE(waitForText(log, "ready")) << readFile(log);
   auto xdotool = [&](const std::string& args) {
     std::string out = (dir / "xdotool.txt").string();
     std::system(("DISPLAY=" + display + " xdotool " + args + " >'" + out + "' 2>&1").c_str());
@@ -95,15 +79,15 @@ function LuaGame.Destroy() end
   bool focused = false;
   for (int i = 0; i < 20 && !focused; ++i) {
     xdotool("click 1");
-    focused = waitFor(log, "focused", 50);
+    focused = waitForText(log, "focused", 50);
   }
   ASSERT_TRUE(focused) << readFile(log);
   // The keyboard goes to the window under the pointer (no window manager gives focus otherwise).
   xdotool("type --delay 20 'Hey 1'");
   xdotool("key BackSpace");
   xdotool("key Return");
-  EXPECT_TRUE(waitFor(log, "entered [Hey ]")) << readFile(log);
-  EXPECT_TRUE(waitFor(log, "unfocused")) << readFile(log);
+  EXPECT_TRUE(waitForText(log, "entered [Hey ]")) << readFile(log);
+  EXPECT_TRUE(waitForText(log, "unfocused")) << readFile(log);
   ::kill(run.pid(), SIGTERM);
   run.wait(std::chrono::seconds(20));
   fs::remove_all(dir);

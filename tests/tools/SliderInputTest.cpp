@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/Files.h"
+#include "tests/tools/ScriptedInput.h"
 
 namespace korva::test {
 namespace {
@@ -87,10 +88,7 @@ function LuaGame.Destroy() end
     {"frame": 7, "touch": "move", "x": 940, "y": 962}, {"frame": 8, "touch": "up", "x": 940, "y": 962}
   ]})");
   std::string log = (dir / "run.log").string();
-  std::string cmd = "HOME='" + dir.string() + "' XDG_DATA_HOME= '" KORVA_BINARY_DIR "/korva' run '" +
-                    (dir / "game").string() + "' --no-render --dt 0.02 --frames 12 --input '" +
-                    (dir / "drag.json").string() + "' >'" + log + "' 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(log);
+  ASSERT_EQ(runWithInput(dir, dir / "drag.json", log), 0) << readFile(log);
   std::string text = readFile(log);
   for (const char* line : {"quiet 10 0.1", "bar 0.5", "transitions ok false", "slider 25 handle 0.25",
                            "slider 50 handle 0.5", "slider 100 handle 1"})

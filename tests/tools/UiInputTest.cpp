@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/Files.h"
+#include "tests/tools/ScriptedInput.h"
 
 namespace korva::test {
 namespace {
@@ -39,10 +40,7 @@ function LuaGame.Destroy() end
     {"frame": 8, "touch": "down", "x": 20, "y": 20}, {"frame": 9, "touch": "up", "x": 20, "y": 20}
   ]})");
   std::string log = (dir / "run.log").string();
-  std::string cmd = "HOME='" + dir.string() + "' XDG_DATA_HOME= '" KORVA_BINARY_DIR "/korva' run '" +
-                    (dir / "game").string() + "' --no-render --dt 0.02 --frames 12 --input '" +
-                    (dir / "taps.json").string() + "' >'" + log + "' 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(log);
+  ASSERT_EQ(runWithInput(dir, dir / "taps.json", log), 0) << readFile(log);
   std::string text = readFile(log);
   EXPECT_NE(text.find("clicked at frame 6"), std::string::npos) << text;
   EXPECT_EQ(text.find("clicked at frame 9"), std::string::npos) << text;

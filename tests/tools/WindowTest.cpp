@@ -27,18 +27,10 @@ namespace fs = std::filesystem;
 
 const std::string kKorva = KORVA_BINARY_DIR "/korva";
 
-bool onPath(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
-    // In sanitized runs the window system's libraries (D-Bus, the X and GL drivers SDL unloads at exit) leave
-    // memory LeakSanitizer cannot name; the window runs keep the address checks and drop the leak check.
-    if (const char* asan = std::getenv("ASAN_OPTIONS"))
-      ::setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
+    if (std::string why = windowTestsUnavailable(); !why.empty()) GTEST_SKIP() << why;
     dir = fs::path(::testing::TempDir()) / ("korva-window-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -87,20 +79,12 @@ function LuaGame.Destroy() end
   VirtualDisplay xvfb;
 };
 
-// Waits up to `tries` times 10 ms for the text to appear in the file.
-bool waitFor(const fs::path& log, const std::string& text, int tries = 1500) {
-  for (int i = 0; i < tries; ++i) {
-    if (readFile(log).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 bool WindowTest::pointTo(const fs::path& log, const std::string& window, int x, int y, int screenHeight) {
   const std::string seen = "pointer at " + std::to_string(x) + " " + std::to_string(screenHeight - y);
   for (int attempt = 0; attempt < 40; ++attempt) {
     xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
-    if (waitFor(log, seen, 50)) return true;
+    if (waitForText(log, seen, 50)) return true;
   }
   return false;
 }
@@ -111,7 +95,7 @@ TEST_F(WindowTest, AClickOnTheWindowPressesTheButtonThere) {
   ChildProcess run({kKorva, "run", (dir / "game").string(), "--window", "--size", "540x960", "--data",
                     (dir / "data").string(), "--record", moves.string()},
                    log.string(), {"DISPLAY=" + display, "HOME=" + dir.string()});
-  ASSERT_TRUE(waitFor(log, "ready")) << readFile(log);
+  ASSERT_TRUE(waitForText(log, "ready")) << readFile(log);
   std::string window = xdotool("search --sync --name '^korva$'");
   ASSERT_FALSE(window.empty());
   window = window.substr(0, window.find('\n'));
@@ -124,7 +108,7 @@ TEST_F(WindowTest, AClickOnTheWindowPressesTheButtonThere) {
   };
   clickAt(20, 20);
   clickAt(270, 480);
-  EXPECT_TRUE(waitFor(log, "clicked")) << readFile(log) << xdotool("getmouselocation");
+  EXPECT_TRUE(waitForText(log, "clicked")) << readFile(log) << xdotool("getmouselocation");
   // Ended as a user's Ctrl-C would (the recording test closes the window instead).
   ::kill(run.pid(), SIGTERM);
   EXPECT_EQ(run.wait(std::chrono::seconds(20)), 143) << readFile(log);
@@ -255,7 +239,7 @@ function LuaGame.Destroy() end
   ChildProcess run({kKorva, "run", (dir / "game").string(), "--window", "--size", "540x960", "--record",
                     moves.string(), "--log-time", "--data", (dir / "data").string()},
                    log.string(), {"DISPLAY=" + display, "HOME=" + dir.string()});
-  ASSERT_TRUE(waitFor(log, "ready")) << readFile(log);
+  ASSERT_TRUE(waitForText(log, "ready")) << readFile(log);
   std::string window = xdotool("search --sync --name '^korva$'");
   ASSERT_FALSE(window.empty());
   window = window.substr(0, window.find('\n'));
@@ -264,16 +248,16 @@ function LuaGame.Destroy() end
   // move and release waits until the game has seen the pointer where it was sent.
   ASSERT_TRUE(pointTo(log, window, 270, 480, 960)) << readFile(log);
   xdotool("click 1");
-  ASSERT_TRUE(waitFor(log, "released 1")) << readFile(log);
+  ASSERT_TRUE(waitForText(log, "released 1")) << readFile(log);
   xdotool("windowsize --sync " + window + " 600 1000");
   ASSERT_TRUE(pointTo(log, window, 300, 200, 1000)) << readFile(log);
   xdotool("mousedown 1");
   for (int y : {220, 240, 260, 280}) ASSERT_TRUE(pointTo(log, window, 300, y, 1000)) << readFile(log);
   xdotool("mouseup 1");
-  ASSERT_TRUE(waitFor(log, "released 2")) << readFile(log);
+  ASSERT_TRUE(waitForText(log, "released 2")) << readFile(log);
   // The file on disk catches up while the game runs (what a crash would leave); then the window is
   // closed, as a window manager's close button does, which quits the game.
-  EXPECT_TRUE(waitFor(moves, R"("touch": "up", "id": 0, "x": 300)")) << readFile(moves);
+  EXPECT_TRUE(waitForText(moves, R"("touch": "up", "id": 0, "x": 300)")) << readFile(moves);
   std::string error;
   ASSERT_TRUE(askWindowToClose(display, std::stoul(window), error)) << error;
   ASSERT_EQ(run.wait(std::chrono::seconds(20)), 0) << readFile(log);
