@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/Files.h"
+#include "tests/tools/ScriptedInput.h"
 #include "tests/support/Process.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -29,13 +30,7 @@ TEST(InputFieldWindowTest, AClickFocusesTheFieldAndTheKeyboardTypesIntoIt) {
   ASSERT_FALSE(display.empty()) << readFile(dir / "xvfb.log");
 
   // A field over the middle of the 540x960 window; the script says when it gains focus and what was entered.
-  writeFile(dir / "game" / "korva.json", R"({"pack": {"scripts": "lua"}})");
-  writeFile(dir / "game" / "lua" / "Update" / "LuaGame.lua", R"(
-LuaGame = {}
-function LuaGame.Start()
-  local canvas = GameObject.New("Canvas")
-  canvas:AddComponent("RectTransform")
-  canvas:AddComponent("Canvas")
+  writeCanvasGame(dir, R"(
   local box = GameObject.New("Field")
   box:AddComponent("RectTransform")
   box.transform:SetParent(canvas.transform, false)
@@ -58,8 +53,6 @@ function LuaGame.Start()
     end
   end)
   Debug.Log("ready")
-end
-function LuaGame.Destroy() end
 )");
   fs::path log = dir / "run.log";
   ChildProcess run({KORVA_BINARY_DIR "/korva", "run", (dir / "game").string(), "--window", "--size",

@@ -17,13 +17,7 @@ namespace fs = std::filesystem;
 TEST(UiInputTest, AScriptedTapOnAButtonRunsItsClickListener) {
   fs::path dir = fs::path(::testing::TempDir()) / ("korva-ui-input-" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  writeFile(dir / "game" / "korva.json", R"({"pack": {"scripts": "lua"}})");
-  writeFile(dir / "game" / "lua" / "Update" / "LuaGame.lua", R"(
-LuaGame = {}
-function LuaGame.Start()
-  local canvas = GameObject.New("Canvas")
-  canvas:AddComponent("RectTransform")
-  canvas:AddComponent("Canvas")
+  writeCanvasGame(dir, R"(
   local ok = GameObject.New("OK")
   ok:AddComponent("RectTransform")
   ok.transform:SetParent(canvas.transform, false)
@@ -31,8 +25,6 @@ function LuaGame.Start()
   ok:GetComponent("RectTransform").sizeDelta = Vector2.New(200, 80)
   local button = ok:AddComponent("Button")
   button.onClick:AddListener(function() Debug.Log("clicked at frame " .. Time.frameCount) end)
-end
-function LuaGame.Destroy() end
 )");
   // The screen is 1080x1920; the button sits at its centre. The second tap misses it.
   writeFile(dir / "taps.json", R"({"events": [

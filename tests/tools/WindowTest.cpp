@@ -16,6 +16,7 @@
 #include "engine/assets/ImageCodec.h"
 #include "engine/core/InputScript.h"
 #include "tests/support/Files.h"
+#include "tests/tools/ScriptedInput.h"
 #include "tests/support/Process.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/tools/WindowClose.h"
@@ -37,13 +38,7 @@ class WindowTest : public ::testing::Test {
     xvfb = VirtualDisplay((dir / "xvfb.log").string());
     display = xvfb.display();
     ASSERT_FALSE(display.empty()) << readFile(dir / "xvfb.log");
-    writeFile(dir / "game" / "korva.json", R"({"pack": {"scripts": "lua"}})");
-    writeFile(dir / "game" / "lua" / "Update" / "LuaGame.lua", R"(
-LuaGame = {}
-function LuaGame.Start()
-  local canvas = GameObject.New("Canvas")
-  canvas:AddComponent("RectTransform")
-  canvas:AddComponent("Canvas")
+    writeCanvasGame(dir, R"(
   local ok = GameObject.New("OK")
   ok:AddComponent("RectTransform")
   ok.transform:SetParent(canvas.transform, false)
@@ -62,8 +57,6 @@ function LuaGame.Start()
     end
   end)
   Debug.Log("ready")
-end
-function LuaGame.Destroy() end
 )");
   }
   std::string xdotool(const std::string& args) {
@@ -129,12 +122,7 @@ TEST_F(WindowTest, TheWindowShowsTheHeadlessFrame) {
     return run.wait(std::chrono::seconds(30));
   };
   // A picture with nothing that reacts to the pointer, wherever the window system left it.
-  writeFile(dir / "game" / "lua" / "Update" / "LuaGame.lua", R"(
-LuaGame = {}
-function LuaGame.Start()
-  local canvas = GameObject.New("Canvas")
-  canvas:AddComponent("RectTransform")
-  canvas:AddComponent("Canvas")
+  writeCanvasGame(dir, R"(
   for i, c in ipairs({Color.New(1, 0.5, 0, 1), Color.New(0.2, 0.6, 1, 0.5)}) do
     local o = GameObject.New("Box" .. i)
     o:AddComponent("RectTransform")
@@ -144,8 +132,6 @@ function LuaGame.Start()
     rt.sizeDelta = Vector2.New(200, 120)
     rt.anchoredPosition = Vector2.New(i * 60 - 90, i * 50 - 75)
   end
-end
-function LuaGame.Destroy() end
 )");
   ASSERT_EQ(shot(false, "headless.png"), 0) << readFile(dir / "headless.png.log");
   ASSERT_EQ(shot(true, "window.png"), 0) << readFile(dir / "window.png.log");
@@ -183,12 +169,7 @@ std::vector<std::string> outcome(const std::string& log) {
 TEST_F(WindowTest, ARecordedSessionReplaysHeadlessToTheSameOutcome) {
   // A button in the middle and a vertical scroll view above it, which logs where its content is at
   // every release, with the screen size.
-  writeFile(dir / "game" / "lua" / "Update" / "LuaGame.lua", R"(
-LuaGame = {}
-function LuaGame.Start()
-  local canvas = GameObject.New("Canvas")
-  canvas:AddComponent("RectTransform")
-  canvas:AddComponent("Canvas")
+  writeCanvasGame(dir, R"(
   local ok = GameObject.New("OK")
   ok:AddComponent("RectTransform")
   ok.transform:SetParent(canvas.transform, false)
@@ -232,8 +213,6 @@ function LuaGame.Start()
     end
   end)
   Debug.Log("ready")
-end
-function LuaGame.Destroy() end
 )");
   fs::path log = dir / "record.log", moves = dir / "moves.json";
   ChildProcess run({kKorva, "run", (dir / "game").string(), "--window", "--size", "540x960", "--record",
