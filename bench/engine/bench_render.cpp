@@ -100,14 +100,25 @@ void BM_Submit_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_Submit_Baseline)->Unit(benchmark::kMicrosecond);
 
+// The renderer bound to its surface with the scene's list drawn once, so the program's code and the
+// texture upload stay out of the figures; null (and the benchmark skipped) without a renderer.
+RenderSystem* drawnOnce(benchmark::State& state, Scene& scene) {
+  RenderSystem* r = renderer();
+  if (!r) {
+    state.SkipWithError("no renderer");
+    return nullptr;
+  }
+  r->gl().bindTarget(r->surface().framebuffer(), kSize, kSize);
+  r->gl().draw(scene.list);
+  glFinish();
+  return r;
+}
+
 // The renderer's submit of the list, rebuilt (so uploaded) every frame.
 void BM_Submit(benchmark::State& state) {
-  RenderSystem* r = renderer();
-  if (!r) return state.SkipWithError("no renderer");
   Scene scene;
-  r->gl().bindTarget(r->surface().framebuffer(), kSize, kSize);
-  r->gl().draw(scene.list);  // first draw: program code and texture upload
-  glFinish();
+  RenderSystem* r = drawnOnce(state, scene);
+  if (!r) return;
   for (auto _ : state) {
     scene.list.markChanged();
     r->gl().draw(scene.list);
@@ -118,27 +129,14 @@ BENCHMARK(BM_Submit)->Unit(benchmark::kMicrosecond);
 
 // A frame that rebuilt its list (uploads it) against one in which nothing changed (uploads nothing).
 void BM_Redraw_Baseline(benchmark::State& state) {
-  RenderSystem* r = renderer();
-  if (!r) return state.SkipWithError("no renderer");
-  Scene scene;
-  r->gl().bindTarget(r->surface().framebuffer(), kSize, kSize);
-  r->gl().draw(scene.list);  // first draw: program code and texture upload
-  glFinish();
-  for (auto _ : state) {
-    scene.list.markChanged();
-    r->gl().draw(scene.list);
-    glFinish();
-  }
+  BM_Submit(state);
 }
 BENCHMARK(BM_Redraw_Baseline)->Unit(benchmark::kMicrosecond);
 
 void BM_RedrawUnchanged(benchmark::State& state) {
-  RenderSystem* r = renderer();
-  if (!r) return state.SkipWithError("no renderer");
   Scene scene;
-  r->gl().bindTarget(r->surface().framebuffer(), kSize, kSize);
-  r->gl().draw(scene.list);  // first draw: program code and texture upload
-  glFinish();
+  RenderSystem* r = drawnOnce(state, scene);
+  if (!r) return;
   int64_t before = RenderStats::get().frame.uploadedBytes;
   for (auto _ : state) {
     r->gl().draw(scene.list);

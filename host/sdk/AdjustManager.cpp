@@ -42,6 +42,31 @@ bool tokenForm(const std::string& token, size_t length) {
 void line(const char* label, const std::optional<std::string>& value) {
   if (value) Log::info(std::string(label) + *value);
 }
+
+// The lines every event report logs, under its headline.
+void logEventReport(const char* headline, const AdjustEventReport& r) {
+  Log::info(headline);
+  line("Message: ", r.Message);
+  line("Timestamp: ", r.Timestamp);
+  line("Adid: ", r.Adid);
+  line("EventToken: ", r.EventToken);
+  line("CallbackId: ", r.CallbackId);
+  line("JsonResponse: ", r.JsonResponse);
+}
+
+// The lines every session report logs, under its headline.
+void logSessionReport(const char* headline, const AdjustSessionReport& r) {
+  Log::info(headline);
+  line("Message: ", r.Message);
+  line("Timestamp: ", r.Timestamp);
+  line("Adid: ", r.Adid);
+  line("JsonResponse: ", r.JsonResponse);
+}
+
+void logWillRetry(bool willRetry) {
+  Log::info(std::string("WillRetry: ") + (willRetry ? "True" : "False"));
+}
+
 }  // namespace
 
 void AdjustManager::applySettings(std::string_view settingsJson) {
@@ -146,41 +171,21 @@ void AdjustManager::track(const std::string& token, const std::string& name, con
 }
 
 void AdjustManager::EventSuccessCallback(const AdjustEventReport& r) {
-  Log::info("Event tracked successfully!");
-  line("Message: ", r.Message);
-  line("Timestamp: ", r.Timestamp);
-  line("Adid: ", r.Adid);
-  line("EventToken: ", r.EventToken);
-  line("CallbackId: ", r.CallbackId);
-  line("JsonResponse: ", r.JsonResponse);
+  logEventReport("Event tracked successfully!", r);
 }
 
 void AdjustManager::EventFailureCallback(const AdjustEventReport& r) {
-  Log::info("Event tracking failed!");
-  line("Message: ", r.Message);
-  line("Timestamp: ", r.Timestamp);
-  line("Adid: ", r.Adid);
-  line("EventToken: ", r.EventToken);
-  line("CallbackId: ", r.CallbackId);
-  line("JsonResponse: ", r.JsonResponse);
-  Log::info(std::string("WillRetry: ") + (r.WillRetry ? "True" : "False"));
+  logEventReport("Event tracking failed!", r);
+  logWillRetry(r.WillRetry);
 }
 
 void AdjustManager::SessionSuccessCallback(const AdjustSessionReport& r) {
-  Log::info("Session tracked successfully!");
-  line("Message: ", r.Message);
-  line("Timestamp: ", r.Timestamp);
-  line("Adid: ", r.Adid);
-  line("JsonResponse: ", r.JsonResponse);
+  logSessionReport("Session tracked successfully!", r);
 }
 
 void AdjustManager::SessionFailureCallback(const AdjustSessionReport& r) {
-  Log::info("Session tracking failed!");
-  line("Message: ", r.Message);
-  line("Timestamp: ", r.Timestamp);
-  line("Adid: ", r.Adid);
-  line("JsonResponse: ", r.JsonResponse);
-  Log::info(std::string("WillRetry: ") + (r.WillRetry ? "True" : "False"));
+  logSessionReport("Session tracking failed!", r);
+  logWillRetry(r.WillRetry);
 }
 
 void AdjustManager::AttributionChangedCallback(const AdjustAttribution& a) {
