@@ -115,6 +115,7 @@ void Player::frame(double realDelta) {
   RoutineScheduler::resumeFrame();
   Lifecycle::lateUpdate();
   runHooks(FramePhase::UILayout);
+  runHooks(FramePhase::GUI);
   runHooks(FramePhase::Render);
   runHooks(FramePhase::Audio);
   AudioEngine::frame(t.unscaledDeltaTime);

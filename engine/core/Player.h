@@ -1,5 +1,5 @@
 #pragma once
-// Runs frames: input, fixed steps, Update, routines, LateUpdate, UI, render, end of frame, destroys.
+// Runs frames: input, fixed steps, Update, routines, LateUpdate, UI, GUI, render, end of frame, destroys.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,7 +25,7 @@ class ManualClock : public Clock {
 };
 
 // Frame phases that other engine parts hook into, in frame order.
-enum class FramePhase { Input, Physics, UILayout, Render, Audio };
+enum class FramePhase { Input, Physics, UILayout, GUI, Render, Audio };
 
 class Player {
  public:
