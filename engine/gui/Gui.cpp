@@ -245,7 +245,8 @@ void GUI::DragWindow(Rect strip) {
   if (ImGui::ItemAdd(bb, id)) {
     bool hovered = false, held = false;
     ImGui::ButtonBehavior(bb, id, &hovered, &held);
-    if (held) {
+    // Not in the frame of the press: the pointer may have come from anywhere.
+    if (held && !ImGui::GetIO().MouseClicked[0]) {
       ImVec2 d = ImGui::GetIO().MouseDelta;
       s.windowResult.x += d.x;
       s.windowResult.y += d.y;
@@ -285,19 +286,22 @@ Vector2 GUI::BeginScrollView(Vector2 position, bool alwaysShowHorizontal, bool a
   ImGui::PopStyleColor(colours);
   if (bar > 0) ImGui::PopStyleVar();
 
-  // A drag that began on the view (not on a control in it) scrolls it, as a finger would.
+  // A drag that began on the view (not on a control in it) scrolls it, as a finger would. A press on empty
+  // space makes the window's own move handle active, which counts as no control.
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
   const ImGuiIO& io = ImGui::GetIO();
   if (io.MouseClicked[0] && ImGui::IsWindowHovered()) {
     s.dragScroll = id;
   } else if (s.dragScroll == id) {
+    ImGuiID active = ImGui::GetActiveID();
     if (!io.MouseDown[0]) {
       s.dragScroll = 0;
-    } else if (!ImGui::IsAnyItemActive() && (io.MouseDelta.x != 0 || io.MouseDelta.y != 0)) {
+    } else if ((active == 0 || active == w->MoveId || active == w->RootWindow->MoveId) &&
+               (io.MouseDelta.x != 0 || io.MouseDelta.y != 0)) {
       ImGui::SetScrollX(ImGui::GetScrollX() - io.MouseDelta.x);
       ImGui::SetScrollY(ImGui::GetScrollY() - io.MouseDelta.y);
     }
   }
-  ImGuiWindow* w = ImGui::GetCurrentWindow();
   const ImGuiStyle& st = ImGui::GetStyle();
   Vector2 now{ImGui::GetScrollX(), ImGui::GetScrollY()};
   scroll.returned = now;

@@ -174,6 +174,7 @@ Vector2 layoutRichText(GuiFonts& fonts, std::string_view text, float wrapWidth, 
       }
       w = f->CalcTextSizeA(f->FontSize, FLT_MAX, 0, s, e).x;
       pieces.push_back({&run, s, e, x});
+      grow(f);
       x += w;
       s = e;
       if (s < lineEnd) {

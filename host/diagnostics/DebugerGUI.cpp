@@ -38,7 +38,13 @@ Color DebugerGUI::logTypeColor(LogType type) {
 DebugerGUI::DebugerGUI()
     : windowRect(margin, margin, float(Screen::width()) - 2 * margin, float(Screen::height()) - 2 * margin) {}
 
+// An engine torn down without disabling its objects still takes the listener away.
+DebugerGUI::~DebugerGUI() {
+  if (m_logId) korva::Log::unsubscribe(m_logId);
+}
+
 void DebugerGUI::OnEnable() {
+  if (m_logId) return;
   m_logId = korva::Log::subscribe(
       [this](const std::string& message, const std::string& stack, LogType type) { HandleLog(message, stack, type); });
 }

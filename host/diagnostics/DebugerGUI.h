@@ -49,6 +49,7 @@ class DebugerGUI : public GuiBehaviour {
   Rect windowRect;  // margin from each screen edge when made
 
   DebugerGUI();
+  ~DebugerGUI() override;
   // Stored messages, oldest first.
   const std::deque<Log>& logs() const { return m_logs; }
 
