@@ -100,6 +100,8 @@ void frames(benchmark::State& state, bool console) {
     player().step(1.0 / 60);
     glFinish();
   }
+  state.counters["ms_per_frame"] =
+      benchmark::Counter(double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   resetEngine();
 }
 
