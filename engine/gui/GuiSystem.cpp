@@ -127,10 +127,13 @@ bool sameCommands(const DrawList& a, const DrawList& b) {
   return true;
 }
 
+template <class T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
 bool sameList(const DrawList& a, const DrawList& b) {
-  return a.vertices.size() == b.vertices.size() && a.indices.size() == b.indices.size() &&
-         std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(UIVertex)) == 0 &&
-         std::memcmp(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(uint32_t)) == 0 &&
+  return sameBytes(a.vertices, b.vertices) && sameBytes(a.indices, b.indices) &&
          std::memcmp(a.transform.m, b.transform.m, sizeof a.transform.m) == 0 && sameCommands(a, b);
 }
 
