@@ -8,7 +8,7 @@
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/bundle/BundleReader.h"
 #include "tests/support/Process.h"
-#include "tests/tools/AssetGame.h"
+#include "tests/host/assets/AssetGame.h"
 
 namespace korva::test {
 namespace {
