@@ -70,7 +70,6 @@ class VorbisArenaUse {
 // Decodes a WAV or Ogg Vorbis file, told apart by their first bytes.
 bool decodeAudio(std::span<const uint8_t> bytes, AudioData& out, std::string& error);
 
-
 // A sound decoded a little at a time: only the decoder's tables and one read buffer are in memory,
 // whatever the sound's length. One stream is used by one thread at a time.
 class AudioStream {

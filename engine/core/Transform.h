@@ -10,7 +10,6 @@
 
 namespace korva {
 
-
 class Transform : public Component {
   KORVA_OBJECT(Transform, Component)
  public:

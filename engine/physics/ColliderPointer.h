@@ -1,5 +1,5 @@
 #pragma once
-// Mouse and touch on colliders: each frame, at the input phase, the pointer (the first touch, else the
+// Mouse and touch on colliders: each frame, once input is applied, the pointer (the first touch, else the
 // mouse) is cast from the main camera through the colliders, and the behaviours of the collider's object
 // hear OnMouseEnter / Over / Exit while hovering, OnMouseDown on a press over it, OnMouseDrag on each
 // frame the press is held and the pointer moved, and OnMouseUp on release (to the pressed object,

@@ -20,7 +20,8 @@ void Camera::setTargetTexture(RenderTexture* texture) {
 }
 
 Vector2 Camera::targetPixelSize() const {
-  if (RenderTexture* t = targetTexture()) return {static_cast<float>(t->width()), static_cast<float>(t->height())};
+  if (RenderTexture* t = targetTexture())
+    return {static_cast<float>(t->width()), static_cast<float>(t->height())};
   return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
 }
 
