@@ -12,7 +12,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/render/RenderSystem.h"

@@ -52,7 +52,7 @@ struct GuiState {
   int defaultPx = 16;
 
   std::vector<GuiBehaviour*> behaviours;
-  int hook = 0;
+  bool overlaySet = false;
   bool drewLastFrame = false;
   bool redraw = false;  // the atlas started over or a layout changed: the next frame draws again
 

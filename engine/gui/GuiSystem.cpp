@@ -10,7 +10,6 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Input.h"
-#include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GuiBehaviour.h"
@@ -204,9 +203,9 @@ void compact() {
 void GuiSystem::add(GuiBehaviour* behaviour) {
   GuiState& s = guiState();
   s.behaviours.push_back(behaviour);
-  if (!s.hook) {
-    // The hook and the overlay outlive engine resets; both only read the state above.
-    s.hook = Player::addHook(FramePhase::GUI, &GuiSystem::pass);
+  if (!s.overlaySet) {
+    // The overlay source outlives engine resets; it only reads the state above.
+    s.overlaySet = true;
     RenderSystem::setOverlaySource([](std::vector<const DrawList*>& out) {
       const DrawList& list = guiState().list;
       if (!list.commands.empty()) out.push_back(&list);

@@ -1,8 +1,9 @@
 #pragma once
 // Draws the engine's frames: every enabled camera by depth (into the screen or its render texture),
 // with the sprite renderers and camera canvases it sees sorted by sorting layer and order, then the
-// overlay canvases and the overlay layer (the immediate-mode GUI) over everything. Runs as the frame's render step, after LateUpdate and the UI
-// rebuild (FramePhase::UILayout is the pre-render hook) and before end-of-frame routines.
+// overlay canvases and the overlay layer (the immediate-mode GUI) over everything. The frame's render phase
+// (engine/frame) draws the running renderer, after LateUpdate, the UI rebuild and the GUI pass and before
+// end-of-frame routines.
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,7 +68,6 @@ class RenderSystem {
   std::vector<std::unique_ptr<DrawList>> m_spriteLists;
   std::vector<UiLayer> m_layers;
   std::vector<const DrawList*> m_overlays;
-  int m_hook = 0;
 };
 
 }  // namespace korva

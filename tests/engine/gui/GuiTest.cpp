@@ -9,7 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/gui/Gui.h"
 #include "engine/gui/GuiBehaviour.h"

@@ -13,7 +13,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/render/RenderSystem.h"
