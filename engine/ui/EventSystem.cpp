@@ -128,9 +128,26 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
 }
 
 namespace {
+// Sends to every enabled handler of kind H on one object, in component order. The list is taken first
+// and each handler is asked again just before its call: a handler may add, remove, disable or destroy
+// components of the object while it handles the event.
+template <class H, class Fn>
+void sendToObject(GameObject* go, Fn&& fn) {
+  std::vector<Ref<Component>> handlers;
+  for (Component* c : go->components())
+    if (dynamic_cast<H*>(c) && enabledBehaviour(c)) handlers.emplace_back(c);
+  for (const Ref<Component>& ref : handlers) {
+    Component* c = ref.get();
+    if (!c || c->gameObject() != go || !enabledBehaviour(c)) continue;
+    invokeGuarded([&] { fn(*dynamic_cast<H*>(c)); });
+  }
+}
+
+// Sends to the nearest object at or above go that has an enabled handler of kind H: every enabled
+// handler of that object receives it (a list view beside its scroll container both hear a drag).
 template <class H, class Fn>
 void send(GameObject* go, Fn&& fn) {
-  if (H* h = findHandler<H>(go)) invokeGuarded([&] { fn(*h); });
+  if (GameObject* target = handlerObject<H>(go)) sendToObject<H>(target, fn);
 }
 
 // The objects from go up to the root.
@@ -138,12 +155,6 @@ std::vector<GameObject*> chainOf(GameObject* go) {
   std::vector<GameObject*> chain;
   for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) chain.push_back(t->gameObject());
   return chain;
-}
-
-template <class H, class Fn>
-void sendToObject(GameObject* go, Fn&& fn) {
-  for (Component* c : go->components())
-    if (auto* h = dynamic_cast<H*>(c); h && enabledBehaviour(c)) invokeGuarded([&] { fn(*h); });
 }
 
 // Exit to the objects the pointer left and enter to those it reached, each up to the common ancestor

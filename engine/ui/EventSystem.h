@@ -1,7 +1,8 @@
 #pragma once
 // Pointer input becomes UI events: every frame each pointer (a touch, or the mouse as pointer 0) is
 // raycast through the canvases, and enter, exit, down, up, click, potential drag, begin drag (past the
-// drag threshold), drag, end drag, drop and scroll go to the nearest handler up the hierarchy.
+// drag threshold), drag, end drag, drop and scroll go to the nearest object up the hierarchy that handles
+// them, where every enabled handler of that object receives them in component order.
 #include <map>
 #include <vector>
 

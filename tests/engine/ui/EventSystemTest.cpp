@@ -33,7 +33,7 @@ class Recorder : public Behaviour,
   KORVA_OBJECT(Recorder, Behaviour)
  public:
   void note(const char* what, const PointerEventData& e) {
-    g_events.push_back(gameObject()->name() + ":" + what +
+    g_events.push_back((label.empty() ? gameObject()->name() : label) + ":" + what +
                        (std::string(what) == "click" ? std::to_string(e.clickCount) : ""));
   }
   void OnPointerEnter(PointerEventData& e) override { note("enter", e); }
@@ -45,6 +45,7 @@ class Recorder : public Behaviour,
   void OnDrag(PointerEventData& e) override { note("drag", e); }
   void OnEndDrag(PointerEventData& e) override { note("end", e); }
   void OnDrop(PointerEventData& e) override { note("drop", e); }
+  std::string label;  // names it in the record instead of its object
 };
 
 // Lets presses through on its left half.
@@ -149,6 +150,45 @@ TEST_F(EventSystemTest, APressAndReleaseClickAndADragPastTheThresholdDoesNot) {
   EXPECT_EQ(g_events, (std::vector<std::string>{"panel:enter", "panel:down", "panel:begin", "panel:drag",
                                                 "panel:drag", "panel:up", "panel:drop", "panel:end", "panel:exit"}))
       << "past the threshold the press becomes a drag: two drag moves, up and drop, but no click";
+}
+
+TEST_F(EventSystemTest, EveryEnabledHandlerOfTheObjectHearsTheEventInComponentOrder) {
+  auto* panel = test::makeChild<Image>(canvas, {0, 0, 200, 100}, "panel");
+  auto* first = panel->gameObject()->AddComponent<Recorder>();
+  auto* off = panel->gameObject()->AddComponent<Recorder>();
+  auto* second = panel->gameObject()->AddComponent<Recorder>();
+  first->label = "first";
+  off->label = "off";
+  second->label = "second";
+  off->setEnabled(false);
+  frames(1);
+
+  touch(TouchPhase::Began, {100, 50});
+  touch(TouchPhase::Ended, {100, 50});
+  EXPECT_EQ(g_events, (std::vector<std::string>{"first:enter", "second:enter", "first:down", "second:down",
+                                                "first:up", "second:up", "first:click1", "second:click1",
+                                                "first:exit", "second:exit"}));
+
+  g_events.clear();
+  touch(TouchPhase::Began, {100, 50});
+  touch(TouchPhase::Moved, {120, 50});
+  touch(TouchPhase::Ended, {120, 50});
+  EXPECT_EQ(g_events, (std::vector<std::string>{"first:enter", "second:enter", "first:down", "second:down",
+                                                "first:begin", "second:begin", "first:drag", "second:drag",
+                                                "first:up", "second:up", "first:drop", "second:drop",
+                                                "first:end", "second:end", "first:exit", "second:exit"}))
+      << "the disabled one hears nothing";
+
+  // The nearest object that handles the event takes it: its parent's handlers hear nothing.
+  auto* child = test::makeChild<Image>(panel, {0, 0, 40, 40}, "child");
+  child->gameObject()->AddComponent<Recorder>();
+  frames(1);
+  g_events.clear();
+  touch(TouchPhase::Began, {100, 50});
+  touch(TouchPhase::Ended, {100, 50});
+  EXPECT_EQ(g_events, (std::vector<std::string>{"first:enter", "second:enter", "child:enter", "child:down",
+                                                "child:up", "child:click1", "child:exit", "first:exit",
+                                                "second:exit"}));
 }
 
 TEST_F(EventSystemTest, AButtonClicksOnlyWhenReleasedOnItWhileInteractable) {
