@@ -93,4 +93,16 @@ inline constexpr const char* kAppTokenForm =
 inline constexpr const char* kEventTokenForm =
     "Failed to read setting '%s': an event token is 6 lowercase letters and digits";
 
+// List views.
+inline constexpr const char* kListSetUp = "Failed to set up list view '%s': %s";
+inline constexpr const char* kListNotSetUp = "Failed to %s list view '%s': Init has not set it up";
+inline constexpr const char* kListNoLayout = "Failed to %s list view '%s': ShowList has not laid it out";
+inline constexpr const char* kListRow = "Failed to %s list view '%s': m_Row is %s, it must be at least 1";
+inline constexpr const char* kListNegativeCount = "Failed to lay out list view '%s': the count %s is negative";
+inline constexpr const char* kListCountText = "Failed to lay out list view '%s': '%s' is not a count";
+inline constexpr const char* kListNoButton = "Failed to %s list view '%s': the object '%s' has no Button";
+inline constexpr const char* kListIndex = "index %s out of range 1..%s: %s";
+inline constexpr const char* kCellName = "Failed to read the item index of cell '%s': its name is not a decimal number";
+inline constexpr const char* kFastStepDiffers = "Failed to check the scroll step of list view '%s': %s";
+
 }  // namespace korva::host::msg
