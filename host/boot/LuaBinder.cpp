@@ -23,6 +23,7 @@
 #include "host/sdk/wrap_qnAdCallback.h"
 #include "host/sdk/wrap_qnAdSdk.h"
 #include "host/sdk/wrap_qnEventSdk.h"
+#include "host/ui/lists/wrap_ExpandLoopScrollView.h"
 #include "host/ui/lists/wrap_UILoopScrollView.h"
 
 namespace korva::host {
@@ -36,6 +37,7 @@ void registerHostClasses(binding::State& s) {
   // The list views: UILoopScrollView comes before its three subclasses, since a base class must be
   // registered before the classes that derive from it.
   wrap_UILoopScrollView(s);
+  wrap_ExpandLoopScrollView(s);
   wrap_AppConst(s);
   wrap_CLuaFunction(s);
   wrap_CLuaTableBehaviour(s);

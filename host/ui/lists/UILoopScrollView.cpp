@@ -44,7 +44,8 @@ struct UILoopScrollView::ScrollEntries {
       return;
     }
     Vector3 pos = e.pos;
-    GameObject* cell = v.GetPoolsObj();
+    GameObject* cell = v.takeCell(generation());
+    if (!cell) return;
     place(cell, pos);
     cell->setName(std::to_string(i));
     v.m_CellInfos[size_t(i)].obj = cell;
@@ -248,7 +249,7 @@ void UILoopScrollView::ShowList(int num) {
   if (m_IsInited) {
     keep = m_IsClearList ? 0 : std::min(num, m_MaxCount);
     int end = std::min(m_IsClearList ? int(m_CellInfos.size()) : m_MaxCount, int(m_CellInfos.size()));
-    for (int i = keep; i < end; ++i)
+    for (int i = keep; i < end && size_t(i) < m_CellInfos.size(); ++i)
       if (GameObject* cell = m_CellInfos[size_t(i)].obj.get()) {
         m_CellInfos[size_t(i)].obj = nullptr;
         SetPoolsObj(cell);
@@ -273,7 +274,7 @@ void UILoopScrollView::ShowList(int num) {
         if (m_layoutGeneration != generation) return;
         continue;
       }
-      if (!cell) cell = GetPoolsObj();
+      if (!cell && !(cell = takeCell(generation))) return;
       place(cell, pos);
       cell->setName(std::to_string(i));
       cell->SetActive(true);
@@ -287,7 +288,7 @@ void UILoopScrollView::ShowList(int num) {
         m_CellInfos[size_t(i)] = {pos, nullptr};
         continue;
       }
-      cell = GetPoolsObj();
+      if (!(cell = takeCell(generation))) return;
       place(cell, pos);
       cell->setName(std::to_string(i));
     }
@@ -408,6 +409,13 @@ GameObject* UILoopScrollView::GetPoolsObj() {
   cell->transform()->setLocalScale({1, 1, 1});
   cell->SetActive(true);
   return cell;
+}
+
+GameObject* UILoopScrollView::takeCell(std::uint64_t generation) {
+  GameObject* cell = GetPoolsObj();
+  if (m_layoutGeneration == generation) return cell;
+  SetPoolsObj(cell);
+  return nullptr;
 }
 
 GameObject* UILoopScrollView::makeCell() {

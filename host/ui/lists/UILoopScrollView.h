@@ -80,7 +80,7 @@ class UILoopScrollView : public Behaviour, public IBeginDragHandler, public IDra
   void Func(const CellCallBack& callback, GameObject* cell, bool isUpdate);
   // The scroll step: cells of items that left the view go back to the pool, items that came into view
   // get cells and item callbacks.
-  void UpdateCheck();
+  virtual void UpdateCheck();
 
   // The layout's items, the pool's size, and the cell objects this view has copied from its template.
   const std::vector<CellInfo>& cellInfos() const { return m_CellInfos; }
@@ -121,6 +121,9 @@ class UILoopScrollView : public Behaviour, public IBeginDragHandler, public IDra
   void positionsChanged();
   // Whether the positions follow item order along the list axis now (checked once per layout).
   bool positionsOrdered();
+  // A cell from the pool for a walk of this generation; nullptr (and the cell back in the pool) when a
+  // script that the cell's activation ran laid the list out anew meanwhile.
+  GameObject* takeCell(std::uint64_t generation);
   // Makes the cell's button call OnClickCell(cell).
   void subscribeClick(GameObject* cell);
   // The items whose cells may be bound; walks keep it up to date.

@@ -110,6 +110,27 @@ class ListTest : public korva::test::EngineTest {
     return rig;
   }
 
+  // Gives an expandable list a header template of `size` with a "background" child, as the content's
+  // first child (so the cell template is not the first).
+  template <class V>
+  GameObject* addHeader(ListRig<V>& rig, Vector2 size) {
+    return addHeader(rig.content, size);
+  }
+  GameObject* addHeader(RectTransform* content, Vector2 size) {
+    Image* header = korva::test::makeChild<Image>(content, {0, 0, size.x, size.y}, "Button");
+    header->gameObject()->AddComponent<Button>();
+    auto* rect = static_cast<RectTransform*>(header->transform());
+    rect->setAnchorMin({0, 1});
+    rect->setAnchorMax({0, 1});
+    rect->setPivot({0, 1});
+    rect->setAnchoredPosition({0, 0});
+    header->transform()->SetAsFirstSibling();
+    auto* background = korva::test::makeChild<Image>(header, {0, 0, size.x, size.y}, "background");
+    background->setRaycastTarget(false);
+    background->setColor({0.3f, 0.3f, 0.5f, 1});
+    return header->gameObject();
+  }
+
   // A touch on the screen (pixels from the lower-left corner), one frame.
   void touch(TouchPhase phase, Vector2 p) {
     Input::simulateTouch(0, p, phase);
