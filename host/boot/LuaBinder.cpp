@@ -24,6 +24,7 @@
 #include "host/sdk/wrap_qnAdSdk.h"
 #include "host/sdk/wrap_qnEventSdk.h"
 #include "host/ui/lists/wrap_ExpandLoopScrollView.h"
+#include "host/ui/lists/wrap_ExpandTipsLoopScrollView.h"
 #include "host/ui/lists/wrap_UILoopScrollView.h"
 
 namespace korva::host {
@@ -38,6 +39,7 @@ void registerHostClasses(binding::State& s) {
   // registered before the classes that derive from it.
   wrap_UILoopScrollView(s);
   wrap_ExpandLoopScrollView(s);
+  wrap_ExpandTipsLoopScrollView(s);
   wrap_AppConst(s);
   wrap_CLuaFunction(s);
   wrap_CLuaTableBehaviour(s);

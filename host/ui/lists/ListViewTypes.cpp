@@ -1,6 +1,7 @@
 #include "host/ui/lists/ListViewTypes.h"
 
 #include "host/ui/lists/ExpandLoopScrollView.h"
+#include "host/ui/lists/ExpandTipsLoopScrollView.h"
 #include "host/ui/lists/UILoopScrollView.h"
 
 namespace korva::host {
@@ -8,6 +9,7 @@ namespace korva::host {
 void registerListViewTypes() {
   UILoopScrollView::registerType();
   ExpandLoopScrollView::registerType();
+  ExpandTipsLoopScrollView::registerType();
 }
 
 }  // namespace korva::host

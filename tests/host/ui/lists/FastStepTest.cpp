@@ -8,6 +8,7 @@
 #include <random>
 
 #include "host/ui/lists/ExpandLoopScrollView.h"
+#include "host/ui/lists/ExpandTipsLoopScrollView.h"
 #include "tests/host/ui/lists/ListFixture.h"
 
 namespace korva::host::test {
@@ -147,6 +148,56 @@ TEST_F(FastStepTest, ExpandableGroupsStepLikeTheFullWalk) {
           ASSERT_EQ(lists[0].id(infos[g].cellInfos[j].obj.get()),
                     lists[1].id(lists[1].view->expandInfos()[g].cellInfos[j].obj.get()))
               << "step " << step << ", group " << g << ", cell " << j;
+    }
+    for (auto& l : lists) Object::DestroyImmediate(l.view->gameObject());
+  }
+}
+
+TEST_F(FastStepTest, TipsClicksAndStepsLikeTheFullWalk) {
+  const Config configs[] = {
+      {"tips list", Scroll_Direction::Vertical, 1, 2, {100, 30}, 21},
+      {"tips grid", Scroll_Direction::Vertical, 4, 3, {25, 20}, 22},
+  };
+  for (const Config& c : configs) {
+    SCOPED_TRACE(c.name);
+    using T = ExpandTipsLoopScrollView;
+    ListRig<T> lists[2] = {makeList<T>(c.dir, {-100, 0}, {100, 100}, c.cell, "fast"),
+                           makeList<T>(c.dir, {100, 0}, {100, 100}, c.cell, "full")};
+    lists[1].view->setFullWalk(true);
+    for (auto& l : lists) {
+      l.view->m_ExpandTips = korva::test::makeChild<Image>(l.content, {0, 0, 100, 45}, "Tips")->gameObject();
+      l.view->m_Row = c.row;
+      l.view->m_RowSpacing = c.spacing;
+      l.view->m_TipsSpacing = 6;  // more than the gap: rows below the panel reach past E + T
+      l.view->Init(l.record(), l.record("click "));
+    }
+    std::mt19937 random(c.seed);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    int count = 150;
+    for (auto& l : lists) l.view->ShowList(count);
+    for (int step = 0; step < 400; ++step) {
+      int kind = pick(10);
+      float end = lists[0].content->sizeDelta().y - 100;
+      if (kind == 0) {
+        count = pick(3) == 0 ? count : pick(300);
+        for (auto& l : lists) l.view->ShowList(count);
+      } else if (kind < 5) {
+        std::vector<int> bound;
+        for (size_t i = 0; i < lists[0].view->cellInfos().size(); ++i)
+          if (lists[0].view->cellInfos()[i].obj) bound.push_back(int(i));
+        if (bound.empty()) continue;
+        int i = bound[size_t(pick(int(bound.size())))];
+        for (auto& l : lists) l.view->OnClickCell(l.view->cellInfos()[size_t(i)].obj.get());
+      } else {
+        float scrolled = kind == 5 ? 0 : kind == 6 ? end : float(pick(int(std::max(end, 1.f))));
+        for (auto& l : lists) {
+          l.setOffset(scrolled);
+          l.view->UpdateCheck();
+        }
+      }
+      ASSERT_EQ(lists[0].take(), lists[1].take()) << "step " << step;
+      ASSERT_EQ(lists[0].bound(), lists[1].bound()) << "step " << step;
+      ASSERT_EQ(lists[0].view->cellsMade(), lists[1].view->cellsMade()) << "step " << step;
     }
     for (auto& l : lists) Object::DestroyImmediate(l.view->gameObject());
   }
