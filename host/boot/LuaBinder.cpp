@@ -25,6 +25,7 @@
 #include "host/sdk/wrap_qnEventSdk.h"
 #include "host/ui/lists/wrap_ExpandLoopScrollView.h"
 #include "host/ui/lists/wrap_ExpandTipsLoopScrollView.h"
+#include "host/ui/lists/wrap_FlipPageLoopScrollView.h"
 #include "host/ui/lists/wrap_UILoopScrollView.h"
 
 namespace korva::host {
@@ -40,6 +41,7 @@ void registerHostClasses(binding::State& s) {
   wrap_UILoopScrollView(s);
   wrap_ExpandLoopScrollView(s);
   wrap_ExpandTipsLoopScrollView(s);
+  wrap_FlipPageLoopScrollView(s);
   wrap_AppConst(s);
   wrap_CLuaFunction(s);
   wrap_CLuaTableBehaviour(s);

@@ -2,6 +2,7 @@
 
 #include "host/ui/lists/ExpandLoopScrollView.h"
 #include "host/ui/lists/ExpandTipsLoopScrollView.h"
+#include "host/ui/lists/FlipPageLoopScrollView.h"
 #include "host/ui/lists/UILoopScrollView.h"
 
 namespace korva::host {
@@ -10,6 +11,7 @@ void registerListViewTypes() {
   UILoopScrollView::registerType();
   ExpandLoopScrollView::registerType();
   ExpandTipsLoopScrollView::registerType();
+  FlipPageLoopScrollView::registerType();
 }
 
 }  // namespace korva::host
