@@ -50,7 +50,7 @@ struct ExpandLoopScrollView::ExpandEntries {
     return v.m_ExpandInfos[size_t(f.group)].cellInfos[size_t(f.cell)];
   }
   int count() const { return int(v.m_flat.size()); }
-  float axisPos(int k) const { return v.axisOf(at(k).pos); }
+  float axisPos(int k) const { return v.m_flatPos[size_t(k)]; }
   ViewBounds bounds() const { return v.viewBounds(); }
   std::uint64_t generation() const { return v.layoutGeneration(); }
   bool hasCell(int k) const { return bool(at(k).obj); }
@@ -259,6 +259,7 @@ void ExpandLoopScrollView::sizeContent() {
 
 void ExpandLoopScrollView::indexCells() {
   m_flat.clear();
+  m_flatPos.clear();
   IndexRange bound{0, 0};
   bool any = false;
   for (int g = 0; g < int(m_ExpandInfos.size()); ++g) {
@@ -271,6 +272,7 @@ void ExpandLoopScrollView::indexCells() {
         any = true;
       }
       m_flat.push_back({g, j});
+      m_flatPos.push_back(axisOf(info.cellInfos[size_t(j)].pos));
     }
   }
   boundRange() = bound;
@@ -392,12 +394,8 @@ void ExpandLoopScrollView::ScrollRectListener(Vector2) {
 
 void ExpandLoopScrollView::UpdateCheck() {
   if (!m_IsInited) return;
+  if (m_flatAxis != m_Direction) indexCells();
   ExpandEntries entries{*this};
-  if (m_flatAxis != m_Direction) {
-    m_flatAxis = m_Direction;
-    m_flatOrdered = positionsInOrder(int(m_flat.size()), m_Direction == Scroll_Direction::Vertical,
-                                     [&](int k) { return entries.axisPos(k); });
-  }
   walkCells(entries, boundRange(), !fullWalk() && m_flatOrdered);
 }
 

@@ -96,12 +96,13 @@ class ExpandLoopScrollView : public UILoopScrollView {
   void placeGroupCells(int g, int row, float linesBefore);
   // The content's length from the groups: every header and the cell blocks of the expanded groups.
   void sizeContent();
-  // The cells of the expanded groups in order, and the run of them that holds cells.
+  // The cells of the expanded groups in order with their positions, and the run of them that holds cells.
   void indexCells();
   // Calls the item or click callback with the numbers the header's and the cell's names hold.
   void callGroup(const ExpandCallBack& callback, GameObject* header, GameObject* cell);
 
   std::vector<FlatCell> m_flat;
+  std::vector<float> m_flatPos;  // their positions on the list axis, side by side for the search
   bool m_flatOrdered = false;
   Scroll_Direction m_flatAxis = Scroll_Direction::Horizontal;
   bool m_headerReady = false;

@@ -52,22 +52,50 @@ bool positionsInOrder(int n, bool vertical, PosAt pos) {
   return true;
 }
 
-// The run of indices in view, for positions in order: items before it lie before the view, items after
-// it past the view's end.
-template <class PosAt>
-IndexRange visibleWindow(int n, const ViewBounds& b, PosAt pos) {
-  auto first = [&](int lo, int hi, auto pred) {  // the first index in [lo, hi) where pred holds
-    while (lo < hi) {
-      int mid = lo + (hi - lo) / 2;
-      if (pred(pos(mid)))
-        hi = mid;
-      else
-        lo = mid + 1;
+// The first index in [lo, hi) where a predicate that is false and then true holds (hi when none),
+// searched outward from `from`: a step that scrolled a little looks only near where the last one was.
+template <class Pred>
+int firstWhere(int lo, int hi, int from, Pred pred) {
+  if (lo >= hi) return lo;
+  from = std::clamp(from, lo, hi - 1);
+  int a, b;  // the answer lies in (a, b]: pred(a) false or a = lo - 1, pred(b) true or b = hi
+  if (pred(from)) {
+    b = from;
+    int step = 1;
+    a = from - 1;
+    while (a >= lo && pred(a)) {
+      b = a;
+      step *= 2;
+      a = from - step;
     }
-    return lo;
-  };
-  int begin = first(0, n, [&](float p) { return !b.before(p); });
-  int end = first(begin, n, [&](float p) { return b.after(p); });
+    a = std::max(a, lo - 1);
+  } else {
+    a = from;
+    int step = 1;
+    b = from + 1;
+    while (b < hi && !pred(b)) {
+      a = b;
+      step *= 2;
+      b = from + step;
+    }
+    b = std::min(b, hi);
+  }
+  while (b - a > 1) {
+    int mid = a + (b - a) / 2;
+    if (pred(mid))
+      b = mid;
+    else
+      a = mid;
+  }
+  return b;
+}
+
+// The run of indices in view, for positions in order: items before it lie before the view, items after
+// it past the view's end. `near` is where the run was last (the search starts there).
+template <class PosAt>
+IndexRange visibleWindow(int n, const ViewBounds& b, PosAt pos, IndexRange near = {}) {
+  int begin = firstWhere(0, n, near.begin, [&](int i) { return !b.before(pos(i)); });
+  int end = firstWhere(begin, n, std::max(near.end, begin), [&](int i) { return b.after(pos(i)); });
   return {begin, end};
 }
 
@@ -139,7 +167,7 @@ void walkCells(Entries& entries, IndexRange& bound, bool ordered) {
     if (full(0)) rebound();
     return;
   }
-  IndexRange window = visibleWindow(n, b, posAt);
+  IndexRange window = visibleWindow(n, b, posAt, bound);
   // The two runs in item order: one run when they meet, else the lower one first.
   IndexRange runs[2] = {bound, window};
   int count = 2;
