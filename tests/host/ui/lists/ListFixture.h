@@ -59,6 +59,81 @@ struct ListRig {
   }
 };
 
+// A view of viewSize whose centre is at `at` (canvas space, the screen's centre is 0, 0) over a content
+// anchored at its top-left, with a template cell of cellSize (an image and a button) as the content's
+// first child. The container is clamped, without inertia, scrolling along the list axis only.
+template <class V>
+ListRig<V> makeListOn(Canvas* canvas, Scroll_Direction dir, Vector2 at = {0, 0}, Vector2 viewSize = {100, 100},
+                      Vector2 cellSize = {100, 30}, const std::string& name = "list") {
+  ListRig<V> rig;
+  auto* back = korva::test::makeChild<Image>(canvas, {at.x, at.y, viewSize.x, viewSize.y}, name);
+  back->setColor({0.15f, 0.15f, 0.2f, 1});
+  GameObject* go = back->gameObject();
+  go->AddComponent<RectMask2D>();
+  rig.scroll = go->AddComponent<ScrollRect>();
+  auto* content = korva::test::makeChild<Image>(back, {0, 0, viewSize.x, viewSize.y}, "Content");
+  content->setColor({0, 0, 0, 0});
+  rig.content = static_cast<RectTransform*>(content->transform());
+  rig.content->setAnchorMin({0, 1});
+  rig.content->setAnchorMax({0, 1});
+  rig.content->setPivot({0, 1});
+  rig.content->setAnchoredPosition({0, 0});
+  rig.scroll->setContent(rig.content);
+  bool vertical = dir == Scroll_Direction::Vertical;
+  rig.scroll->setHorizontal(!vertical);
+  rig.scroll->setVertical(vertical);
+  rig.scroll->setMovementType(ScrollRect::MovementType::Clamped);
+  rig.scroll->setInertia(false);
+  auto* cell = korva::test::makeChild<Image>(content, {0, 0, cellSize.x, cellSize.y}, "Cell");
+  auto* cellRect = static_cast<RectTransform*>(cell->transform());
+  cellRect->setAnchorMin({0, 1});
+  cellRect->setAnchorMax({0, 1});
+  cell->gameObject()->AddComponent<Button>();
+  rig.cell = cell->gameObject();
+  rig.view = go->AddComponent<V>();
+  rig.view->m_Direction = dir;
+  rig.id(rig.cell);
+  return rig;
+}
+
+// Gives an expandable list a header template of `size` with a "background" child, as the content's
+// first child (so the cell template is not the first).
+inline GameObject* addHeader(RectTransform* content, Vector2 size) {
+  Image* header = korva::test::makeChild<Image>(content, {0, 0, size.x, size.y}, "Button");
+  header->gameObject()->AddComponent<Button>();
+  auto* rect = static_cast<RectTransform*>(header->transform());
+  rect->setAnchorMin({0, 1});
+  rect->setAnchorMax({0, 1});
+  rect->setPivot({0, 1});
+  rect->setAnchoredPosition({0, 0});
+  header->transform()->SetAsFirstSibling();
+  auto* background = korva::test::makeChild<Image>(header, {0, 0, size.x, size.y}, "background");
+  background->setRaycastTarget(false);
+  background->setColor({0.3f, 0.3f, 0.5f, 1});
+  return header->gameObject();
+}
+
+template <class V>
+GameObject* addHeader(ListRig<V>& rig, Vector2 size) {
+  return addHeader(rig.content, size);
+}
+
+// A touch on the screen (pixels from the lower-left corner), then one frame (`frame` runs it).
+template <class Frame>
+void touchFor(Frame frame, TouchPhase phase, Vector2 p) {
+  Input::simulateTouch(0, p, phase);
+  frame();
+}
+// Presses at `from`, starts the drag there, moves by `by` in three steps (a frame each), and lets go.
+template <class Frame>
+void dragFor(Frame frame, Vector2 from, Vector2 by) {
+  touchFor(frame, TouchPhase::Began, from);
+  touchFor(frame, TouchPhase::Moved, from);
+  for (int i = 1; i <= 3; ++i)
+    touchFor(frame, TouchPhase::Moved, {from.x + by.x * float(i) / 3, from.y + by.y * float(i) / 3});
+  touchFor(frame, TouchPhase::Ended, {from.x + by.x, from.y + by.y});
+}
+
 class ListTest : public korva::test::EngineTest {
  protected:
   ListTest() {
@@ -73,76 +148,16 @@ class ListTest : public korva::test::EngineTest {
     EventSystem::setPixelDragThreshold(10);
   }
 
-  // A view of viewSize whose centre is at `at` (canvas space, the screen's centre is 0, 0) over a content
-  // anchored at its top-left, with a template cell of cellSize (an image and a button) as the content's
-  // first child. The container is clamped, without inertia, scrolling along the list axis only.
+  // A view on this test's canvas (see makeListOn).
   template <class V>
   ListRig<V> makeList(Scroll_Direction dir, Vector2 at = {0, 0}, Vector2 viewSize = {100, 100},
                       Vector2 cellSize = {100, 30}, const std::string& name = "list") {
-    ListRig<V> rig;
-    auto* back = korva::test::makeChild<Image>(canvas, {at.x, at.y, viewSize.x, viewSize.y}, name);
-    back->setColor({0.15f, 0.15f, 0.2f, 1});
-    GameObject* go = back->gameObject();
-    go->AddComponent<RectMask2D>();
-    rig.scroll = go->AddComponent<ScrollRect>();
-    auto* content = korva::test::makeChild<Image>(back, {0, 0, viewSize.x, viewSize.y}, "Content");
-    content->setColor({0, 0, 0, 0});
-    rig.content = static_cast<RectTransform*>(content->transform());
-    rig.content->setAnchorMin({0, 1});
-    rig.content->setAnchorMax({0, 1});
-    rig.content->setPivot({0, 1});
-    rig.content->setAnchoredPosition({0, 0});
-    rig.scroll->setContent(rig.content);
-    bool vertical = dir == Scroll_Direction::Vertical;
-    rig.scroll->setHorizontal(!vertical);
-    rig.scroll->setVertical(vertical);
-    rig.scroll->setMovementType(ScrollRect::MovementType::Clamped);
-    rig.scroll->setInertia(false);
-    auto* cell = korva::test::makeChild<Image>(content, {0, 0, cellSize.x, cellSize.y}, "Cell");
-    auto* cellRect = static_cast<RectTransform*>(cell->transform());
-    cellRect->setAnchorMin({0, 1});
-    cellRect->setAnchorMax({0, 1});
-    cell->gameObject()->AddComponent<Button>();
-    rig.cell = cell->gameObject();
-    rig.view = go->AddComponent<V>();
-    rig.view->m_Direction = dir;
-    rig.id(rig.cell);
-    return rig;
-  }
-
-  // Gives an expandable list a header template of `size` with a "background" child, as the content's
-  // first child (so the cell template is not the first).
-  template <class V>
-  GameObject* addHeader(ListRig<V>& rig, Vector2 size) {
-    return addHeader(rig.content, size);
-  }
-  GameObject* addHeader(RectTransform* content, Vector2 size) {
-    Image* header = korva::test::makeChild<Image>(content, {0, 0, size.x, size.y}, "Button");
-    header->gameObject()->AddComponent<Button>();
-    auto* rect = static_cast<RectTransform*>(header->transform());
-    rect->setAnchorMin({0, 1});
-    rect->setAnchorMax({0, 1});
-    rect->setPivot({0, 1});
-    rect->setAnchoredPosition({0, 0});
-    header->transform()->SetAsFirstSibling();
-    auto* background = korva::test::makeChild<Image>(header, {0, 0, size.x, size.y}, "background");
-    background->setRaycastTarget(false);
-    background->setColor({0.3f, 0.3f, 0.5f, 1});
-    return header->gameObject();
+    return makeListOn<V>(canvas, dir, at, viewSize, cellSize, name);
   }
 
   // A touch on the screen (pixels from the lower-left corner), one frame.
-  void touch(TouchPhase phase, Vector2 p) {
-    Input::simulateTouch(0, p, phase);
-    frames(1, 0.02);
-  }
-  // Presses at `from`, starts the drag there, moves by `by` in three steps (a frame each), and lets go.
-  void drag(Vector2 from, Vector2 by) {
-    touch(TouchPhase::Began, from);
-    touch(TouchPhase::Moved, from);
-    for (int i = 1; i <= 3; ++i) touch(TouchPhase::Moved, {from.x + by.x * float(i) / 3, from.y + by.y * float(i) / 3});
-    touch(TouchPhase::Ended, {from.x + by.x, from.y + by.y});
-  }
+  void touch(TouchPhase phase, Vector2 p) { touchFor([this] { frames(1, 0.02); }, phase, p); }
+  void drag(Vector2 from, Vector2 by) { dragFor([this] { frames(1, 0.02); }, from, by); }
   void tap(Vector2 p) {
     touch(TouchPhase::Began, p);
     touch(TouchPhase::Ended, p);
