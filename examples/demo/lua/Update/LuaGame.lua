@@ -4,6 +4,7 @@ local Greeter = require "Game.Greeter"
 local HotUpdate = require "Update.HotUpdate"
 local Sound = require "Game.Sound"
 local RewardedAd = require "Game.RewardedAd"
+local ListScreen = require "Game.ListScreen"
 
 LuaGame = {}
 
@@ -41,6 +42,7 @@ function LuaGame.Start()
   local home = Object.Instantiate(CAssetManager.GetAsset("UI/Home/Home.prefab"))
   local ring = home.transform:Find("Panel/Masked/Ring"):GetComponent(Image)
   Debug.Log("demo: home screen up, title says " .. home.transform:Find("Title"):GetComponent(Text).text)
+  ListScreen.Attach(home)
 
   UpdateBeat:Add(function()
     frames = frames + 1
@@ -60,9 +62,12 @@ function LuaGame.Start()
       coroutine.wait(0.05)
       waited = waited + 0.05
     end
-    -- Headless runs end here; in a window the demo stays until it is closed.
+    -- Headless runs end here (once an open list screen is closed); in a window the demo stays until it
+    -- is closed.
     Sound.WhenDone(function()
-      if Application.isBatchMode then Application.Quit(0) end
+      ListScreen.WhenClosed(function()
+        if Application.isBatchMode then Application.Quit(0) end
+      end)
     end)
   end)
 end
