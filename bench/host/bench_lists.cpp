@@ -26,8 +26,8 @@ using namespace korva;
 using host::ExpandLoopScrollView;
 using host::UILoopScrollView;
 
-constexpr float kRow = 40;     // a cell's height
-constexpr float kView = 400;   // the view's height: ten rows
+constexpr float kRow = 40;    // a cell's height
+constexpr float kView = 400;  // the view's height: ten rows
 
 Player& player() {
   static Player* p = [] {
@@ -184,14 +184,16 @@ void BM_LoopScrollJumpCells(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LoopScrollStep_100000)->UseManualTime();
-BENCHMARK(BM_LoopScrollStep_1000)->UseManualTime();
-BENCHMARK(BM_LoopScrollFullWalk_100000)->UseManualTime();
-BENCHMARK(BM_LoopScrollFullWalk_1000)->UseManualTime();
-BENCHMARK(BM_ExpandScrollStep_100000)->UseManualTime();
-BENCHMARK(BM_ExpandScrollStep_1000)->UseManualTime();
-BENCHMARK(BM_ExpandScrollFullWalk_100000)->UseManualTime();
-BENCHMARK(BM_ExpandScrollFullWalk_1000)->UseManualTime();
-BENCHMARK(BM_ExpandScrollStepSmallGroups_100000)->UseManualTime();
-BENCHMARK(BM_ExpandScrollStepSmallGroups_1000)->UseManualTime();
+// Fixed iteration counts: only the step is timed, so the manual time alone would ask for millions of
+// iterations, each paying the engine's move of the content as well.
+BENCHMARK(BM_LoopScrollStep_100000)->UseManualTime()->Iterations(200000);
+BENCHMARK(BM_LoopScrollStep_1000)->UseManualTime()->Iterations(200000);
+BENCHMARK(BM_LoopScrollFullWalk_100000)->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_LoopScrollFullWalk_1000)->UseManualTime()->Iterations(200000);
+BENCHMARK(BM_ExpandScrollStep_100000)->UseManualTime()->Iterations(50000);
+BENCHMARK(BM_ExpandScrollStep_1000)->UseManualTime()->Iterations(50000);
+BENCHMARK(BM_ExpandScrollFullWalk_100000)->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_ExpandScrollFullWalk_1000)->UseManualTime()->Iterations(50000);
+BENCHMARK(BM_ExpandScrollStepSmallGroups_100000)->UseManualTime()->Iterations(10000);
+BENCHMARK(BM_ExpandScrollStepSmallGroups_1000)->UseManualTime()->Iterations(10000);
 BENCHMARK(BM_LoopScrollJumpCells)->Iterations(1);

@@ -37,11 +37,11 @@ TEST(DemoLists, ScriptedTouchesDriveTheListScreen) {
     {"frame": 105, "touch": "down", "x": 70, "y": 910}, {"frame": 106, "touch": "up", "x": 70, "y": 910}
   ]})";
   std::string shot = (dir / "lists.png").string();
-  ChildProcess run({KORVA_BINARY_DIR "/korva", "run", KORVA_BINARY_DIR "/examples/demo", "--data",
-                    (dir / "data").string(), "--dt", "0.02", "--size", "540x960", "--input",
-                    (dir / "moves.json").string(), "--screenshot", shot, "--screenshot-frame", "100",
-                    "--frames", "600"},
-                   (dir / "run.log").string(), {"KORVA_LIST_CHECK=1"});
+  ChildProcess run(
+      {KORVA_BINARY_DIR "/korva", "run", KORVA_BINARY_DIR "/examples/demo", "--data", (dir / "data").string(),
+       "--dt", "0.02", "--size", "540x960", "--input", (dir / "moves.json").string(), "--screenshot", shot,
+       "--screenshot-frame", "100", "--frames", "600"},
+      (dir / "run.log").string(), {"KORVA_LIST_CHECK=1"});
   ASSERT_EQ(run.wait(std::chrono::seconds(120)), 0);
   std::ifstream logFile(dir / "run.log");
   std::string log{std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>()};

@@ -100,7 +100,9 @@ void ExpandLoopScrollView::Init(ExpandCallBack callBack, ExpandCallBack onClickC
   if (!header) return;
   RectTransform* rect = rectOf(header);
   if (!rect)
-    throw std::runtime_error(msg::format(msg::kListSetUp, {gameObject()->name(), "the header template '" + header->name() + "' has no RectTransform"}));
+    throw std::runtime_error(msg::format(
+        msg::kListSetUp,
+        {gameObject()->name(), "the header template '" + header->name() + "' has no RectTransform"}));
   Vector2 at = rect->anchoredPosition();
   m_ExpandButtonX = at.x;
   m_ExpandButtonY = at.y;
@@ -145,17 +147,22 @@ void ExpandLoopScrollView::ShowList(std::string_view numStr) {
   std::vector<int> counts;
   for (size_t from = 0;;) {
     size_t bar = numStr.find('|', from);
-    std::string_view part = numStr.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from);
+    std::string_view part =
+        numStr.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from);
     int n = 0;
-    if (!parseDecimal(part, n)) throw std::invalid_argument(msg::format(msg::kListCountText, {gameObject()->name(), part}));
+    if (!parseDecimal(part, n))
+      throw std::invalid_argument(msg::format(msg::kListCountText, {gameObject()->name(), part}));
     if (n < 0)
-      throw std::invalid_argument(msg::format(msg::kListNegativeCount, {gameObject()->name(), std::to_string(n)}));
+      throw std::invalid_argument(
+          msg::format(msg::kListNegativeCount, {gameObject()->name(), std::to_string(n)}));
     counts.push_back(n);
     if (bar == std::string_view::npos) break;
     from = bar + 1;
   }
   if (!m_ExpandButton && buttonPoolsObj.empty())
-    throw std::runtime_error(msg::format(msg::kListSetUp, {gameObject()->name(), "it has no header template (m_ExpandButton, or a child 'Button' of the content)"}));
+    throw std::runtime_error(msg::format(
+        msg::kListSetUp, {gameObject()->name(),
+                          "it has no header template (m_ExpandButton, or a child 'Button' of the content)"}));
 
   ClearCell();
   const int G = int(counts.size());
@@ -192,9 +199,10 @@ void ExpandLoopScrollView::ShowList(std::string_view numStr) {
     info.cellInfos.assign(size_t(n), CellInfo{});
     info.size = (C + S) * std::ceil(float(n) / float(row));
     if (info.isExpand) {
+      ViewBounds view = viewBounds();  // read again after anything that may have run a script
       for (int j = 0; j < n; ++j) {
         Vector3 pos = cellPosition(g, j, row, lines);
-        if (IsOutRange(axisOf(pos))) {
+        if (view.isOut(axisOf(pos))) {
           m_ExpandInfos[size_t(g)].cellInfos[size_t(j)].pos = pos;
           continue;
         }
@@ -205,6 +213,7 @@ void ExpandLoopScrollView::ShowList(std::string_view numStr) {
         m_ExpandInfos[size_t(g)].cellInfos[size_t(j)] = {pos, cell};
         callGroup(m_FuncCallBackFunc, header, cell);
         if (layoutGeneration() != generation) return;
+        view = viewBounds();
       }
       lines += std::ceil(float(n) / float(row));
     }
@@ -284,14 +293,18 @@ void ExpandLoopScrollView::indexCells() {
 
 void ExpandLoopScrollView::placeGroupCells(int g, int row, float linesBefore) {
   const std::uint64_t generation = layoutGeneration();
+  ViewBounds view = viewBounds();  // read again after anything that may have run a script
   for (int j = 0; j < int(m_ExpandInfos[size_t(g)].cellInfos.size()); ++j) {
     Vector3 pos = cellPosition(g, j, row, linesBefore);
     CellInfo& e = m_ExpandInfos[size_t(g)].cellInfos[size_t(j)];
-    if (IsOutRange(axisOf(pos))) {
+    if (view.isOut(axisOf(pos))) {
       GameObject* cell = e.obj.get();
       e = {pos, nullptr};
-      SetPoolsObj(cell);
-      if (layoutGeneration() != generation) return;
+      if (cell) {
+        SetPoolsObj(cell);
+        if (layoutGeneration() != generation) return;
+        view = viewBounds();
+      }
       continue;
     }
     GameObject* cell = e.obj.get();
@@ -302,13 +315,15 @@ void ExpandLoopScrollView::placeGroupCells(int g, int row, float linesBefore) {
     m_ExpandInfos[size_t(g)].cellInfos[size_t(j)] = {pos, cell};
     if (taken) callGroup(m_FuncCallBackFunc, m_ExpandInfos[size_t(g)].button.get(), cell);
     if (layoutGeneration() != generation) return;
+    if (taken) view = viewBounds();
   }
 }
 
 void ExpandLoopScrollView::OnClickExpand(int index) {
   if (index < 1 || index > int(m_ExpandInfos.size()))
-    throw std::out_of_range(msg::format(msg::kListIndex, {std::to_string(index), std::to_string(m_ExpandInfos.size()),
-                                                          "ExpandLoopScrollView.OnClickExpand"}));
+    throw std::out_of_range(msg::format(
+        msg::kListIndex,
+        {std::to_string(index), std::to_string(m_ExpandInfos.size()), "ExpandLoopScrollView.OnClickExpand"}));
   const int row = rowCount("expand a group of");
   const int k = index - 1;
   m_ExpandInfos[size_t(k)].isExpand = !m_ExpandInfos[size_t(k)].isExpand;
@@ -369,8 +384,9 @@ void ExpandLoopScrollView::OnClickCell(GameObject* cell) {
   if (!cell) throw std::invalid_argument(msg::format(msg::kCellName, {"nil"}));
   int g = groupPartOf(*cell);
   if (g < 0 || g >= int(m_ExpandInfos.size()))
-    throw std::out_of_range(msg::format(msg::kListIndex, {std::to_string(g + 1), std::to_string(m_ExpandInfos.size()),
-                                                          "ExpandLoopScrollView.OnClickCell"}));
+    throw std::out_of_range(msg::format(
+        msg::kListIndex,
+        {std::to_string(g + 1), std::to_string(m_ExpandInfos.size()), "ExpandLoopScrollView.OnClickCell"}));
   callGroup(m_FuncOnClickCallBack, m_ExpandInfos[size_t(g)].button.get(), cell);
 }
 
@@ -408,7 +424,8 @@ GameObject* ExpandLoopScrollView::takeHeader() {
   if (!header) {
     GameObject* tpl = m_ExpandButton.get();
     if (!tpl)
-      throw std::runtime_error(msg::format(msg::kListSetUp, {gameObject()->name(), "its header template is gone"}));
+      throw std::runtime_error(
+          msg::format(msg::kListSetUp, {gameObject()->name(), "its header template is gone"}));
     header = Instantiate(tpl, m_Content ? m_Content->transform() : nullptr, false);
   }
   Transform* content = m_Content ? m_Content->transform() : nullptr;

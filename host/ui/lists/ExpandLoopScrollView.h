@@ -15,7 +15,7 @@ namespace korva::host {
 
 // One group of the layout.
 struct ExpandInfo {
-  Ref<GameObject> button;           // the group's header
+  Ref<GameObject> button;  // the group's header
   bool isExpand = false;
   std::vector<CellInfo> cellInfos;  // one per cell of the group
   float size = 0;                   // the length of the group's cell block on the list axis
@@ -39,7 +39,8 @@ class ExpandLoopScrollView : public UILoopScrollView {
   using UILoopScrollView::Init;
   // Init(callBack, none).
   void Init(ExpandCallBack callBack);
-  // The group-button callback becomes onButtonClickCallBack (also when none), then Init(callBack, onClickCallBack).
+  // The group-button callback becomes onButtonClickCallBack (also when none), then Init(callBack,
+  // onClickCallBack).
   void Init(ExpandCallBack callBack, ExpandCallBack onClickCallBack, ButtonCallBack onButtonClickCallBack);
   // Sets this view's item and click callbacks; the first calls set the view and its header template up.
   void Init(ExpandCallBack callBack, ExpandCallBack onClickCallBack);

@@ -58,7 +58,8 @@ void ExpandTipsLoopScrollView::Init(CellCallBack callBack, CellCallBack onClickC
   GameObject* tips = m_ExpandTips.get();
   RectTransform* rect = rectOf(tips);
   if (!rect)
-    throw std::runtime_error(msg::format(msg::kListSetUp, {gameObject()->name(), "it has no tips panel (m_ExpandTips) with a RectTransform"}));
+    throw std::runtime_error(msg::format(
+        msg::kListSetUp, {gameObject()->name(), "it has no tips panel (m_ExpandTips) with a RectTransform"}));
   tips->SetActive(false);
   rect->setPivot({0, 1});
   rect->setAnchorMin({0, 1});
@@ -119,7 +120,8 @@ void ExpandTipsLoopScrollView::OnClickCell(GameObject* cell) {
   if (layoutGeneration() != generation) return;
 
   if (RectTransform* arrow = rectOf(m_Arrow.get()))
-    arrow->setAnchoredPosition({cell->transform()->localPosition().x + W * 0.5f, arrow->anchoredPosition().y});
+    arrow->setAnchoredPosition(
+        {cell->transform()->localPosition().x + W * 0.5f, arrow->anchoredPosition().y});
   Func(m_FuncOnClickCallBack, cell, false);
 }
 

@@ -50,7 +50,8 @@ void FlipPageLoopScrollView::ListPageValueInit() {
   const int icons = m_IsOpenNavIcon && pages >= 2 ? pages : 0;
   if (icons > 0) {
     if (!parent)
-      throw std::runtime_error(msg::format(msg::kListSetUp, {gameObject()->name(), "its navigation icons have no parent (m_ObjNavigation)"}));
+      throw std::runtime_error(msg::format(
+          msg::kListSetUp, {gameObject()->name(), "its navigation icons have no parent (m_ObjNavigation)"}));
     const int h = -icons / 2;
     for (int i = 0; i < icons; ++i) {
       std::string name = "icon" + std::to_string(i);
@@ -66,7 +67,8 @@ void FlipPageLoopScrollView::ListPageValueInit() {
       auto* image = icon->GetComponent<Image>();
       if (!image) image = icon->AddComponent<Image>();
       image->setSprite(i == m_NowIndex ? m_SelectIcon.get() : m_NormalIcon.get());
-      if (auto* rect = objectCast<RectTransform>(icon->transform())) rect->setSizeDelta({m_IconSize, m_IconSize});
+      if (auto* rect = objectCast<RectTransform>(icon->transform()))
+        rect->setSizeDelta({m_IconSize, m_IconSize});
       icon->transform()->setLocalScale({1, 1, 1});
       icon->transform()->setLocalPosition({m_IconSpacing * float(h) + m_IconSpacing * float(i), 0, 0});
       m_NavigationList.emplace_back(image);
@@ -114,7 +116,8 @@ void FlipPageLoopScrollView::OnEndDrag(PointerEventData&) {
   if (m_IsMaxRange) {
     int best = 0;
     for (int p = 1; p < pages; ++p)
-      if (std::abs(progress(m_ListPageValue[size_t(p)]) - a) < std::abs(progress(m_ListPageValue[size_t(best)]) - a))
+      if (std::abs(progress(m_ListPageValue[size_t(p)]) - a) <
+          std::abs(progress(m_ListPageValue[size_t(best)]) - a))
         best = p;
     m_NowIndex = best;
   } else {
@@ -165,7 +168,7 @@ void FlipPageLoopScrollView::Update() {
   float hidden = 0;
   if (content && view)
     hidden = m_Direction == Scroll_Direction::Vertical ? content->rect().height - view->rect().height
-                                                        : content->rect().width - view->rect().width;
+                                                       : content->rect().width - view->rect().width;
   hidden = std::max(hidden, 0.f);
   if (std::abs(target - next) * hidden < kArrivedPixels) next = target;
   if (std::abs(next - p) * hidden < 1e-3f) return;

@@ -8,7 +8,9 @@
 namespace korva::host {
 
 bool parseDecimal(std::string_view text, int& value) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
   while (!text.empty() && space(text.front())) text.remove_prefix(1);
   while (!text.empty() && space(text.back())) text.remove_suffix(1);
   if (!text.empty() && text.front() == '+') {
@@ -22,7 +24,8 @@ bool parseDecimal(std::string_view text, int& value) {
 
 int cellIndexOf(const GameObject& cell) {
   int index = 0;
-  if (!parseDecimal(cell.name(), index)) throw std::invalid_argument(msg::format(msg::kCellName, {cell.name()}));
+  if (!parseDecimal(cell.name(), index))
+    throw std::invalid_argument(msg::format(msg::kCellName, {cell.name()}));
   return index;
 }
 

@@ -188,11 +188,13 @@ void walkCells(Entries& entries, IndexRange& bound, bool ordered) {
       size_t k = 0;
       while (k < fast.size() && k < all.size() && fast[k] == all[k]) ++k;
       auto text = [](const std::vector<std::pair<int, CellStep>>& v, size_t k) {
-        return k < v.size() ? "step " + std::to_string(int(v[k].second)) + " at item " + std::to_string(v[k].first)
-                            : std::string("nothing");
+        return k < v.size()
+                   ? "step " + std::to_string(int(v[k].second)) + " at item " + std::to_string(v[k].first)
+                   : std::string("nothing");
       };
-      reportFullWalkMismatch(entries.name(), "the fast step does " + text(fast, k) + " where the full walk does " +
-                                                 text(all, k) + " (step " + std::to_string(k) + ")");
+      reportFullWalkMismatch(entries.name(), "the fast step does " + text(fast, k) +
+                                                 " where the full walk does " + text(all, k) + " (step " +
+                                                 std::to_string(k) + ")");
       if (full(0)) rebound();
       return;
     }

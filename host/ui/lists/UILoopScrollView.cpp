@@ -55,7 +55,9 @@ struct UILoopScrollView::ScrollEntries {
 
 // UpdateList: the item callback for items in view that have cells.
 struct UILoopScrollView::UpdateEntries : ScrollEntries {
-  CellStep decide(int i, const ViewBounds& b) const { return hasCell(i) && !b.isOut(axisPos(i)) ? kUpdate : 0; }
+  CellStep decide(int i, const ViewBounds& b) const {
+    return hasCell(i) && !b.isOut(axisPos(i)) ? kUpdate : 0;
+  }
   void apply(int i, CellStep) { v.Func(v.m_FuncCallBackFunc, v.m_CellInfos[size_t(i)].obj.get(), true); }
 };
 
@@ -81,7 +83,8 @@ void UILoopScrollView::setUp() {
   auto* scroll = GetComponent<ScrollRect>();
   if (!scroll) throw std::runtime_error(msg::format(msg::kListSetUp, {view, "its object has no ScrollRect"}));
   RectTransform* content = scroll->content();
-  if (!content) throw std::runtime_error(msg::format(msg::kListSetUp, {view, "its ScrollRect has no content"}));
+  if (!content)
+    throw std::runtime_error(msg::format(msg::kListSetUp, {view, "its ScrollRect has no content"}));
   m_Content = content->gameObject();
   if (!m_CellGameObject) {
     // The content's first child, passing over a subclass's own templates (a header, a tips panel).
@@ -91,14 +94,16 @@ void UILoopScrollView::setUp() {
         break;
       }
     if (!m_CellGameObject)
-      throw std::runtime_error(msg::format(msg::kListSetUp, {view, "the content has no child to copy cells from"}));
+      throw std::runtime_error(
+          msg::format(msg::kListSetUp, {view, "the content has no child to copy cells from"}));
   }
   GameObject* cell = m_CellGameObject.get();
   RectTransform* cellRect = rectOf(cell);
   if (!cell->GetComponent<Button>())
     throw std::runtime_error(msg::format(msg::kListNoButton, {"set up", view, cell->name()}));
   if (!cellRect)
-    throw std::runtime_error(msg::format(msg::kListSetUp, {view, "the cell template '" + cell->name() + "' has no RectTransform"}));
+    throw std::runtime_error(msg::format(
+        msg::kListSetUp, {view, "the cell template '" + cell->name() + "' has no RectTransform"}));
   subscribeClick(cell);
   SetPoolsObj(cell);
 
@@ -110,7 +115,8 @@ void UILoopScrollView::setUp() {
   m_CellObjectWidth = cellSize.width;
 
   rectTrans = rectOf(gameObject());
-  if (!rectTrans) throw std::runtime_error(msg::format(msg::kListSetUp, {view, "its object has no RectTransform"}));
+  if (!rectTrans)
+    throw std::runtime_error(msg::format(msg::kListSetUp, {view, "its object has no RectTransform"}));
   UpdateSize();
 
   m_ContentRectTrans = content;
@@ -153,7 +159,8 @@ void UILoopScrollView::CheckAnchor(RectTransform* rect) const {
 
 int UILoopScrollView::rowCount(std::string_view operation) const {
   if (m_Row < 1)
-    throw std::invalid_argument(msg::format(msg::kListRow, {operation, gameObject()->name(), std::to_string(m_Row)}));
+    throw std::invalid_argument(
+        msg::format(msg::kListRow, {operation, gameObject()->name(), std::to_string(m_Row)}));
   return m_Row;
 }
 
@@ -169,7 +176,8 @@ ViewBounds UILoopScrollView::viewBounds() const {
   RectTransform* view = rectTrans.get();
   RectTransform* content = m_ContentRectTrans.get();
   if (!view || !content)
-    throw std::runtime_error(msg::format(msg::kListSetUp, {gameObject()->name(), "its content or its own rectangle is gone"}));
+    throw std::runtime_error(
+        msg::format(msg::kListSetUp, {gameObject()->name(), "its content or its own rectangle is gone"}));
   ViewBounds b;
   b.vertical = m_Direction == Scroll_Direction::Vertical;
   Vector2 offset = content->anchoredPosition();
@@ -218,12 +226,14 @@ void UILoopScrollView::ShowList(std::string_view numStr) {
 void UILoopScrollView::ShowList(int num) {
   requireSetUp("lay out");
   if (num < 0)
-    throw std::invalid_argument(msg::format(msg::kListNegativeCount, {gameObject()->name(), std::to_string(num)}));
+    throw std::invalid_argument(
+        msg::format(msg::kListNegativeCount, {gameObject()->name(), std::to_string(num)}));
   const int row = rowCount("lay out");
   RectTransform* content = m_ContentRectTrans.get();
   RectTransform* view = rectTrans.get();
   if (!content || !view)
-    throw std::runtime_error(msg::format(msg::kListSetUp, {gameObject()->name(), "its content or its own rectangle is gone"}));
+    throw std::runtime_error(
+        msg::format(msg::kListSetUp, {gameObject()->name(), "its content or its own rectangle is gone"}));
   const bool vertical = m_Direction == Scroll_Direction::Vertical;
   const float S = vertical ? m_RowSpacing : m_ColSpacing;
   const float C = vertical ? m_CellObjectHeight : m_CellObjectWidth;
@@ -262,16 +272,21 @@ void UILoopScrollView::ShowList(int num) {
   const std::uint64_t generation = m_layoutGeneration;
   const float W = m_CellObjectWidth, H = m_CellObjectHeight;
   IndexRange bound;
+  // The visibility test's values, read again after anything that may have run a script.
+  ViewBounds bounds = viewBounds();
   for (int i = 0; i < num; ++i) {
     Vector3 pos;
     GameObject* cell = nullptr;
     if (i < keep && size_t(i) < old.size()) {
       pos = old[size_t(i)].pos;
       cell = old[size_t(i)].obj.get();
-      if (IsOutRange(axisOf(pos))) {
+      if (bounds.isOut(axisOf(pos))) {
         m_CellInfos[size_t(i)] = {pos, nullptr};
-        SetPoolsObj(cell);
-        if (m_layoutGeneration != generation) return;
+        if (cell) {
+          SetPoolsObj(cell);
+          if (m_layoutGeneration != generation) return;
+          bounds = viewBounds();
+        }
         continue;
       }
       if (!cell && !(cell = takeCell(generation))) return;
@@ -284,7 +299,7 @@ void UILoopScrollView::ShowList(int num) {
         pos = {W * float(across) + S * float(across), -(H * float(line) + S * float(line)), 0};
       else
         pos = {W * float(line) + S * float(line), -(H * float(across) + S * float(across)), 0};
-      if (IsOutRange(axisOf(pos))) {
+      if (bounds.isOut(axisOf(pos))) {
         m_CellInfos[size_t(i)] = {pos, nullptr};
         continue;
       }
@@ -297,6 +312,7 @@ void UILoopScrollView::ShowList(int num) {
     Func(m_FuncCallBackFunc, cell, false);
     // A callback that laid the list out again has placed every cell itself.
     if (m_layoutGeneration != generation) return;
+    bounds = viewBounds();
   }
   m_boundRange = bound;
   m_MaxCount = num;
@@ -314,10 +330,12 @@ void UILoopScrollView::UpdateList() {
 void UILoopScrollView::UpdateCell(int index) {
   requireLayout("update");
   if (index < 1 || index > int(m_CellInfos.size()))
-    throw std::out_of_range(msg::format(msg::kListIndex, {std::to_string(index), std::to_string(m_CellInfos.size()),
-                                                          "UILoopScrollView.UpdateCell"}));
+    throw std::out_of_range(msg::format(
+        msg::kListIndex,
+        {std::to_string(index), std::to_string(m_CellInfos.size()), "UILoopScrollView.UpdateCell"}));
   const CellInfo& e = m_CellInfos[size_t(index - 1)];
-  if (GameObject* cell = e.obj.get(); cell && !IsOutRange(axisOf(e.pos))) Func(m_FuncCallBackFunc, cell, true);
+  if (GameObject* cell = e.obj.get(); cell && !IsOutRange(axisOf(e.pos)))
+    Func(m_FuncCallBackFunc, cell, true);
 }
 
 void UILoopScrollView::UpdateSize() {
@@ -420,11 +438,14 @@ GameObject* UILoopScrollView::takeCell(std::uint64_t generation) {
 
 GameObject* UILoopScrollView::makeCell() {
   GameObject* tpl = m_CellGameObject.get();
-  if (!tpl) throw std::runtime_error(msg::format(msg::kListSetUp, {gameObject()->name(), "the cell template is gone"}));
+  if (!tpl)
+    throw std::runtime_error(
+        msg::format(msg::kListSetUp, {gameObject()->name(), "the cell template is gone"}));
   GameObject* cell = Instantiate(tpl, m_Content ? m_Content->transform() : nullptr, false);
   ++m_cellsMade;
   if (!cell->GetComponent<Button>())
-    throw std::runtime_error(msg::format(msg::kListNoButton, {"make a cell for", gameObject()->name(), cell->name()}));
+    throw std::runtime_error(
+        msg::format(msg::kListNoButton, {"make a cell for", gameObject()->name(), cell->name()}));
   subscribeClick(cell);
   return cell;
 }

@@ -22,7 +22,10 @@ class ScrollRect;
 
 namespace korva::host {
 
-class UILoopScrollView : public Behaviour, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+class UILoopScrollView : public Behaviour,
+                         public IBeginDragHandler,
+                         public IDragHandler,
+                         public IEndDragHandler {
   KORVA_OBJECT(UILoopScrollView, Behaviour)
  public:
   // A cell and its item's 1-based index.
@@ -49,7 +52,8 @@ class UILoopScrollView : public Behaviour, public IBeginDragHandler, public IDra
   // Init(callBack, none).
   virtual void Init(CellCallBack callBack);
   // Keeps onButtonClickCallBack when given, then Init(callBack, onClickCallBack).
-  virtual void Init(CellCallBack callBack, CellCallBack onClickCallBack, ButtonCallBack onButtonClickCallBack);
+  virtual void Init(CellCallBack callBack, CellCallBack onClickCallBack,
+                    ButtonCallBack onButtonClickCallBack);
   // Sets the item and click callbacks; the first call also sets the view up.
   virtual void Init(CellCallBack callBack, CellCallBack onClickCallBack);
   // Calls the item callback for every item that has a cell and is in view, in item order.

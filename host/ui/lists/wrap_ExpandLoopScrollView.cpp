@@ -13,16 +13,18 @@ void wrap_ExpandLoopScrollView(binding::State& s) {
   binding::beginClass<V, UILoopScrollView>(s, "ExpandLoopScrollView")
       .method("Init", [](V* v, Cb callBack) { v->Init(std::move(callBack)); })
       .method("Init", [](V* v, Cb callBack, Cb onClick) { v->Init(std::move(callBack), std::move(onClick)); })
-      .method("Init", [](V* v, Cb callBack, Cb onClick, V::ButtonCallBack onButton) {
-        v->Init(std::move(callBack), std::move(onClick), std::move(onButton));
-      })
+      .method("Init",
+              [](V* v, Cb callBack, Cb onClick, V::ButtonCallBack onButton) {
+                v->Init(std::move(callBack), std::move(onClick), std::move(onButton));
+              })
       .method("ShowList", [](V* v, std::string numStr) { v->ShowList(std::string_view(numStr)); })
       .method("ShowList", [](V* v, int num) { v->ShowList(num); })
       .method("OnClickCell", [](V* v, GameObject* cell) { v->OnClickCell(cell); })
       .method("OnClickExpand", [](V* v, int index) { v->OnClickExpand(index); })
       .method("OnClickExpand", [](V* v, GameObject* header) { v->OnClickExpand(header); })
-      .property("m_ExpandButton", [](V* v) { return v->m_ExpandButton.get(); },
-                [](V* v, GameObject* go) { v->m_ExpandButton = go; })
+      .property(
+          "m_ExpandButton", [](V* v) { return v->m_ExpandButton.get(); },
+          [](V* v, GameObject* go) { v->m_ExpandButton = go; })
       .field<&V::m_BackgroundMargin>("m_BackgroundMargin")
       .field<&V::m_IsExpand>("m_IsExpand");
 }

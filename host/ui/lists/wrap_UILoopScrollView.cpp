@@ -18,10 +18,12 @@ void wrap_UILoopScrollView(binding::State& s) {
       .value("Vertical", Scroll_Direction::Vertical);
   binding::beginClass<V, Behaviour>(s, "UILoopScrollView")
       .method("Init", [](V* v, Cell callBack) { v->Init(std::move(callBack)); })
-      .method("Init", [](V* v, Cell callBack, Cell onClick) { v->Init(std::move(callBack), std::move(onClick)); })
-      .method("Init", [](V* v, Cell callBack, Cell onClick, V::ButtonCallBack onButton) {
-        v->Init(std::move(callBack), std::move(onClick), std::move(onButton));
-      })
+      .method("Init",
+              [](V* v, Cell callBack, Cell onClick) { v->Init(std::move(callBack), std::move(onClick)); })
+      .method("Init",
+              [](V* v, Cell callBack, Cell onClick, V::ButtonCallBack onButton) {
+                v->Init(std::move(callBack), std::move(onClick), std::move(onButton));
+              })
       .method("UpdateList", [](V* v) { v->UpdateList(); })
       .method<&V::UpdateCell>("UpdateCell")
       .method("ShowList", [](V* v, int num) { v->ShowList(num); })
@@ -32,30 +34,36 @@ void wrap_UILoopScrollView(binding::State& s) {
       .method("OnClickExpand", [](V* v, int index) { v->OnClickExpand(index); })
       .method("SetToPageIndex", [](V* v, int index) { v->SetToPageIndex(index); })
       // The drag hooks take the event data the event system hands them; a script may pass anything.
-      .method("OnBeginDrag", [](V* v, Any) {
-        PointerEventData e;
-        v->OnBeginDrag(e);
-      })
-      .method("OnDrag", [](V* v, Any) {
-        PointerEventData e;
-        v->OnDrag(e);
-      })
-      .method("OnEndDrag", [](V* v, Any) {
-        PointerEventData e;
-        v->OnEndDrag(e);
-      })
+      .method("OnBeginDrag",
+              [](V* v, Any) {
+                PointerEventData e;
+                v->OnBeginDrag(e);
+              })
+      .method("OnDrag",
+              [](V* v, Any) {
+                PointerEventData e;
+                v->OnDrag(e);
+              })
+      .method("OnEndDrag",
+              [](V* v, Any) {
+                PointerEventData e;
+                v->OnEndDrag(e);
+              })
       .function("SetActive", [](GameObject* obj, bool isActive) { V::SetActive(obj, isActive); })
-      .property("m_PointingFirstArrow", [](V* v) { return v->m_PointingFirstArrow.get(); },
-                [](V* v, GameObject* go) { v->m_PointingFirstArrow = go; })
-      .property("m_PointingEndArrow", [](V* v) { return v->m_PointingEndArrow.get(); },
-                [](V* v, GameObject* go) { v->m_PointingEndArrow = go; })
+      .property(
+          "m_PointingFirstArrow", [](V* v) { return v->m_PointingFirstArrow.get(); },
+          [](V* v, GameObject* go) { v->m_PointingFirstArrow = go; })
+      .property(
+          "m_PointingEndArrow", [](V* v) { return v->m_PointingEndArrow.get(); },
+          [](V* v, GameObject* go) { v->m_PointingEndArrow = go; })
       .field<&V::m_Direction>("m_Direction")
       .field<&V::m_IsShowArrow>("m_IsShowArrow")
       .field<&V::m_Row>("m_Row")
       .field<&V::m_RowSpacing>("m_RowSpacing")
       .field<&V::m_ColSpacing>("m_ColSpacing")
-      .property("m_CellGameObject", [](V* v) { return v->m_CellGameObject.get(); },
-                [](V* v, GameObject* go) { v->m_CellGameObject = go; });
+      .property(
+          "m_CellGameObject", [](V* v) { return v->m_CellGameObject.get(); },
+          [](V* v, GameObject* go) { v->m_CellGameObject = go; });
 }
 
 }  // namespace korva::host

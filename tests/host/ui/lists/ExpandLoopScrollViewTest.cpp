@@ -28,8 +28,8 @@ class ExpandTest : public ListTest {
   }
   V::ExpandCallBack record(std::string what) {
     return [this, what](GameObject* header, GameObject* cell, int g, int j) {
-      rig.calls.push_back(what + headerId(header) + "/" + (cell ? rig.id(cell) : "none") + ":" + std::to_string(g) +
-                          "," + std::to_string(j));
+      rig.calls.push_back(what + headerId(header) + "/" + (cell ? rig.id(cell) : "none") + ":" +
+                          std::to_string(g) + "," + std::to_string(j));
     };
   }
   // Headers by the order they were first seen (h0 is the template).
@@ -37,10 +37,13 @@ class ExpandTest : public ListTest {
     auto [it, fresh] = headers.try_emplace(h, int(headers.size()));
     return "h" + std::to_string(it->second);
   }
-  float y(const GameObject* go) const { return static_cast<RectTransform*>(go->transform())->anchoredPosition().y; }
+  float y(const GameObject* go) const {
+    return static_cast<RectTransform*>(go->transform())->anchoredPosition().y;
+  }
   float contentLength() const { return rig.content->sizeDelta().y; }
   float backgroundHeight(int g) const {
-    return static_cast<RectTransform*>(rig.view->expandInfos()[size_t(g)].button->transform()->Find("background"))
+    return static_cast<RectTransform*>(
+               rig.view->expandInfos()[size_t(g)].button->transform()->Find("background"))
         ->sizeDelta()
         .y;
   }
@@ -52,7 +55,8 @@ class ExpandTest : public ListTest {
 TEST_F(ExpandTest, CollapsedGroupsShowTheirHeadersOnly) {
   headerId(headerTemplate);
   rig.view->ShowList(std::string_view("3|0|2"));
-  EXPECT_EQ(rig.take(), (Strings{"h0/none:1,-1", "h1/none:2,-1", "h2/none:3,-1"})) << "the template is the first header";
+  EXPECT_EQ(rig.take(), (Strings{"h0/none:1,-1", "h1/none:2,-1", "h2/none:3,-1"}))
+      << "the template is the first header";
   EXPECT_EQ(contentLength(), 66) << "(2 + 20) x 3";
   EXPECT_EQ(y(rig.view->expandInfos()[2].button.get()), -(40 + 6)) << "B g + S (g + 1)";
   EXPECT_EQ(rig.view->poolCount(), 1) << "no cell taken";
@@ -77,7 +81,8 @@ TEST_F(ExpandTest, ExpandingMovesTheFollowingHeadersAndStretchesTheBackground) {
   EXPECT_EQ(contentLength(), 66 + 96 + 64);
   rig.view->OnClickExpand(2);
   EXPECT_EQ(rig.take(), (Strings{"h1/none:2,-1"}));
-  EXPECT_EQ(backgroundHeight(1), 20) << "an empty group's vertical background keeps its size (0 is not above 3)";
+  EXPECT_EQ(backgroundHeight(1), 20)
+      << "an empty group's vertical background keeps its size (0 is not above 3)";
   EXPECT_EQ(contentLength(), 66 + 96 + 64);
 
   tap({175, 188});
@@ -99,7 +104,8 @@ TEST_F(ExpandTest, ALayoutOfTheSameGroupsKeepsTheirStatesAndSizesEveryBackground
   EXPECT_EQ(rig.take(), (Strings{"h1/c1:1,1", "h1/c0:1,2", "h1/none:1,-1", "h0/none:2,-1"}))
       << "the pool hands the headers back the other way round";
   EXPECT_TRUE(rig.view->expandInfos()[0].isExpand);
-  EXPECT_EQ(backgroundHeight(0), 20 + 64 + 4) << "group 1's header now is h1: its background follows the group";
+  EXPECT_EQ(backgroundHeight(0), 20 + 64 + 4)
+      << "group 1's header now is h1: its background follows the group";
   EXPECT_EQ(backgroundHeight(1), 20);
   EXPECT_EQ(contentLength(), 44 + 64);
   rig.view->ShowList(std::string_view("2|2|2"));

@@ -54,7 +54,8 @@ TEST_F(TipsTest, ClickingOpensMovesAndClosesThePanel) {
   EXPECT_EQ(rowY(0), -2) << "rows above the panel sit one gap lower than the layout put them";
   EXPECT_EQ(rowY(1), -34);
   EXPECT_EQ(rowY(2), -(60 + 6 + 46)) << "rows below it another E + 2T - S lower";
-  EXPECT_EQ(rig.content->sizeDelta().y, 150 + 10 + 46) << "down to the last row's end (E + T would cut 2 off)";
+  EXPECT_EQ(rig.content->sizeDelta().y, 150 + 10 + 46)
+      << "down to the last row's end (E + T would cut 2 off)";
   EXPECT_EQ(static_cast<RectTransform*>(rig.view->m_Arrow->transform())->anchoredPosition().x, 52 + 25)
       << "the middle of the clicked cell";
   EXPECT_EQ(cellOf(5), nullptr) << "a cell that left the view is no longer bound";

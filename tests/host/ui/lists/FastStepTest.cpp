@@ -36,8 +36,9 @@ TEST_F(FastStepTest, LoopViewsStepLikeTheFullWalk) {
   };
   for (const Config& c : configs) {
     SCOPED_TRACE(c.name);
-    ListRig<UILoopScrollView> lists[2] = {makeList<UILoopScrollView>(c.dir, {-100, 0}, {100, 100}, c.cell, "fast"),
-                                          makeList<UILoopScrollView>(c.dir, {100, 0}, {100, 100}, c.cell, "full")};
+    ListRig<UILoopScrollView> lists[2] = {
+        makeList<UILoopScrollView>(c.dir, {-100, 0}, {100, 100}, c.cell, "fast"),
+        makeList<UILoopScrollView>(c.dir, {100, 0}, {100, 100}, c.cell, "full")};
     lists[1].view->setFullWalk(true);
     for (auto& l : lists) {
       l.view->m_Row = c.row;
@@ -119,7 +120,8 @@ TEST_F(FastStepTest, ExpandableGroupsStepLikeTheFullWalk) {
       int kind = pick(12);
       auto& infos = lists[0].view->expandInfos();
       float end = (c.dir == Scroll_Direction::Vertical ? lists[0].content->sizeDelta().y
-                                                       : lists[0].content->sizeDelta().x) - 100;
+                                                       : lists[0].content->sizeDelta().x) -
+                  100;
       float scrolled = 0;
       if (kind == 0) {
         text = pick(3) == 0 ? text : counts();

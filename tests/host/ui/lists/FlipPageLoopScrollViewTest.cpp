@@ -36,7 +36,8 @@ class PageTest : public ListTest {
   Strings takePages() { return std::exchange(pages, {}); }
   std::vector<int> iconXs() {
     std::vector<int> xs;
-    for (const auto& icon : rig.view->navigationIcons()) xs.push_back(int(icon->transform()->localPosition().x));
+    for (const auto& icon : rig.view->navigationIcons())
+      xs.push_back(int(icon->transform()->localPosition().x));
     return xs;
   }
   int selectedIcon() {
@@ -96,7 +97,8 @@ TEST_F(PageTest, ADragEndMovesOnePageOrToTheNearestPage) {
   glide();
   drag({200, 150}, {160, 0});  // from 0.5 back to 0.1
   EXPECT_EQ(rig.view->nowIndex(), 0);
-  EXPECT_EQ(takePages(), (Strings{"page 3", "page 1"})) << "the callback for a page other than the last drag's";
+  EXPECT_EQ(takePages(), (Strings{"page 3", "page 1"}))
+      << "the callback for a page other than the last drag's";
 }
 
 TEST_F(PageTest, SetToPageIndexMakesThePageCurrentAndTheListGlidesThere) {

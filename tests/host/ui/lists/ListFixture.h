@@ -37,7 +37,9 @@ struct ListRig {
     return "c" + std::to_string(it->second);
   }
   UILoopScrollView::CellCallBack record(std::string what = "") {
-    return [this, what](GameObject* c, int index) { calls.push_back(what + id(c) + ":" + std::to_string(index)); };
+    return [this, what](GameObject* c, int index) {
+      calls.push_back(what + id(c) + ":" + std::to_string(index));
+    };
   }
   std::vector<std::string> take() { return std::exchange(calls, {}); }
   float offset() const {
@@ -63,8 +65,9 @@ struct ListRig {
 // anchored at its top-left, with a template cell of cellSize (an image and a button) as the content's
 // first child. The container is clamped, without inertia, scrolling along the list axis only.
 template <class V>
-ListRig<V> makeListOn(Canvas* canvas, Scroll_Direction dir, Vector2 at = {0, 0}, Vector2 viewSize = {100, 100},
-                      Vector2 cellSize = {100, 30}, const std::string& name = "list") {
+ListRig<V> makeListOn(Canvas* canvas, Scroll_Direction dir, Vector2 at = {0, 0},
+                      Vector2 viewSize = {100, 100}, Vector2 cellSize = {100, 30},
+                      const std::string& name = "list") {
   ListRig<V> rig;
   auto* back = korva::test::makeChild<Image>(canvas, {at.x, at.y, viewSize.x, viewSize.y}, name);
   back->setColor({0.15f, 0.15f, 0.2f, 1});
@@ -156,8 +159,12 @@ class ListTest : public korva::test::EngineTest {
   }
 
   // A touch on the screen (pixels from the lower-left corner), one frame.
-  void touch(TouchPhase phase, Vector2 p) { touchFor([this] { frames(1, 0.02); }, phase, p); }
-  void drag(Vector2 from, Vector2 by) { dragFor([this] { frames(1, 0.02); }, from, by); }
+  void touch(TouchPhase phase, Vector2 p) {
+    touchFor([this] { frames(1, 0.02); }, phase, p);
+  }
+  void drag(Vector2 from, Vector2 by) {
+    dragFor([this] { frames(1, 0.02); }, from, by);
+  }
   void tap(Vector2 p) {
     touch(TouchPhase::Began, p);
     touch(TouchPhase::Ended, p);

@@ -18,7 +18,7 @@ namespace {
 
 // The colour of an item: six hues, lighter and darker by its index.
 Color itemColor(int index) {
-  static const Color hues[] = {{0.9f, 0.3f, 0.3f, 1}, {0.3f, 0.8f, 0.3f, 1}, {0.3f, 0.5f, 0.95f, 1},
+  static const Color hues[] = {{0.9f, 0.3f, 0.3f, 1},  {0.3f, 0.8f, 0.3f, 1},  {0.3f, 0.5f, 0.95f, 1},
                                {0.95f, 0.8f, 0.2f, 1}, {0.8f, 0.35f, 0.9f, 1}, {0.2f, 0.85f, 0.85f, 1}};
   Color c = hues[(index - 1) % 6];
   float shade = 1.0f - 0.12f * float(((index - 1) / 6) % 4);
@@ -54,7 +54,8 @@ TEST_F(ListRenderTest, EveryViewBeforeAndAfterADrag) {
   grid.view->Init(paint);
   grid.view->ShowList(60);
 
-  auto groups = makeListOn<ExpandLoopScrollView>(canvas, Dir::Vertical, {-30, 0}, {50, 100}, {44, 14}, "groups");
+  auto groups =
+      makeListOn<ExpandLoopScrollView>(canvas, Dir::Vertical, {-30, 0}, {50, 100}, {44, 14}, "groups");
   GameObject* header = addHeader(groups, {50, 12});
   header->GetComponent<Image>()->setColor({0.3f, 0.35f, 0.6f, 1});
   // The background: a bar down the header's right edge, 4 wide, that stretches over the group's cells.
@@ -74,7 +75,8 @@ TEST_F(ListRenderTest, EveryViewBeforeAndAfterADrag) {
   groups.view->ShowList(std::string_view("3|2|4|3"));
   groups.view->OnClickExpand(2);  // group 2 collapses; a layout sized every other group's bar
 
-  auto tips = makeListOn<ExpandTipsLoopScrollView>(canvas, Dir::Vertical, {30, 0}, {50, 100}, {24, 18}, "tips");
+  auto tips =
+      makeListOn<ExpandTipsLoopScrollView>(canvas, Dir::Vertical, {30, 0}, {50, 100}, {24, 18}, "tips");
   auto* panel = korva::test::makeChild<Image>(tips.content, {0, 0, 50, 20}, "Tips");
   panel->setColor({0.95f, 0.9f, 0.6f, 1});
   auto* arrow = korva::test::makeChild<Image>(panel, {0, 0, 6, 6}, "Arrow");
@@ -88,7 +90,8 @@ TEST_F(ListRenderTest, EveryViewBeforeAndAfterADrag) {
   tips.view->ShowList(20);
   tips.view->OnClickCell(tips.view->cellInfos()[1].obj.get());  // item 2: the panel opens under row 0
 
-  auto pages = makeListOn<FlipPageLoopScrollView>(canvas, Dir::Horizontal, {90, 0}, {50, 100}, {50, 100}, "pages");
+  auto pages =
+      makeListOn<FlipPageLoopScrollView>(canvas, Dir::Horizontal, {90, 0}, {50, 100}, {50, 100}, "pages");
   Texture2D* dots = korva::test::makeTexture(2, 1);
   dots->SetPixel(1, 0, {0.4f, 0.4f, 0.45f, 1});
   dots->filterMode = FilterMode::Point;
@@ -109,7 +112,8 @@ TEST_F(ListRenderTest, EveryViewBeforeAndAfterADrag) {
   ImageData before = drawFrame();
   korva::test::expectGolden(before, "lists_before");
   auto color32 = [](Color c) {
-    return Color32{uint8_t(std::lround(c.r * 255)), uint8_t(std::lround(c.g * 255)), uint8_t(std::lround(c.b * 255)), 255};
+    return Color32{uint8_t(std::lround(c.r * 255)), uint8_t(std::lround(c.g * 255)),
+                   uint8_t(std::lround(c.b * 255)), 255};
   };
   EXPECT_TRUE(korva::test::near(korva::test::pixelAt(before, 210, 80), color32(itemColor(1)))) << "page 1";
   EXPECT_TRUE(korva::test::near(korva::test::pixelAt(before, 150, 70), Color32{242, 230, 153, 255}))

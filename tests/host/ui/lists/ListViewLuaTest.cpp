@@ -93,39 +93,54 @@ TEST_F(ListViewLuaTest, PrefabsCarryTheViewsFields) {
 TEST_F(ListViewLuaTest, ScriptsDriveEveryView) {
   expectLua({
       {"loop = GameObject.Find('Lists/Loop'):GetComponent(UILoopScrollView)", ""},
-      {"assert(loop.m_Row == 2 and loop.m_Direction == Scroll_Direction.Vertical and not loop.m_IsShowArrow)", ""},
+      {"assert(loop.m_Row == 2 and loop.m_Direction == Scroll_Direction.Vertical and not loop.m_IsShowArrow)",
+       ""},
       {"assert(loop.m_CellGameObject.name == 'Cell' and loop.m_PointingFirstArrow.name == 'First')", ""},
       {"got = {}; loop:Init(function(cell, i) got[#got + 1] = cell.name .. ':' .. i end)", ""},
-      {"loop:ShowList(7); assert(#got == 6 and got[6] == '5:6', table.concat(got, ' '))", ""},  // rows 0..2 in view
+      {"loop:ShowList(7); assert(#got == 6 and got[6] == '5:6', table.concat(got, ' '))",
+       ""},  // rows 0..2 in view
       {"got = {}; loop:ShowList('7'); assert(#got == 6)", ""},
       {"loop:ShowList('seven')", "'seven' is not a count"},
       {"loop:UpdateCell(8)", "index 8 out of range 1..7"},
-      {"clicks = {}; loop:Init(function() end, function(cell, i) clicks[#clicks + 1] = i end, function() end)", ""},
+      {"clicks = {}; loop:Init(function() end, function(cell, i) clicks[#clicks + 1] = i end, function() "
+       "end)",
+       ""},
       {"loop:OnClickCell(loop.m_CellGameObject); assert(clicks[1] == 1)", ""},
       {"loop.m_Row = 0; loop:ShowList(3)", "m_Row is 0, it must be at least 1"},
-      {"loop.m_Row = 2; loop.m_Direction = Scroll_Direction.IntToEnum(1); UILoopScrollView.SetActive(loop.m_PointingEndArrow, false)", ""},
+      {"loop.m_Row = 2; loop.m_Direction = Scroll_Direction.IntToEnum(1); "
+       "UILoopScrollView.SetActive(loop.m_PointingEndArrow, false)",
+       ""},
       {"assert(not loop.m_PointingEndArrow.activeSelf)", ""},
 
       {"groups = GameObject.Find('Lists/Groups'):GetComponent(ExpandLoopScrollView); log = {}", ""},
       {"groups:Init(function(h, c, g, j) log[#log + 1] = g .. ',' .. j end, nil, "
        "function(g, open, h) log[#log + 1] = 'button ' .. g .. tostring(open) end)",
        ""},
-      {"groups:ShowList('2|1'); assert(table.concat(log, ' ') == '1,1 1,2 1,-1 2,1 2,-1', table.concat(log, ' '))", ""},
+      {"groups:ShowList('2|1'); assert(table.concat(log, ' ') == '1,1 1,2 1,-1 2,1 2,-1', table.concat(log, "
+       "' '))",
+       ""},
       {"log = {}; groups:OnClickExpand(2); assert(table.concat(log, ' ') == '2,-1')", ""},
-      {"log = {}; groups:OnClickExpand(groups.m_ExpandButton); assert(log[#log] == 'button 1false', log[#log])", ""},
+      {"log = {}; groups:OnClickExpand(groups.m_ExpandButton); assert(log[#log] == 'button 1false', "
+       "log[#log])",
+       ""},
       {"groups:ShowList(3); assert(groups.m_IsExpand and groups.m_BackgroundMargin == 3)", ""},
       {"groups:ShowList('1|x')", "'x' is not a count"},
 
       {"tips = GameObject.Find('Lists/Tips'):GetComponent(ExpandTipsLoopScrollView); opened = nil", ""},
       {"tips:Init(function() end, function(cell, i) opened = i end); tips:ShowList(6)", ""},
-      {"tips:OnClickCell(GameObject.Find('Lists/Tips/Content/3')); assert(opened == 4 and tips.m_ExpandTips.activeSelf)", ""},
+      {"tips:OnClickCell(GameObject.Find('Lists/Tips/Content/3')); assert(opened == 4 and "
+       "tips.m_ExpandTips.activeSelf)",
+       ""},
       {"assert(tips.m_TipsSpacing == 5 and tips.m_Arrow.name == 'Arrow')", ""},
 
       {"pages = GameObject.Find('Lists/Pages'):GetComponent(FlipPageLoopScrollView); seen = {}", ""},
-      {"pages:SetPageCallBack(function(p) seen[#seen + 1] = p end); pages:Init(function() end); pages:ShowList(4)", ""},
+      {"pages:SetPageCallBack(function(p) seen[#seen + 1] = p end); pages:Init(function() end); "
+       "pages:ShowList(4)",
+       ""},
       {"pages:SetToPageIndex(3); assert(seen[1] == 1 and seen[2] == 3)", ""},
       {"pages:OnBeginDrag(nil); pages:OnEndDrag()", ""},
-      {"assert(pages.m_ObjNavigation.name == 'Nav' and pages.m_IconSpacing == 16 and pages.m_IsOpenNavIcon)", ""},
+      {"assert(pages.m_ObjNavigation.name == 'Nav' and pages.m_IconSpacing == 16 and pages.m_IsOpenNavIcon)",
+       ""},
       {"pages:SetToPageIndex(9)", "index 9 out of range 1..4"},
   });
 }

@@ -25,7 +25,8 @@ class LoopScrollViewTest : public ListTest {
 
 TEST_F(LoopScrollViewTest, ALayoutBindsTheVisibleItemsStartingWithTheTemplateAndZeroItemsFreeEveryCell) {
   rig.view->ShowList(10);
-  EXPECT_EQ(rig.take(), (Strings{"c0:1", "c1:2", "c2:3", "c3:4"})) << "rows 0..3 are in view, the template first";
+  EXPECT_EQ(rig.take(), (Strings{"c0:1", "c1:2", "c2:3", "c3:4"}))
+      << "rows 0..3 are in view, the template first";
   EXPECT_EQ(rig.content->sizeDelta().y, 300) << "10 rows of 30";
   EXPECT_EQ(rig.view->cellInfos()[3].obj->name(), "3");
   EXPECT_EQ(rig.view->cellInfos()[9].pos, (Vector3{0, -270, 0}));
@@ -48,10 +49,12 @@ TEST_F(LoopScrollViewTest, TheSameCountKeepsTheOffsetAndAnotherCountReturnsToThe
   rig.scroll->setVerticalNormalizedPosition(1 - 45.f / 200);  // offset 45: rows 1..4 in view
   frames(1);
   EXPECT_FLOAT_EQ(rig.offset(), 45);
-  EXPECT_EQ(rig.take(), (Strings{"c0:5"})) << "row 0 left (its cell, the template, went to the pool), row 4 came";
+  EXPECT_EQ(rig.take(), (Strings{"c0:5"}))
+      << "row 0 left (its cell, the template, went to the pool), row 4 came";
   rig.view->ShowList(10);
   EXPECT_FLOAT_EQ(rig.offset(), 45);
-  EXPECT_EQ(rig.take(), (Strings{"c1:2", "c2:3", "c3:4", "c0:5"})) << "one callback per visible item, cells kept";
+  EXPECT_EQ(rig.take(), (Strings{"c1:2", "c2:3", "c3:4", "c0:5"}))
+      << "one callback per visible item, cells kept";
   rig.view->ShowList(12);
   EXPECT_FLOAT_EQ(rig.offset(), 0);
   EXPECT_EQ(rig.take(), (Strings{"c4:1", "c1:2", "c2:3", "c3:4"}))
@@ -66,7 +69,8 @@ TEST_F(LoopScrollViewTest, ItemsThatScrollOutAndBackInAreBoundAgainAndItemsThatS
   drag({200, 150}, {0, 90});
   EXPECT_FLOAT_EQ(rig.offset(), 90);
   EXPECT_EQ(rig.take(), (Strings{"c4:5", "c0:6", "c1:7"}))
-      << "row 0 stays in view at offset 30; rows 0 and 1 give their cells to rows 5 and 6; items 3 and 4 stay";
+      << "row 0 stays in view at offset 30; rows 0 and 1 give their cells to rows 5 and 6; items 3 and 4 "
+         "stay";
   EXPECT_EQ(rig.bound(), (Strings{"3=c2", "4=c3", "5=c4", "6=c0", "7=c1"}));
   drag({200, 150}, {0, -90});
   EXPECT_FLOAT_EQ(rig.offset(), 0);
@@ -119,8 +123,8 @@ TEST_F(LoopScrollViewTest, GridsFillALineAcrossTheListAxisFirst) {
     float length;  // the list's length on its axis
   };
   const Case cases[] = {
-      {Scroll_Direction::Vertical, 3, 2, 7, 7, {0, -64, 0}, 96},    // 3 lines of 30 + 2; item 7 alone in line 3
-      {Scroll_Direction::Vertical, 3, 2, 7, 6, {64, -32, 0}, 96},   // column 2 of line 2 (cells 30 wide)
+      {Scroll_Direction::Vertical, 3, 2, 7, 7, {0, -64, 0}, 96},  // 3 lines of 30 + 2; item 7 alone in line 3
+      {Scroll_Direction::Vertical, 3, 2, 7, 6, {64, -32, 0}, 96},     // column 2 of line 2 (cells 30 wide)
       {Scroll_Direction::Horizontal, 2, 4, 5, 4, {34, -34, 0}, 102},  // top to bottom, then the next column
       {Scroll_Direction::Horizontal, 2, 4, 5, 5, {68, 0, 0}, 102},
   };
@@ -146,18 +150,19 @@ TEST_F(LoopScrollViewTest, ArrowsPointToWhatLiesOutOfViewInBothDirections) {
   };
   // Cells 100x30 (vertical) or 30x100 (horizontal): 4 items are 120 long, 20 more than the view.
   const Case cases[] = {
-      {Scroll_Direction::Vertical, 10, 1, false, true},    // at the start (the top)
+      {Scroll_Direction::Vertical, 10, 1, false, true},  // at the start (the top)
       {Scroll_Direction::Vertical, 10, 0.5f, true, true},
       {Scroll_Direction::Vertical, 10, 0, true, false},    // at the end
       {Scroll_Direction::Horizontal, 10, 0, false, true},  // at the start (the left)
       {Scroll_Direction::Horizontal, 10, 0.5f, true, true},
       {Scroll_Direction::Horizontal, 10, 1, true, false},
-      {Scroll_Direction::Vertical, 4, 0.5f, true, true},   // 20 over: shown
+      {Scroll_Direction::Vertical, 4, 0.5f, true, true},    // 20 over: shown
       {Scroll_Direction::Vertical, 3, 0.5f, false, false},  // 90 long: nothing to point at
   };
   for (const Case& c : cases) {
     bool vertical = c.dir == Scroll_Direction::Vertical;
-    auto list = makeList<V>(c.dir, {100, 0}, {100, 100}, vertical ? Vector2{100, 30} : Vector2{30, 100}, "arrows");
+    auto list =
+        makeList<V>(c.dir, {100, 0}, {100, 100}, vertical ? Vector2{100, 30} : Vector2{30, 100}, "arrows");
     list.view->m_PointingFirstArrow = GameObject::Create("first");
     list.view->m_PointingEndArrow = GameObject::Create("end");
     list.view->Init(list.record());
@@ -168,7 +173,8 @@ TEST_F(LoopScrollViewTest, ArrowsPointToWhatLiesOutOfViewInBothDirections) {
     else
       list.scroll->setHorizontalNormalizedPosition(c.normalised);
     frames(1);
-    std::string what = std::string(vertical ? "vertical" : "horizontal") + " at " + std::to_string(c.normalised);
+    std::string what =
+        std::string(vertical ? "vertical" : "horizontal") + " at " + std::to_string(c.normalised);
     EXPECT_EQ(list.view->m_PointingFirstArrow->activeSelf(), c.first) << what;
     EXPECT_EQ(list.view->m_PointingEndArrow->activeSelf(), c.end) << what;
     Object::DestroyImmediate(list.view->gameObject());
