@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "engine/core/Math.h"
 #include "engine/tween/Sequence.h"
@@ -37,11 +39,14 @@ struct LineAligned {
 };
 
 // A running tween from the getter's value (read when it starts) to `end` over `duration` seconds.
-template <class T>
-std::shared_ptr<Tweener<T>> To(typename Tweener<T>::Getter get, typename Tweener<T>::Setter set, T end,
-                               float duration) {
-  auto t = std::allocate_shared<Tweener<T>>(LineAligned<Tweener<T>>{}, std::move(get), std::move(set), end,
-                                             duration);
+template <class T, class G, class S>
+std::shared_ptr<Tweener<T>> To(G&& get, S&& set, T end, float duration) {
+  using Setter = std::decay_t<S>;
+  Tween::FloatSink sink;
+  if constexpr (std::is_same_v<T, float> && Tween::FloatSink::fits<Setter>) sink = Tween::FloatSink::holding(set);
+  auto t = std::allocate_shared<Tweener<T>>(LineAligned<Tweener<T>>{}, typename Tweener<T>::Getter(std::forward<G>(get)),
+                                             typename Tweener<T>::Setter(std::forward<S>(set)), end, duration);
+  t->m_sink = sink;
   TweenRunner::add(t);
   return t;
 }
