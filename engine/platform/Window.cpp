@@ -137,6 +137,7 @@ void Window::pumpEvents() {
         Application::Quit(0);
         break;
       case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) m_exposed = true;
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           m_pointW = ev.window.data1;
           m_pointH = ev.window.data2;
