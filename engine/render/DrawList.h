@@ -39,6 +39,7 @@ struct DrawCommand {
   StencilMode stencil = StencilMode::None;
   uint8_t stencilRef = 0;  // the mask depth the draw tests against or writes
   bool colorWrite = true;  // false for a mask that shows nothing of itself
+  bool opaque = false;     // every pixel it draws is fully opaque: drawn without blending
 };
 
 // A run of vertices of a list, [begin, end).

@@ -445,6 +445,11 @@ void GLRenderer::applyCommand(const DrawList& list, const DrawCommand& cmd, cons
   }
 
   applyStencil(cmd.stencil, cmd.stencilRef);
+  // What is opaque everywhere looks the same without blending, which costs a read of every pixel.
+  if (cmd.opaque == m_blend) {
+    cmd.opaque ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
+    m_blend = !cmd.opaque;
+  }
   if (cmd.colorWrite != m_colorWrite) {
     GLboolean w = cmd.colorWrite ? GL_TRUE : GL_FALSE;
     glColorMask(w, w, w, w);
@@ -457,7 +462,8 @@ namespace {
 bool sameState(const DrawCommand& a, const DrawCommand& b) {
   return a.material == b.material && a.texture == b.texture && a.clipEnabled == b.clipEnabled &&
          (!a.clipEnabled || a.clipRect == b.clipRect) && a.stencil == b.stencil &&
-         a.stencilRef == b.stencilRef && a.colorWrite == b.colorWrite && a.stencil != StencilMode::Write &&
+         a.stencilRef == b.stencilRef && a.colorWrite == b.colorWrite && a.opaque == b.opaque &&
+         a.stencil != StencilMode::Write &&
          a.stencil != StencilMode::Erase;
 }
 }  // namespace
@@ -499,6 +505,10 @@ void GLRenderer::draw(const DrawList& list) {
   if (!m_colorWrite) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     m_colorWrite = true;
+  }
+  if (!m_blend) {
+    glEnable(GL_BLEND);
+    m_blend = true;
   }
   glBindVertexArray(0);
 }

@@ -80,6 +80,7 @@ class GLRenderer {
   StencilMode m_stencil = StencilMode::None;
   int m_stencilRef = -1;
   bool m_colorWrite = true;
+  bool m_blend = true;
 };
 
 }  // namespace korva

@@ -39,6 +39,7 @@ struct Item {
   uint32_t run = 0;  // the stretch of the order it may move in (mask writes and erases stand alone)
   uint32_t pos = 0;  // its place in the draw order
   bool drawn = false;
+  bool opaque = false;  // every pixel it draws is fully opaque
   uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
   Rect drawnBounds;  // the bounds of its vertices in the list
 };
@@ -302,9 +303,11 @@ bool orderHolds(const CanvasBatch& b, const std::vector<uint32_t>& moved) {
   return true;
 }
 
-// The item's vertices in canvas space (with its groups' alpha) appended to `out`; their bounds.
-Rect appendVertices(const Item& it, std::vector<UIVertex>& out) {
+// The item's vertices in canvas space (with its groups' alpha) appended to `out`; their bounds, and
+// whether every vertex is fully opaque.
+Rect appendVertices(const Item& it, std::vector<UIVertex>& out, bool& opaque) {
   const std::vector<StreamVertex>& mesh = it.graphic->mesh().vertices();
+  opaque = true;
   if (mesh.empty()) return {};
   const size_t base = out.size();
   out.resize(base + mesh.size());
@@ -312,14 +315,24 @@ Rect appendVertices(const Item& it, std::vector<UIVertex>& out) {
   const bool fade = it.alpha != 1;
   const float a = std::clamp(it.alpha, 0.f, 1.f);
   float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  uint8_t alpha = 255;
   for (const StreamVertex& v : mesh) {
     UIVertex o{affine(it.toCanvas, v.position), v.color, v.uv0, v.uv1};
     if (fade) o.color.a = uint8_t(a * o.color.a);
+    alpha &= o.color.a;
     x0 = std::min(x0, o.position.x), x1 = std::max(x1, o.position.x);
     y0 = std::min(y0, o.position.y), y1 = std::max(y1, o.position.y);
     *dst++ = o;
   }
+  opaque = alpha == 255;
   return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Whether what the item draws is opaque everywhere: the default shader (texture times vertex colour), an
+// opaque texture (or none: white) and opaque vertices, drawn plainly (no mask writing, no hidden colour).
+bool drawsOpaque(const Item& it, bool opaqueVertices) {
+  return opaqueVertices && !it.material && (!it.texture || it.texture->isOpaque()) && it.colorWrite &&
+         !isMaskDraw(it.stencil);
 }
 
 bool culled(const Item& it, const Rect& v) {
@@ -335,7 +348,8 @@ void fill(DrawList& list, CanvasBatch& b) {
   for (uint32_t at : b.order) {
     Item& it = b.items[at];
     const auto base = uint32_t(list.vertices.size());
-    Rect bounds = appendVertices(it, list.vertices);
+    bool opaqueVertices;
+    Rect bounds = appendVertices(it, list.vertices, opaqueVertices);
     if (culled(it, bounds)) {
       list.vertices.resize(base);
       continue;
@@ -351,8 +365,11 @@ void fill(DrawList& list, CanvasBatch& b) {
     it.firstIndex = first;
     it.indexCount = uint32_t(meshIndices.size());
     it.drawnBounds = bounds;
+    it.opaque = drawsOpaque(it, opaqueVertices);
+    // A batch draws without blending only when all of it is opaque.
     if (!list.commands.empty() && sameBatch(list.commands.back(), it)) {
       list.commands.back().indexCount += it.indexCount;
+      list.commands.back().opaque = list.commands.back().opaque && it.opaque;
       continue;
     }
     DrawCommand c;
@@ -365,6 +382,7 @@ void fill(DrawList& list, CanvasBatch& b) {
     c.stencil = it.stencil;
     c.stencilRef = it.ref;
     c.colorWrite = it.colorWrite;
+    c.opaque = it.opaque;
     list.commands.push_back(c);
   }
 }
@@ -461,11 +479,14 @@ bool CanvasBatcher::update(Canvas& canvas, const std::vector<Graphic*>& changed,
     if (refill) break;
     Item& it = b.items[at];
     scratch.clear();
-    Rect bounds = appendVertices(it, scratch);
+    bool opaqueVertices;
+    Rect bounds = appendVertices(it, scratch, opaqueVertices);
     bool shows = !it.empty && !culled(it, bounds);
     if (!it.drawn && !shows) continue;  // neither then nor now
     const std::vector<uint32_t>& idx = it.graphic->mesh().indices();
-    if (!it.drawn || !shows || scratch.size() != it.vertexCount || idx.size() != it.indexCount) {
+    // Its batch's blending changes with it: the commands are made again.
+    if (!it.drawn || !shows || scratch.size() != it.vertexCount || idx.size() != it.indexCount ||
+        drawsOpaque(it, opaqueVertices) != it.opaque) {
       refill = true;
       break;
     }

@@ -185,6 +185,35 @@ TEST_F(CanvasTest, AGraphicThatChangedAloneReplacesOnlyItsOwnVertices) {
                           [&](const DrawCommand& c) { return c.texture == other; }));
 }
 
+TEST_F(CanvasTest, OpaqueBatchesDrawWithoutBlending) {
+  Texture2D* opaque = test::makeTexture(4, 4);
+  Texture2D* holed = test::makeTexture(4, 4);
+  holed->SetPixel(1, 1, Color{1, 1, 1, 0.5f});
+  holed->Apply();
+  struct Case {
+    const char* what;
+    std::function<void(Image*)> make;
+    bool opaque;
+  };
+  const Case cases[] = {
+      {"a plain image", [](Image*) {}, true},
+      {"an opaque picture", [&](Image* g) { g->setSprite(Sprite::Create(opaque, {0, 0, 4, 4})); }, true},
+      {"a picture with a translucent pixel", [&](Image* g) { g->setSprite(Sprite::Create(holed, {2, 2, 2, 2})); },
+       false},
+      {"a translucent colour", [](Image* g) { g->setColor({1, 1, 1, 0.99f}); }, false},
+      {"a material of its own", [](Image* g) { g->setMaterial(Material::Create("UI/Default")); }, false},
+      {"a fading group", [](Image* g) { g->gameObject()->AddComponent<CanvasGroup>()->setAlpha(0.5f); }, false},
+  };
+  for (const Case& c : cases) {
+    auto* g = test::makeChild<Image>(canvas, {0, 0, 10, 10});
+    c.make(g);
+    frames(1);
+    ASSERT_EQ(canvas->drawList().commands.size(), 1u) << c.what;
+    EXPECT_EQ(canvas->drawList().commands[0].opaque, c.opaque) << c.what;
+    Object::DestroyImmediate(g->gameObject());
+  }
+}
+
 TEST_F(CanvasTest, StencilMasksNestAndRectMasksClipAndCull) {
   auto* outer = test::makeChild<Image>(canvas, {0, 0, 100, 80}, "Outer");
   outer->gameObject()->AddComponent<Mask>()->setShowMaskGraphic(false);
