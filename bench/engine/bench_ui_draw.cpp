@@ -2,7 +2,8 @@
 // hand-written GL ES loop that fills the same vertex buffer and issues the same single draw, at the same
 // size: both light the same pixels (the counter lit_pixels says how many). Headless on llvmpipe (on the
 // calling thread); every iteration ends with glFinish, in both. The CPU part alone (the toolkit's UI pass
-// against the hand-written loop's filling of the buffers) is measured apart.
+// against the hand-written loop's filling of the buffers) is measured apart, and so is a frame in which
+// one image of the 5,000 changed.
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
@@ -20,6 +21,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Screen.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Shader.h"
 #include "engine/ui/Canvas.h"
@@ -168,6 +170,35 @@ void BM_UiDrawRebuildAll(benchmark::State& state) {
   resetEngine();
 }
 BENCHMARK(BM_UiDrawRebuildAll)->Unit(benchmark::kMicrosecond);
+
+// One image of the 5,000 recoloured in every frame: the UI pass and the submit of what changed. The
+// counters give what one frame rebuilt (graphics) and uploaded (bytes).
+void BM_UiDrawOneChanged(benchmark::State& state) {
+  RenderSystem* r = renderer();
+  if (!r) return state.SkipWithError("no renderer");
+  Images scene(makeAtlas());
+  Image* one = scene.images[2500];
+  r->gl().draw(scene.canvas->drawList());
+  glFinish();
+  bool red = false;
+  FrameStats& frame = RenderStats::get().frame;
+  int64_t uploaded = 0, rebuilt = 0;
+  for (auto _ : state) {
+    red = !red;
+    one->setColor(red ? Color{1, 0.5f, 0.5f, 1} : Color::white());
+    int64_t bytes = frame.uploadedBytes, graphics = frame.rebuiltGraphics;
+    UISystem::Update();
+    r->gl().draw(scene.canvas->drawList());
+    glFinish();
+    uploaded = frame.uploadedBytes - bytes;
+    rebuilt = frame.rebuiltGraphics - graphics;
+  }
+  state.counters["uploaded_bytes"] = double(uploaded);
+  state.counters["rebuilt_graphics"] = double(rebuilt);
+  state.counters["in_place"] = UISystem::stats().updatedInPlace;
+  resetEngine();
+}
+BENCHMARK(BM_UiDrawOneChanged)->Unit(benchmark::kMicrosecond);
 
 // The CPU part alone: the hand-written loop filling the buffers...
 void BM_UiDrawCpu_Baseline(benchmark::State& state) {

@@ -180,6 +180,10 @@ void RenderSystem::markChanged() {
   if (RenderSystem* r = current()) r->m_redrawAll = true;
 }
 
+void RenderSystem::markChanged(Rect screenPixels) {
+  if (RenderSystem* r = current()) r->m_marked = unite(r->m_marked, screenPixels);
+}
+
 unsigned RenderSystem::screenFramebuffer() {
   if (unsigned own = m_surface->framebuffer()) return own;
   int w = m_surface->width(), h = m_surface->height();
@@ -396,8 +400,8 @@ RenderSystem::Redraw RenderSystem::plan(const std::vector<Camera*>& cameras,
   }
   if (!repeatable || m_redrawAll || m_key != m_lastKey) return Redraw::All;
   // The same lists in the same places: what changed, changed inside lists that say where.
-  Rect damage;
-  bool changed = false;
+  Rect damage = m_marked;
+  bool changed = m_marked.width > 0 && m_marked.height > 0;
   for (const UiLayer& l : m_layers) {
     if (!l.list) continue;
     auto drawn = m_drawn.find(l.list);
@@ -481,6 +485,7 @@ void RenderSystem::renderFrame() {
   for (const UiLayer& l : m_layers)
     if (l.list) m_drawn[l.list] = l.list->version;
   m_redrawAll = false;
+  m_marked = {};
   m_gl->endFrame();
   present();
   RenderStats::get().endFrame();

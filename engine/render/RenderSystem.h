@@ -38,8 +38,10 @@ class RenderSystem {
   // The UI toolkit's source of canvases, asked once per frame (kept across start and stop).
   static void setUiLayerSource(UiLayerSource source);
   // Something drawn changed that the renderer does not see for itself (an overlay drawn by other code):
-  // the next frame is drawn in full.
+  // the next frame is drawn in full, or, given a rectangle of the screen (pixels from the lower-left
+  // corner), that rectangle at least.
   static void markChanged();
+  static void markChanged(Rect screenPixels);
 
   // Draws one frame now (the render step calls this).
   void renderFrame();
@@ -86,6 +88,7 @@ class RenderSystem {
   std::vector<uint64_t> m_key, m_lastKey;
   std::unordered_map<const DrawList*, uint64_t> m_drawn;
   bool m_redrawAll = true;
+  Rect m_marked;  // marked as changed from outside, for the next frame
   std::unique_ptr<OwnScreen> m_own;
 };
 
