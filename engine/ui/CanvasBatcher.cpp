@@ -34,7 +34,8 @@ struct Item {
   const Texture2D* texture;
   uint64_t meshVersion = 0;
   bool empty = true;  // no triangles: takes no part in the draw order
-  Rect bounds;        // the mesh's bounds through its matrix, in canvas space
+  bool hasBounds = false;
+  Rect bounds;  // the mesh's bounds through its matrix, in canvas space (boundsOf)
   // In the list, after the last fill.
   uint32_t run = 0;  // the stretch of the order it may move in (mask writes and erases stand alone)
   uint32_t pos = 0;  // its place in the draw order
@@ -98,19 +99,45 @@ bool sameMatrix(const Matrix4x4& a, const Matrix4x4& b) {
   return std::memcmp(a.m, b.m, sizeof a.m) == 0;
 }
 
-Matrix4x4 localMatrix(const Transform* t) {
-  return Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+// A child's matrix from its parent's: parent * TRS(child), with the same arithmetic as that product when
+// the child is only moved (most UI objects are): every sum in the same order, so either way gives the
+// same bits.
+Matrix4x4 childMatrix(const Matrix4x4& parent, const Transform* t) {
+  if (t->localRotation() != Quaternion::identity() || t->localScale() != Vector3{1, 1, 1})
+    return parent * Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+  const Vector3 p = t->localPosition();
+  Matrix4x4 r;
+  for (int i = 0; i < 12; ++i) r.m[i] = parent.m[i] + 0.f;  // as 0 + a * 1 + b * 0 + ... sums it
+  for (int row = 0; row < 4; ++row) {
+    float sum = 0;
+    sum += parent.m[row] * p.x;
+    sum += parent.m[4 + row] * p.y;
+    sum += parent.m[8 + row] * p.z;
+    sum += parent.m[12 + row] * 1.f;
+    r.m[12 + row] = sum;
+  }
+  return r;
 }
 
 bool isMaskDraw(StencilMode m) {
   return m == StencilMode::Write || m == StencilMode::Erase;
 }
 
-// What the item's graphic shows now: its mesh's version, whether it has triangles, and its bounds.
-void takeMesh(Item& it) {
+// What the item's graphic shows now: its mesh's version and whether it has triangles; its bounds only
+// when asked for (the draw order needs them for runs it reorders).
+void takeMesh(Item& it, bool withBounds) {
   it.meshVersion = it.graphic->meshVersion();
   it.empty = it.graphic->mesh().indices().empty();
-  it.bounds = boundsThrough(it.toCanvas, it.graphic->meshBounds());
+  it.hasBounds = withBounds;
+  if (withBounds) it.bounds = boundsThrough(it.toCanvas, it.graphic->meshBounds());
+}
+
+const Rect& boundsOf(Item& it) {
+  if (!it.hasBounds) {
+    it.bounds = boundsThrough(it.toCanvas, it.graphic->meshBounds());
+    it.hasBounds = true;
+  }
+  return it.bounds;
 }
 
 class Walker {
@@ -154,8 +181,9 @@ class Walker {
     if (masking) {
       ++inner.depth;
       // Nothing of the subtree shows outside the mask's graphic: what lies wholly outside it is culled.
-      const Item& it = m_items[maskItem];
-      Rect shown = it.empty ? Rect{it.bounds.x, it.bounds.y, 0, 0} : it.bounds;
+      Item& it = m_items[maskItem];
+      Rect shown = boundsOf(it);
+      if (it.empty) shown.width = shown.height = 0;
       inner.cullRect = inner.cull ? intersect(inner.cullRect, shown) : shown;
       inner.cull = true;
     }
@@ -167,7 +195,7 @@ class Walker {
         inner.cullRect = inner.cull ? intersect(inner.cullRect, r) : r;
         inner.cull = true;
       }
-    for (Transform* child : t->children()) walk(child, m * localMatrix(child), inner);
+    for (Transform* child : t->children()) walk(child, childMatrix(m, child), inner);
     if (masking) emit(graphic, m, st, StencilMode::Erase, uint8_t(st.depth + 1), false);
   }
 
@@ -175,10 +203,20 @@ class Walker {
   void emit(Graphic* g, const Matrix4x4& m, const WalkState& st, StencilMode stencil, uint8_t ref,
             bool colorWrite, bool clipped = true) {
     const Material* mat = g->material() ? g->material() : g->defaultMaterial();
-    Item it{g,   m,        st.alpha, clipped && st.clip, st.clipRect, clipped && st.cull, st.cullRect, stencil,
-            ref, colorWrite, mat,    g->mainTexture()};
-    takeMesh(it);
-    m_items.push_back(it);
+    Item& it = m_items.emplace_back();
+    it.graphic = g;
+    it.toCanvas = m;
+    it.alpha = st.alpha;
+    it.clip = clipped && st.clip;
+    it.clipRect = st.clipRect;
+    it.cull = clipped && st.cull;
+    it.cullRect = st.cullRect;
+    it.stencil = stencil;
+    it.ref = ref;
+    it.colorWrite = colorWrite;
+    it.material = mat;
+    it.texture = g->mainTexture();
+    takeMesh(it, false);
   }
   Canvas& m_owner;
   std::vector<Item>& m_items;
@@ -223,6 +261,7 @@ struct CanvasBatch {
   std::vector<uint32_t> order;   // the draw order, of the items with triangles
   std::vector<uint8_t> reordered;  // per run: its items were ordered by overlap (else hierarchy order)
   std::unordered_map<const Graphic*, uint32_t> index;  // each graphic's item (a mask's writing one)
+  bool indexed = false;  // index holds the items (made when an update first needs it)
   Matrix4x4 start;               // the canvas's space to its root canvas's
   float alpha = 1;               // of the groups above a nested canvas
 };
@@ -255,6 +294,7 @@ void drawOrder(CanvasBatch& b) {
     }
     b.reordered.push_back(1);
     depth.clear(), kind.clear(), kinds.clear();
+    for (uint32_t i : run) boundsOf(items[i]);
     for (size_t r = 0; r < run.size(); ++r) {
       const Item& it = items[run[r]];
       int k = 0;
@@ -404,7 +444,7 @@ Matrix4x4 matrixOf(const CanvasBatch& b, const Canvas& canvas, const Graphic& g)
   const Transform* top = canvas.transform();
   for (Transform* t = g.transform(); t && t != top; t = t->parent()) path.push_back(t);
   Matrix4x4 m = b.start;
-  for (size_t i = path.size(); i-- > 0;) m = m * localMatrix(path[i]);
+  for (size_t i = path.size(); i-- > 0;) m = childMatrix(m, path[i]);
   return m;
 }
 
@@ -427,8 +467,7 @@ bool CanvasBatcher::build(Canvas& canvas, bool force) {
   std::swap(b.items, items);
   b.start = start;
   b.alpha = alpha;
-  b.index.clear();
-  for (uint32_t i = 0; i < b.items.size(); ++i) b.index.emplace(b.items[i].graphic, i);
+  b.indexed = false;
   drawOrder(b);
   fill(canvas.m_list, b);
   canvas.m_list.markChanged();
@@ -437,7 +476,8 @@ bool CanvasBatcher::build(Canvas& canvas, bool force) {
 
 bool CanvasBatcher::update(Canvas& canvas, const std::vector<Graphic*>& changed, int& inPlace) {
   std::shared_ptr<CanvasBatch>& batch = canvas.m_batch;
-  if (!batch) return build(canvas, true);
+  // Many changes at once: the walk's way is the cheaper one (no lookups, the matrices composed on the way).
+  if (!batch || changed.size() > batch->items.size() / 4 + 16) return build(canvas, false);
   CanvasBatch& b = *batch;
   DrawList& list = canvas.m_list;
   list.transform = canvas.canvasToClip();
@@ -445,6 +485,11 @@ bool CanvasBatcher::update(Canvas& canvas, const std::vector<Graphic*>& changed,
   float alpha;
   placeOf(canvas, start, alpha);
   if (!sameMatrix(start, b.start) || alpha != b.alpha) return build(canvas, true);
+  if (!b.indexed) {
+    b.index.clear();
+    for (uint32_t i = 0; i < b.items.size(); ++i) b.index.emplace(b.items[i].graphic, i);
+    b.indexed = true;
+  }
   // The items that changed, with the area their old pixels covered.
   static std::vector<uint32_t> touched, moved;
   touched.clear(), moved.clear();
@@ -461,11 +506,13 @@ bool CanvasBatcher::update(Canvas& canvas, const std::vector<Graphic*>& changed,
     if (it.meshVersion == g->meshVersion() && sameMatrix(m, it.toCanvas)) continue;
     if (it.drawn) area = unite(area, it.drawnBounds);
     bool wasEmpty = it.empty;
+    // Only runs the draw order reordered keep bounds: a graphic there that moved may now overlap another.
+    bool ordered = b.reordered.size() > it.run && b.reordered[it.run];
     Rect was = it.bounds;
     it.toCanvas = m;
-    takeMesh(it);
+    takeMesh(it, ordered);
     if (wasEmpty != it.empty) reorder = true;
-    else if (!it.empty && !(was == it.bounds)) moved.push_back(found->second);
+    else if (ordered && !it.empty && !(was == it.bounds)) moved.push_back(found->second);
     touched.push_back(found->second);
   }
   if (touched.empty()) return false;

@@ -163,14 +163,16 @@ void UISystem::Update() {
   // or nested canvas among them, and every canvas walks its tree again.
   if (!force && changes != s.transformChanges) {
     s.moved.clear();
+    size_t rebuilt = s.changed.size();
     force = !Transform::changedSince(s.transformChanges, s.moved) || !movedGraphics(s.moved, canvases, s.changed);
+    // A graphic both rebuilt and moved is one change (the rebuilt ones are each there once already).
+    if (!force && s.changed.size() > rebuilt) {
+      std::sort(s.changed.begin(), s.changed.end());
+      s.changed.erase(std::unique(s.changed.begin(), s.changed.end()), s.changed.end());
+    }
   }
   s.transformChanges = changes;
   s.hierarchyChanges = Transform::hierarchyCount();
-  if (!force) {
-    std::sort(s.changed.begin(), s.changed.end());
-    s.changed.erase(std::unique(s.changed.begin(), s.changed.end()), s.changed.end());
-  }
   for (Canvas* c : canvases) {
     if (!c->ownsDrawList()) {
       if (!c->m_list.commands.empty()) c->m_list.clear(), c->m_batch.reset();
