@@ -72,7 +72,7 @@ TEST(CliTest, HelpUsageAndMistakesFollowOneLayout) {
       {"run --wipe=yes", 2, "", "--wipe takes no value"},
       {"run --set nokey", 2, "", "needs key=value"},
       {"run --update-public-key abc", 2, "", "64 hexadecimal digits"},
-      {"pack onlyone", 2, "", "missing arguments"},
+      {"pack onlyone", 2, "", "missing <out>"},
       {"keygen a b c", 2, "", "unexpected argument 'c'"},
       {"ls", 2, "", "usage: korva ls <bundle>"},
       {"ls /nonexistent/bundle", 1, "", "Failed to read the bundle '/nonexistent/bundle'"},
@@ -81,7 +81,7 @@ TEST(CliTest, HelpUsageAndMistakesFollowOneLayout) {
       {"run --record moves.json", 2, "", "--record needs --window"},
       {"run --window --record moves.json --input moves.json", 2, "", "--record and --input cannot be combined"},
       {"run --window --record /dev/null/moves.json", 1, "", "Failed to write the input recording '/dev/null/moves.json'"},
-      {"run --set androidVersoin=2 --frames 1", 2, "", "unknown setting 'androidVersoin' in --set (did you mean androidVersion?)"},
+      {"run --set androidVersoin=2 --frames 1", 2, "", "unknown setting 'androidVersoin' (did you mean androidVersion?) in --set"},
   };
   for (const Case& c : cases) {
     Result r = korva(c.args);
@@ -264,6 +264,13 @@ TEST(CliTest, SignedPackagesVerifyAndABadKeyWritesNothing) {
   ASSERT_EQ(korva("update-pack '" + (dir / "content").string() + "' '" + pkg + "'").code, 0);
   Result changed = korva("update-pack --verify '" + pkg + "' --key '" + (dir / "key.pub").string() + "'");
   EXPECT_EQ(changed.code, 1);
+  EXPECT_TRUE(has(changed.err, "the package or its signature changed after signing")) << changed.err;
+  // A key other than the signer's is told apart from a changed package.
+  ASSERT_EQ(korva("keygen '" + (dir / "other.pem").string() + "' '" + (dir / "other.pub").string() + "'").code, 0);
+  Result wrongKey = korva("update-pack --verify '" + pkg + "' --key '" + (dir / "other.pub").string() + "'");
+  EXPECT_EQ(wrongKey.code, 1);
+  EXPECT_TRUE(has(wrongKey.err, "it is signed with another key (" + readFile(dir / "key.pub").substr(0, 64) + ")"))
+      << wrongKey.err;
 }
 
 }  // namespace

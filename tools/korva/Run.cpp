@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +46,8 @@ extern "C" void onWatchSignal(int sig) {
 pid_t startChild(const std::vector<std::string>& args) {
   pid_t pid = ::fork();
   if (pid != 0) return pid;
+  // The child ends quietly on kRestartSignal: a restart is no interruption.
+  ::setenv(kWatchedRunVariable, "1", 1);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -78,11 +82,11 @@ int watch(const fs::path& project, std::vector<std::string> childArgs) {
     Snapshot now = snapshotOf(project);
     if (now == seen) continue;
     seen = std::move(now);
+    std::fprintf(stderr, "korva run: the project changed, restarting\n");
     if (child > 0) {
-      ::kill(child, SIGTERM);
+      ::kill(child, kRestartSignal);
       ::waitpid(child, &status, 0);
     }
-    std::fprintf(stderr, "korva run: the project changed, restarting\n");
     child = startChild(childArgs);
   }
   int sig = g_watchSignal;
@@ -101,15 +105,24 @@ int runCommand(int argc, char** argv) {
   RunOptions opt;
   bool watchProject = false;
   CommandUsage usage = runUsage();
-  auto number = [](double& out) {
-    return [&out](const char* v) { return parseNumber(v, out); };
+  // A count or a length that must be above zero: 0, negative numbers, nan and infinity are mistakes.
+  auto positive = [](double& out, bool whole) {
+    return [&out, whole](const char* v) {
+      std::string error = parseNumber(v, out);
+      if (!error.empty()) return error;
+      if (!(out > 0) || !std::isfinite(out) || (whole && out != std::floor(out)))
+        return std::string(whole ? "needs a whole number above 0" : "needs a number of seconds above 0") +
+               ", got '" + v + "'";
+      return std::string();
+    };
   };
   double frames = -1;
   double screenshotFrame = -1;
   usage.flags = {
-      {"--frames", "N", "stop after N frames", number(frames)},
-      {"--seconds", "S", "stop after S seconds of game time", number(opt.seconds)},
-      {"--dt", "D", "fixed frame time of D seconds, as fast as possible (default: real time)", number(opt.dt)},
+      {"--frames", "N", "stop after N frames", positive(frames, true)},
+      {"--seconds", "S", "stop after S seconds of game time", positive(opt.seconds, false)},
+      {"--dt", "D", "fixed frame time of D seconds, as fast as possible (default: real time)",
+       positive(opt.dt, false)},
       {"--audio-out", "FILE", "write everything heard to a WAV file (32-bit float, 48 kHz stereo)",
        [&](const char* v) { return (opt.audioOut = v, std::string()); }},
       {"--data", "DIR", "persistent data folder (default: one per game under ~/.local/share/korva/data)",
@@ -154,7 +167,7 @@ int runCommand(int argc, char** argv) {
        [&](const char*) { return (opt.render = false, std::string()); }},
       {"--screenshot", "PNG", "write what the screen shows to a PNG file (after the last frame)",
        [&](const char* v) { return (opt.screenshot = v, std::string()); }},
-      {"--screenshot-frame", "N", "take the screenshot after frame N instead", number(screenshotFrame)},
+      {"--screenshot-frame", "N", "take the screenshot after frame N instead", positive(screenshotFrame, true)},
       {"--size", "WxH", "screen size in pixels (default: 1080x1920)",
        [&](const char* v) {
          char end = 0;
@@ -220,7 +233,9 @@ int packCommand(int argc, char** argv) {
     pack(options);
     return 0;
   } catch (const PackError& e) {
-    std::fprintf(stderr, "korva pack: %s\n", e.what());
+    for (const std::string& problem : e.problems()) std::fprintf(stderr, "korva pack: %s\n", problem.c_str());
+    if (e.problems().size() > 1)
+      std::fprintf(stderr, "korva pack: %zu problems; the pack did not complete\n", e.problems().size());
     return 1;
   } catch (const std::exception& e) {
     // Nothing may end a pack with an uncaught exception: say what failed and fail.

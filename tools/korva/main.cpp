@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     overview(stdout);
     return 0;
   }
-  if (cmd == "--version") {
+  if (cmd == "--version" || cmd == "-v") {
     std::printf("korva %s (commit %s)\n", korva::tools::kVersion, korva::tools::kCommit);
     return 0;
   }

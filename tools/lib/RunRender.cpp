@@ -67,7 +67,7 @@ bool RunRender::start() {
     if (!m_opt.record.empty() && !startRecording()) return false;
     std::unique_ptr<Window> window = Window::open(w, h, "korva", error);
     if (!window) {
-      std::fprintf(stderr, "korva run: Failed to open the window: %s; run without --window to play headless\n",
+      std::fprintf(stderr, "korva run: no window could be opened: %s; run without --window to play headless\n",
                    error.c_str());
       return false;
     }

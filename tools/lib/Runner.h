@@ -1,5 +1,6 @@
 #pragma once
 // Plays a packed game exactly as the device would: the start scene, the folders, the frame loop.
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,14 +33,16 @@ struct RunOptions {
   std::string javaClassPath;  // --java-classpath: on Android, embed a JVM with the SDKs' Java classes
 };
 
+// `korva run --watch` plays the game in a child process with this variable set, and ends it with
+// kRestartSignal when the project changes: the child then stops as at a frame limit (code 0), so a
+// restart reads as one, not as an interruption.
+inline constexpr const char* kWatchedRunVariable = "KORVA_WATCHED_RUN";
+inline constexpr int kRestartSignal = SIGUSR1;
+
 // Where a project's packed output and persistent data live: per project path, so two projects of the
 // same folder name never share data.
 std::string packedFolderOf(const std::string& project);
 std::string dataFolderOf(const std::string& game);
-
-// The settings keys a game may give (korva.json "settings", --set): ProjectSetting's fields and those of
-// the other components that read settings.
-std::vector<std::string> knownSettingKeys();
 
 // Runs the game; returns the exit code (the code given to Application.Quit, 0 at a frame or time limit,
 // 1 when the game cannot boot, the renderer cannot start or, with strict, an error was logged, 2 for a game
