@@ -7,6 +7,7 @@
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
+#include "engine/core/RectTransform.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 
@@ -93,6 +94,8 @@ Component* GameObject::addComponent(const TypeInfo* type) {
 Component* GameObject::attach(std::unique_ptr<Component> c) {
   if (isDestroyed()) return nullptr;
   Component* raw = c.get();
+  if (raw->requiresRectTransform() && !m_transform->type()->isA(RectTransform::staticType()))
+    addComponent(RectTransform::staticType());
   raw->m_gameObject = this;
   m_components.push_back(raw);
   ObjectStore::adopt(std::move(c));
