@@ -2,6 +2,7 @@
 // Component types by name, so scripts and prefab files can add components by type name.
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -23,6 +24,8 @@ class ComponentRegistry {
   // Registers a type with no factory (abstract bases that GetComponent may still name).
   static void addAbstract(const TypeInfo* type);
   static const TypeInfo* find(std::string_view name);
+  // The registered type name closest to a mistyped one ("Imgae" gives "Image"), or empty when none is close.
+  static std::string closestName(std::string_view name);
   static std::unique_ptr<Component> create(const TypeInfo* type);
 };
 

@@ -55,10 +55,16 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
   return nullptr;
 }
 
+std::string GameObject::unknownComponentMessage(std::string_view typeName) const {
+  std::string closest = ComponentRegistry::closestName(typeName);
+  return "Failed to add component '" + std::string(typeName) + "' to '" + name() +
+         "': no component type has that name" + (closest.empty() ? "" : " (did you mean " + closest + "?)");
+}
+
 Component* GameObject::AddComponent(std::string_view typeName) {
   const TypeInfo* t = ComponentRegistry::find(typeName);
   if (!t) {
-    Log::error("Failed to add component '" + std::string(typeName) + "' to '" + name() + "': unknown type");
+    Log::error(unknownComponentMessage(typeName));
     return nullptr;
   }
   return addComponent(t);
