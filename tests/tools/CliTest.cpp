@@ -73,6 +73,14 @@ TEST(CliTest, HelpUsageAndMistakesFollowOneLayout) {
       {"run --set nokey", 2, "", "needs key=value"},
       {"run --update-public-key abc", 2, "", "64 hexadecimal digits"},
       {"pack onlyone", 2, "", "missing <out>"},
+      {"pack", 2, "", "missing <project> and <out>"},
+      {"-v", 0, "korva ", ""},
+      {"run --dt 0", 2, "", "--dt: needs a number of seconds above 0, got '0'"},
+      {"run --dt -0.5", 2, "", "--dt: needs a number of seconds above 0, got '-0.5'"},
+      {"run --dt nan", 2, "", "--dt: needs a number of seconds above 0, got 'nan'"},
+      {"run --frames 2.5", 2, "", "--frames: needs a whole number above 0, got '2.5'"},
+      {"run --screenshot-at 3", 2, "", "--screenshot-at: needs N=PNG"},
+      {"test --update --ci", 2, "", "--update and --ci cannot be combined"},
       {"keygen a b c", 2, "", "unexpected argument 'c'"},
       {"ls", 2, "", "usage: korva ls <bundle>"},
       {"ls /nonexistent/bundle", 1, "", "Failed to read the bundle '/nonexistent/bundle'"},
@@ -171,7 +179,8 @@ TEST(CliTest, SigintAndSigtermStopARunCleanly) {
   for (int sig : {SIGINT, SIGTERM}) {
     fs::path game = foreverGame("forever" + std::to_string(sig), "hello");
     fs::path log = scratch() / ("forever" + std::to_string(sig) + ".log");
-    ChildProcess run({kKorva, "run", game.string(), "--data", (scratch() / "d").string()}, log.string());
+    ChildProcess run({kKorva, "run", game.string(), "--data", (scratch() / "d").string()}, log.string(),
+                     {"HOME=" + scratch().string(), "XDG_DATA_HOME="});
     ASSERT_TRUE(waitForLog(log, "game says hello")) << readFile(log);
     ::kill(run.pid(), sig);
     int code = run.wait(std::chrono::seconds(20));
@@ -186,13 +195,18 @@ TEST(CliTest, WatchRestartsTheGameWhenAFileChanges) {
   fs::path game = foreverGame("watched", "one");
   fs::path log = scratch() / "watch.log";
   ChildProcess run({kKorva, "run", "--watch", game.string(), "--data", (scratch() / "w").string()}, log.string(),
-                   {"HOME=" + scratch().string()});
+                   {"HOME=" + scratch().string(), "XDG_DATA_HOME="});
   ASSERT_TRUE(waitForLog(log, "game says one")) << readFile(log);
   writeFile(game / "lua" / "Update" / "LuaGame.lua",
             "LuaGame = {Start = function() Debug.Log('game says two') end, Destroy = function() end}\n");
   ASSERT_TRUE(waitForLog(log, "game says two")) << readFile(log);
-  EXPECT_TRUE(has(readFile(log), "the project changed, restarting"));
-  EXPECT_TRUE(has(readFile(log), "game: LuaGame.Destroy")) << "the old game ends cleanly first";
+  std::string restarted = readFile(log);
+  EXPECT_TRUE(has(restarted, "the project changed, restarting"));
+  EXPECT_TRUE(has(restarted, "game: LuaGame.Destroy")) << "the old game ends cleanly first";
+  // A restart reads as one: no interruption, no signal's exit code.
+  EXPECT_TRUE(has(restarted, "korva: stopping the game to restart it")) << restarted;
+  for (const char* crashLike : {"terminated", "interrupted", "code 143", "code 138"})
+    EXPECT_FALSE(has(restarted, crashLike)) << crashLike << "\n" << restarted;
   ::kill(run.pid(), SIGTERM);
   EXPECT_EQ(run.wait(std::chrono::seconds(20)), 128 + SIGTERM) << readFile(log);
 }

@@ -168,6 +168,17 @@ int runCommand(int argc, char** argv) {
       {"--screenshot", "PNG", "write what the screen shows to a PNG file (after the last frame)",
        [&](const char* v) { return (opt.screenshot = v, std::string()); }},
       {"--screenshot-frame", "N", "take the screenshot after frame N instead", positive(screenshotFrame, true)},
+      {"--screenshot-at", "N=PNG", "also write the screen after frame N to a PNG file (repeatable)",
+       [&](const char* v) {
+         std::string text = v;
+         size_t eq = text.find('=');
+         double frame = 0;
+         if (eq == std::string::npos || eq + 1 == text.size() || !parseNumber(text.substr(0, eq).c_str(), frame).empty() ||
+             frame < 1 || frame != std::floor(frame))
+           return "needs N=PNG with a whole frame number above 0, got '" + text + "'";
+         opt.screenshotsAt.emplace_back(long(frame), text.substr(eq + 1));
+         return std::string();
+       }},
       {"--size", "WxH", "screen size in pixels (default: 1080x1920)",
        [&](const char* v) {
          char end = 0;

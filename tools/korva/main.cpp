@@ -18,8 +18,8 @@ struct Command {
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {runUsage, runCommand},   {packUsage, packCommand},     {newUsage, newCommand},
-      {lsUsage, lsCommand},     {updatePackUsage, updatePackCommand}, {keygenUsage, keygenCommand},
-      {apiUsage, apiCommand},
+      {testUsage, testCommand}, {lsUsage, lsCommand},     {updatePackUsage, updatePackCommand},
+      {keygenUsage, keygenCommand}, {apiUsage, apiCommand},
   };
   return table;
 }

@@ -38,9 +38,6 @@ namespace fs = std::filesystem;
 namespace korva::tools {
 
 namespace {
-bool isPacked(const fs::path& dir) {
-  return fs::is_regular_file(dir / "StreamingAssets");
-}
 
 std::string userDataRoot() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/korva";
@@ -65,10 +62,6 @@ std::string folderKey(const fs::path& game) {
   return game.filename().string() + "-" + hex;
 }
 
-bool looksLikeProject(const fs::path& dir) {
-  return fs::is_regular_file(dir / kProjectFile) || fs::is_directory(dir / "lua") ||
-         fs::is_directory(dir / "assets");
-}
 
 // SIGINT and SIGTERM end the run after the current frame; a second one ends the process at once.
 volatile std::sig_atomic_t g_signal = 0;
@@ -100,6 +93,15 @@ void warnStaleShadows(const fs::path& data, const fs::path& packed) {
                  "); the persistent copies are used. --wipe empties the folder.");
 }
 }  // namespace
+
+bool isPacked(const fs::path& dir) {
+  return fs::is_regular_file(dir / "StreamingAssets");
+}
+
+bool looksLikeProject(const fs::path& dir) {
+  return fs::is_regular_file(dir / kProjectFile) || fs::is_directory(dir / "lua") ||
+         fs::is_directory(dir / "assets");
+}
 
 std::string packedFolderOf(const std::string& project) {
   return (fs::path(userDataRoot()) / "packed" / folderKey(project)).string();

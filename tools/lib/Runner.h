@@ -1,6 +1,7 @@
 #pragma once
 // Plays a packed game exactly as the device would: the start scene, the folders, the frame loop.
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct RunOptions {
   std::string record;                           // --record: write the window's input to this input script
   std::string screenshot;                       // --screenshot: write the screen to this PNG
   long screenshotFrame = -1;                    // --screenshot-frame: after this frame (-1: the last)
+  std::vector<std::pair<long, std::string>> screenshotsAt;  // --screenshot-at N=PNG: after frame N
   int width = 0, height = 0;                    // --size WxH: the screen (0: the default)
   bool stats = false;                           // --stats: print what drawing cost at the end
   std::string javaClassPath;  // --java-classpath: on Android, embed a JVM with the SDKs' Java classes
@@ -38,6 +40,10 @@ struct RunOptions {
 // restart reads as one, not as an interruption.
 inline constexpr const char* kWatchedRunVariable = "KORVA_WATCHED_RUN";
 inline constexpr int kRestartSignal = SIGUSR1;
+
+// A packed game has the manifest bundle; a project korva.json, lua/ or assets/.
+bool isPacked(const std::filesystem::path& dir);
+bool looksLikeProject(const std::filesystem::path& dir);
 
 // Where a project's packed output and persistent data live: per project path, so two projects of the
 // same folder name never share data.
