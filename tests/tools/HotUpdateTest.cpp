@@ -76,8 +76,7 @@ class HotUpdateTest : public ::testing::Test {
     s_package = readFile(s_www / "update.pkg");
     ASSERT_GT(s_package.size(), 1000u);
     // The same update signed, as the README's signed-update steps make it, and signed with another key.
-    const fs::path keys = s_root / "keys";
-    fs::create_directories(keys);
+    const fs::path keys = s_root / "keys";  // made by keygen
     for (const char* name : {"update", "other"})
       ASSERT_EQ(korva({"keygen", (keys / (std::string(name) + ".pem")).string(),
                        (keys / (std::string(name) + ".pub")).string()}),
@@ -85,8 +84,7 @@ class HotUpdateTest : public ::testing::Test {
           << readFile(s_root / "tool.log");
     s_publicKey = readFile(keys / "update.pub").substr(0, 64);
     for (const char* name : {"update", "other"}) {
-      fs::path signedFolder = s_www / (std::string("signed-") + name);
-      fs::create_directories(signedFolder);
+      fs::path signedFolder = s_www / (std::string("signed-") + name);  // made by update-pack
       ASSERT_EQ(korva({"update-pack", update.string(), (signedFolder / "update.pkg").string(), "--sign",
                        (keys / (std::string(name) + ".pem")).string()}),
                 0)

@@ -36,7 +36,7 @@ function LuaGame.Start()
     ring.fillAmount = math.min(1, 0.4 + frames / 60)
   end)
   Sound.Start()
-  -- Through the stand-in ad SDK when run with --java-classpath; the stub side only logs the calls.
+  -- Through the stand-in ad SDK when run with --java-classpath; without it the ad calls are skipped.
   RewardedAd.Start()
   coroutine.start(function()
     coroutine.wait(0.25)
