@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/bundle/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 #include "tools/korva/Commands.h"
 #include "tools/lib/Cli.h"
 #include "tools/lib/Packer.h"

@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "engine/bundle/AssetBundleManifest.h"
-#include "engine/bundle/AtomicFile.h"
 #include "engine/bundle/BundleReader.h"
 #include "engine/bundle/BundleWriter.h"
 #include "host/assets/BundleName.h"

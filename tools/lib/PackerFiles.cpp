@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/bundle/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 #include "tools/lib/PackerPhases.h"
 
 namespace korva::tools::packer {

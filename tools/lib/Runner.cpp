@@ -18,16 +18,17 @@
 #include "engine/core/InputScript.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
-#include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/frame/InputPlayback.h"
+#include "engine/frame/Player.h"
 #include "host/assets/CAssetManager.h"
 #include "host/boot/CGameMain.h"
 #include "host/boot/LuaManager.h"
 #include "host/boot/ProjectSetting.h"
 #include "host/boot/StartScene.h"
-#include "host/sdk/JavaBridges.h"
 #include "host/scriptlib/UpdateSignature.h"
+#include "host/sdk/JavaBridges.h"
 #include "tools/lib/Cli.h"
 #include "tools/lib/Packer.h"
 #include "tools/lib/ProjectSettings.h"
@@ -328,6 +329,7 @@ void Run::styleLog() {
 }
 
 int Run::startRender() {
+  Application::s.isBatchMode = !m_opt.window;
   m_render = std::make_unique<RunRender>(m_opt);
   return m_render->start() ? kGoOn : 1;
 }

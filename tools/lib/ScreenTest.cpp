@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/bundle/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 #include "tools/lib/Cli.h"
 #include "tools/lib/ProjectSettings.h"
 
