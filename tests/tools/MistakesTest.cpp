@@ -9,23 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Files.h"
-#include "tests/support/Process.h"
+#include "tests/tools/KorvaCommand.h"
 
 namespace korva::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kKorva = KORVA_BINARY_DIR "/korva";
 constexpr const char* kEntry =
     "LuaGame = {Start = function() Debug.Log('game: started') end, Destroy = function() end}\n";
 
-struct Ran {
-  int code = -1;
-  std::string log;
-  bool has(const std::string& text) const { return log.find(text) != std::string::npos; }
-};
+using Ran = KorvaRun;
 
 class MistakesTest : public ::testing::Test {
  protected:
@@ -46,15 +40,7 @@ class MistakesTest : public ::testing::Test {
     return p;
   }
   Ran korva(std::vector<std::string> args, std::vector<std::string> env = {}) {
-    args.insert(args.begin(), kKorva);
-    fs::path log = m_root / ("run-" + std::to_string(++m_runs) + ".log");
-    env.push_back("HOME=" + m_root.string());
-    env.push_back("XDG_DATA_HOME=");
-    ChildProcess child(args, log.string(), env);
-    Ran r;
-    r.code = child.wait(std::chrono::seconds(60));
-    r.log = readFile(log);
-    return r;
+    return runKorva(m_root, std::move(args), m_root / ("run-" + std::to_string(++m_runs) + ".log"), std::move(env));
   }
   fs::path m_root;
   int m_runs = 0;

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Files.h"
-#include "tests/support/Process.h"
+#include "tests/tools/KorvaCommand.h"
 #include "tools/lib/ScreenTest.h"
 
 namespace korva::test {
@@ -17,11 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-  int code = -1;
-  std::string log;
-  bool has(const std::string& text) const { return log.find(text) != std::string::npos; }
-};
+using Ran = KorvaRun;
 
 class ScreenTestTest : public ::testing::Test {
  protected:
@@ -35,13 +30,7 @@ class ScreenTestTest : public ::testing::Test {
     fs::remove_all(m_root, ec);
   }
   Ran korva(std::vector<std::string> args) {
-    args.insert(args.begin(), KORVA_BINARY_DIR "/korva");
-    fs::path log = m_root / ("korva-" + std::to_string(++m_runs) + ".log");
-    ChildProcess child(args, log.string(), {"HOME=" + m_root.string(), "XDG_DATA_HOME="});
-    Ran r;
-    r.code = child.wait(std::chrono::seconds(120));
-    r.log = readFile(log);
-    return r;
+    return runKorva(m_root, std::move(args), m_root / ("korva-" + std::to_string(++m_runs) + ".log"));
   }
   fs::path m_root;
   int m_runs = 0;

@@ -228,19 +228,13 @@ CommandUsage runUsage() {
 
 int packCommand(int argc, char** argv) {
   CommandUsage usage = packUsage();
-  double jobs = 0;
-  usage.flags = {{"--jobs", "N", "build at most N bundles at once (default: one per core)",
-                  [&](const char* v) {
-                    std::string error = parseNumber(v, jobs);
-                    return !error.empty() || (jobs >= 1 && jobs <= 1024 && jobs == int(jobs))
-                               ? error
-                               : "needs a whole number from 1 to 1024, got '" + std::string(v) + "'";
-                  }}};
+  int jobs = 0;
+  usage.flags = {jobsFlag("build at most N bundles at once (default: one per core)", jobs)};
   std::vector<std::string> args;
   if (Parsed p = parseArgs(usage, argc, argv, args); p != Parsed::Ok) return exitCodeOf(p);
   try {
     PackOptions options{args[0], args[1], {}};
-    options.jobs = int(jobs);
+    options.jobs = jobs;
     pack(options);
     return 0;
   } catch (const PackError& e) {

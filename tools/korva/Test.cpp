@@ -54,13 +54,6 @@ struct Job {
   std::string detail;
 };
 
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // A path as the user reads it: relative to the current folder when it lies inside it.
 std::string shown(const fs::path& p) {
   std::error_code ec;
@@ -181,7 +174,7 @@ void judge(Job& job, const TestOptions& opt) {
     problems.push_back("the run did not end within " + std::to_string(int(c.timeout)) + " s and was stopped");
   else if (job.code != c.exitCode)
     problems.push_back("the run ended with code " + std::to_string(job.code) + ", not " + std::to_string(c.exitCode));
-  std::string log = readText(job.work / "run.log");
+  std::string log = readTextFile(job.work / "run.log");
   std::vector<std::string> lines;
   std::istringstream in(log);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -320,19 +313,12 @@ CommandUsage testUsage() {
 int testCommand(int argc, char** argv) {
   CommandUsage usage = testUsage();
   TestOptions opt;
-  double jobs = 0;
   usage.flags = {
       {"--update", "", "write every screenshot as its case's new reference picture",
        [&](const char*) { return (opt.update = true, std::string()); }},
       {"--ci", "", "a missing reference picture fails the case instead of being written",
        [&](const char*) { return (opt.ci = true, std::string()); }},
-      {"--jobs", "N", "run at most N cases at once (default: one per core)",
-       [&](const char* v) {
-         std::string error = parseNumber(v, jobs);
-         return !error.empty() || (jobs >= 1 && jobs <= 1024 && jobs == int(jobs))
-                    ? error
-                    : "needs a whole number from 1 to 1024, got '" + std::string(v) + "'";
-       }},
+      jobsFlag("run at most N cases at once (default: one per core)", opt.jobs),
   };
   std::vector<std::string> args;
   if (Parsed p = parseArgs(usage, argc, argv, args); p != Parsed::Ok) return exitCodeOf(p);
@@ -382,7 +368,7 @@ int testCommand(int argc, char** argv) {
     }
     all[i].work = work / (std::to_string(i) + "-" + all[i].c.name);
   }
-  int at = opt.jobs = int(jobs);
+  int at = opt.jobs;
   if (at <= 0) at = int(std::max(1u, std::thread::hardware_concurrency()));
   at = std::min<int>(at, int(all.size()));
   runAll(all, out, opt, at);

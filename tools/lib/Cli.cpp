@@ -48,6 +48,17 @@ std::string parseNumber(const char* text, double& out) {
   return {};
 }
 
+Flag jobsFlag(std::string_view help, int& out) {
+  return {"--jobs", "N", help, [&out](const char* v) {
+            double jobs = 0;
+            std::string error = parseNumber(v, jobs);
+            if (error.empty() && !(jobs >= 1 && jobs <= 1024 && jobs == int(jobs)))
+              error = "needs a whole number from 1 to 1024, got '" + std::string(v) + "'";
+            if (error.empty()) out = int(jobs);
+            return error;
+          }};
+}
+
 void printUsage(const CommandUsage& usage, std::FILE* out) {
   std::fprintf(out, "usage: korva %.*s %.*s\n\n%.*s\n", int(usage.name.size()), usage.name.data(),
                int(usage.synopsis.size()), usage.synopsis.data(), int(usage.summary.size()),

@@ -46,12 +46,6 @@ std::string userDataRoot() {
   return (fs::temp_directory_path() / "korva").string();
 }
 
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A folder name for a game: its folder name and a short hash of its absolute path.
 std::string folderKey(const fs::path& game) {
@@ -94,6 +88,13 @@ void warnStaleShadows(const fs::path& data, const fs::path& packed) {
                  "); the persistent copies are used. --wipe empties the folder.");
 }
 }  // namespace
+
+std::string readTextFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 bool isPacked(const fs::path& dir) {
   return fs::is_regular_file(dir / "StreamingAssets");
@@ -244,7 +245,7 @@ int Run::readSettings() {
   fs::path file = m_packed / kProjectFile;
   m_name = (m_project.empty() ? m_game : m_project).filename().string();
   if (fs::is_regular_file(file)) {
-    nlohmann::json doc = nlohmann::json::parse(readText(file), nullptr, false);
+    nlohmann::json doc = nlohmann::json::parse(readTextFile(file), nullptr, false);
     auto problem = [&](const std::string& why) {
       std::fprintf(stderr, "korva run: Failed to read '%s': %s\n", file.string().c_str(), why.c_str());
       return 2;

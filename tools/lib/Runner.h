@@ -41,6 +41,9 @@ struct RunOptions {
 inline constexpr const char* kWatchedRunVariable = "KORVA_WATCHED_RUN";
 inline constexpr int kRestartSignal = SIGUSR1;
 
+// The whole text of a file; empty when it cannot be read.
+std::string readTextFile(const std::filesystem::path& file);
+
 // A packed game has the manifest bundle; a project korva.json, lua/ or assets/.
 bool isPacked(const std::filesystem::path& dir);
 bool looksLikeProject(const std::filesystem::path& dir);
