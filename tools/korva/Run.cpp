@@ -155,7 +155,7 @@ int runCommand(int argc, char** argv) {
        [&](const char* v) { return (opt.inputScript = v, std::string()); }},
       {"--log-time", "", "prefix log lines with the frame number and game time",
        [&](const char*) { return (opt.logTime = true, std::string()); }},
-      {"--verbose", "", "log debug hints (asset paths that miss, and the like)",
+      {"--verbose", "", "log every asset lookup that misses, not only the first of each path",
        [&](const char*) { return (opt.verbose = true, std::string()); }},
       {"--watch", "", "repack and restart the game whenever a file of the project changes",
        [&](const char*) { return (watchProject = true, std::string()); }},

@@ -19,7 +19,7 @@ struct RunOptions {
   std::map<std::string, std::string> settings;  // --set key=value, over the game's settings
   bool strict = false;                          // the first error logged ends the run with code 1
   bool logTime = false;                         // prefix log lines with the frame and game time
-  bool verbose = false;                         // debug hints (asset paths that miss, and so on)
+  bool verbose = false;                         // every asset lookup that misses is logged, not only the first
   std::string updatePublicKey;                  // replaces the build's update key for this run
   std::string inputScript;                      // recorded input played into the run (JSON)
   std::string audioOut;                         // --audio-out: WAV file of everything heard (loopback mixing)
