@@ -20,6 +20,7 @@ const std::vector<Command>& commands() {
       {runUsage, runCommand},   {packUsage, packCommand},     {newUsage, newCommand},
       {lsUsage, lsCommand},     {updatePackUsage, updatePackCommand}, {keygenUsage, keygenCommand},
       {apiUsage, apiCommand},
+      {luaUsage, luaCommand},
   };
   return table;
 }
