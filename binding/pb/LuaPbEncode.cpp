@@ -43,6 +43,11 @@ uint64_t integerOf(Encoder& e, const Field* f, int idx) {
   uint64_t v = 0;
   switch (readInteger(e.L, idx, v)) {
     case IntRead::Ok:
+      // The largest signed values decode as the double 2^63: they encode back as the largest value, not
+      // as the wrapped smallest one.
+      if ((f->kind == Kind::Int64 || f->kind == Kind::Sint64 || f->kind == Kind::Sfixed64) &&
+          lua_type(e.L, idx) == LUA_TNUMBER && lua_tonumber(e.L, idx) >= 9223372036854775808.0)
+        return static_cast<uint64_t>(INT64_MAX);
       return v;
     case IntRead::NoInteger:
       fail(e, "number has no integer representation for field '%s'", f->name.c_str());
