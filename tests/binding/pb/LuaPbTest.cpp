@@ -692,6 +692,123 @@ TEST_F(LuaPb, TypeInformation) {
             "");
 }
 
+// Three files, each naming a type of the next, loaded one by one in every order: once all are in, the
+// bytes and the decoded tables are the same whatever the order. Before that, a type not loaded yet
+// writes as an empty message.
+TEST_F(LuaPb, DependencyChainLoadsInAnyOrder) {
+  EXPECT_EQ(run(R"(
+    local compiler = require "textschema"
+    local files = {
+      A = "syntax = 'proto3'; package chain; message A { B b = 1; map<string, B> bs = 2; string tag = 3; }",
+      B = "syntax = 'proto3'; package chain; message B { C c = 1; repeated C cs = 2; Level level = 3; }",
+      C = "syntax = 'proto3'; package chain; enum Level { LOW = 0; HIGH = 2; } message C { int32 v = 1; }",
+    }
+    local full = {b = {c = {v = 7}, cs = {{v = 1}, {v = 2}}, level = "HIGH"}, bs = {k = {c = {v = 3}}}, tag = "t"}
+    local reference
+    for _, order in ipairs({{"A", "B", "C"}, {"C", "B", "A"}, {"B", "A", "C"}, {"C", "A", "B"}}) do
+      local name = table.concat(order)
+      pb.state(nil)
+      pb.option "encode_order"
+      assert(compiler.load(files[order[1]]))
+      if order[1] == "A" then assert(pb.encode("chain.A", {b = {c = {v = 7}}}) == "\10\0", name) end
+      assert(compiler.load(files[order[2]]) and compiler.load(files[order[3]]))
+      local bytes = pb.encode("chain.A", full)
+      reference = reference or bytes
+      assert(bytes == reference, name .. ": " .. pb.tohex(bytes))
+      local got = pb.decode("chain.A", bytes)
+      contains(full, got)
+      assert(got.bs.k.level == "LOW" and #got.bs.k.cs == 0 and got.b.c.v == 7, name)
+    end
+  )"),
+            "");
+}
+
+// Maps and oneofs, absent and present, in proto3 and proto2 under each default option: a map is an empty
+// table whenever defaults apply, oneof members and the oneof's key are set only from the bytes, and map
+// values that are messages get their defaults as any message does.
+TEST_F(LuaPb, MapsAndOneofsUnderEachDefaultOption) {
+  EXPECT_EQ(run(R"(
+    assert(pb.load(SCHEMA))
+    local compiler = require "textschema"
+    assert(compiler.load([[syntax = "proto2"; package opt2;
+      message M { map<string, int32> m = 1; oneof o { int32 a = 2; string b = 3; } }]]))
+    local P = "korva.test.Player"
+    local data3 = pb.encode(P, {stats = {hp = 0}, gold = 0, slots = {[4] = {}}})
+    local data2 = pb.encode("opt2.M", {m = {k = 1}, a = 0})
+    local want = {
+      auto_default_values = {map3 = "table", map2 = "nil", slot = ""},
+      no_default_values = {map3 = "nil", map2 = "nil"},
+      use_default_values = {map3 = "table", map2 = "table", slot = ""},
+      use_default_metatable = {map3 = "table", map2 = "table", meta = true},
+    }
+    for option, w in pairs(want) do
+      pb.option(option)
+      local e3, e2 = pb.decode(P, ""), pb.decode("opt2.M", "")
+      assert(type(rawget(e3, "stats")) == w.map3 and type(rawget(e2, "m")) == w.map2, option)
+      assert(rawget(e3, "gold") == nil and rawget(e3, "reward") == nil and e2.a == nil and e2.o == nil, option)
+      assert((getmetatable(e3) ~= nil) == (w.meta or false) and (getmetatable(e2) ~= nil) == (w.meta or false))
+      local d3, d2 = pb.decode(P, data3), pb.decode("opt2.M", data2)
+      assert(d3.stats.hp == 0 and d3.gold == 0 and d3.reward == "gold" and d3.title == nil, option)
+      assert(d2.m.k == 1 and d2.a == 0 and d2.o == "a" and d2.b == nil, option)
+      assert(rawget(d3.slots[4], "name") == w.slot, option)
+      if w.meta then assert(d3.slots[4].name == "" and d3.slots[4].count == 0) end
+    end
+    pb.option "auto_default_values"
+  )"),
+            "");
+}
+
+// A type loaded again with a field renamed at the same number: bytes of the old definition decode under
+// the new name, and the old name no longer encodes (the cached field lookups follow the new definition).
+TEST_F(LuaPb, RedefinedTypeUsesItsNewFields) {
+  EXPECT_EQ(run(R"(
+    local compiler = require "textschema"
+    assert(compiler.load("syntax = 'proto2'; package re; message T { optional int32 a = 1 [default = 3]; }"))
+    pb.option "enable_hooks"
+    pb.hook("re.T", function(t) t.seen = true end)
+    local bytes = pb.encode("re.T", {a = 5})
+    assert(pb.decode("re.T", bytes).a == 5 and pb.defaults("re.T").a == 3)
+    assert(compiler.load("syntax = 'proto2'; package re; message T { optional string b = 1; }"))
+    raises("", "type mismatch for field 'b' at offset 2, bytes expected for type string, got varint",
+           pb.decode, "re.T", bytes)
+    assert(compiler.load("syntax = 'proto2'; package re; message T { optional int64 b = 1; }"))
+    local t = pb.decode("re.T", bytes)
+    assert(t.b == 5 and t.a == nil and t.seen and pb.defaults("re.T").a == nil)
+    assert(pb.encode("re.T", {a = 1}) == "" and pb.encode("re.T", {b = 1}) == "\8\1")
+  )"),
+            "");
+}
+
+// pb.unsafe.use("global"): Lua states that choose it share one set of types; each encodes with its own
+// field-name strings; "local" gives a state its own types back.
+TEST_F(LuaPb, SharedStateAcrossLuaStates) {
+  lua_State* other = luaL_newstate();
+  luaL_openlibs(other);
+  luaopen_pb(other);
+  lua_setglobal(other, "pb");
+  auto runIn = [](lua_State* state, const char* code) {
+    std::string error;
+    if (luaL_dostring(state, code) != 0) error = lua_tostring(state, -1);
+    lua_settop(state, 0);
+    return error;
+  };
+  EXPECT_EQ(run("assert(pb.load(SCHEMA)) assert(pb.unsafe.use 'global') assert(pb.load(COMMON))"), "");
+  EXPECT_EQ(runIn(other, R"(
+    assert(pb.type "korva.common.Point" == nil)
+    assert(pb.unsafe.use "global")
+    assert(pb.decode("korva.common.Point", pb.encode("korva.common.Point", {x = 1, y = 2})).y == 2)
+  )"),
+            "");
+  EXPECT_EQ(run(R"(
+    assert(pb.encode("korva.common.Point", {y = 2}) == "\16\2" and pb.type "korva.test.Player" == nil)
+    assert(pb.unsafe.use "local")
+    assert(pb.type "korva.test.Player" and pb.encode("korva.common.Point", {x = 1}) == "\8\1")
+  )"),
+            "");
+  EXPECT_EQ(runIn(other, "assert(pb.encode('korva.common.Point', {x = 3}) == '\\8\\3')"), "");
+  lua_close(other);
+}
+
 TEST_F(LuaPb, HooksAndStates) {
   EXPECT_EQ(run(R"(
     assert(pb.load(SCHEMA))
