@@ -269,6 +269,7 @@ bool isBuilding(Decoder& d, const Type* t) {
 // that held values before (existing) is checked key by key.
 void fillMissing(Decoder& d, const Type* t, int table, Given given, uint64_t seen, bool existing) {
   lua_State* L = d.L;
+  luaL_checkstack(L, 8, "message nesting too deep");
   const Options& o = d.S.options;
   const bool lists = given != Given::None || o.decodeDefaultArray;
   if (given == Given::UserValues) {

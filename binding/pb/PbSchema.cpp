@@ -373,21 +373,29 @@ Type* Schema::find(std::string_view name) const {
   return t != nullptr && t->defined ? t : nullptr;
 }
 
-void Schema::clear() {
-  m_types.clear();
-  m_order.clear();
-  ++m_generation;
-}
-
-void Schema::clear(std::string_view name) {
-  Type* t = find(name);
-  if (t == nullptr) return;
+namespace {
+void forget(Type* t) {
   t->defined = false;
   t->cleared = true;
   t->fields.clear();
   t->values.clear();
   t->oneofs.clear();
   t->reindex();
+}
+}  // namespace
+
+// Types are never freed: the Lua side keys hooks and defaults by their addresses, also in other Lua
+// states that share this schema, so an address must never come back as another type.
+void Schema::clear() {
+  for (Type* t : m_order)
+    if (t->defined) forget(t);
+  ++m_generation;
+}
+
+void Schema::clear(std::string_view name) {
+  Type* t = find(name);
+  if (t == nullptr) return;
+  forget(t);
   ++m_generation;
 }
 

@@ -130,14 +130,14 @@ class Schema {
   // Finds a defined type by its full name, with or without the leading "."; nullptr when unknown.
   Type* find(std::string_view name) const;
 
-  // Forgets every type (and frees them).
+  // Forgets every type.
   void clear();
   // Forgets one type; fields that name it are left out until it is loaded again.
   void clear(std::string_view name);
   // Removes one field of a defined type; false when there is no such field.
   bool clearField(std::string_view type, std::string_view field);
 
-  // Every type named since the last clear(), in the order they were first seen (undefined ones included).
+  // Every type ever named, in the order they were first seen (undefined ones included).
   const std::vector<Type*>& types() const { return m_order; }
   // Finds a type by its full name, defined or not; nullptr when it was never named.
   Type* named(std::string_view name) const;
