@@ -166,6 +166,7 @@ int l_clear(lua_State* L) {
   if (c.S.busy > 0) luaL_error(L, "Failed to clear types: an encode or decode of this state is running");
   if (lua_isnoneornil(L, 1)) {
     c.S.schema.clear();
+    c.S.userDefaults = false;
     for (int slot : {kEnvHooks, kEnvEncodeHooks, kEnvUserDefaults}) {
       lua_newtable(L);
       lua_rawseti(L, c.env, slot);
@@ -404,6 +405,7 @@ int l_defaults(lua_State* L) {
   }
   if (!lua_isnil(L, 2)) {
     luaL_checktype(L, 2, LUA_TTABLE);
+    c.S.userDefaults = true;
     // It also serves as the metatable of decoded messages (use_default_metatable).
     lua_getfield(L, 2, "__index");
     const bool hasIndex = !lua_isnil(L, -1);

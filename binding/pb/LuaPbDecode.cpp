@@ -220,6 +220,7 @@ enum class Given : uint8_t { None, Values, UserValues, Metatable };
 Given givenDefaults(Decoder& d, const Type* t, bool& userTable) {
   if (!usesDefaults(d.S, t)) return Given::None;
   if (d.S.options.defaults == Defaults::Metatable) return Given::Metatable;
+  if (!d.S.userDefaults) return Given::Values;
   lua_State* L = d.L;
   lua_rawgeti(L, d.env, kEnvUserDefaults);
   lua_pushlightuserdata(L, const_cast<Type*>(t));
@@ -251,6 +252,7 @@ void fillMissing(Decoder& d, const Type* t, int table, Given given, uint64_t see
 // Pushes a message of type t made of defaults only (an absent field under decode_default_message, or
 // pb.unpack's value of an absent message field).
 void pushDefaultMessage(Decoder& d, const Type* t) {
+  luaL_checkstack(d.L, 8, "message nesting too deep");
   const Given given = newMessage(d, t, 0);
   d.building.push_back(t);
   fillMissing(d, t, lua_gettop(d.L), given, 0, false);
@@ -269,7 +271,6 @@ bool isBuilding(Decoder& d, const Type* t) {
 // that held values before (existing) is checked key by key.
 void fillMissing(Decoder& d, const Type* t, int table, Given given, uint64_t seen, bool existing) {
   lua_State* L = d.L;
-  luaL_checkstack(L, 8, "message nesting too deep");
   const Options& o = d.S.options;
   const bool lists = given != Given::None || o.decodeDefaultArray;
   if (given == Given::UserValues) {

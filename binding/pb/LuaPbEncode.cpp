@@ -40,6 +40,12 @@ struct Encoder {
 }
 
 uint64_t integerOf(Encoder& e, const Field* f, int idx) {
+  if (lua_type(e.L, idx) == LUA_TNUMBER) {
+    // The usual case, inline.
+    const double d = lua_tonumber(e.L, idx);
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+      return static_cast<uint64_t>(static_cast<int64_t>(d));
+  }
   uint64_t v = 0;
   switch (readInteger(e.L, idx, v)) {
     case IntRead::Ok:
@@ -115,8 +121,14 @@ int32_t enumOf(Encoder& e, const Field* f, int idx) {
 
 // A string or bytes value: a string, or the contents of a pb.Buffer or pb.Slice (numbers are refused).
 std::string_view bytesOf(Encoder& e, const Field* f, int idx) {
+  const int type = lua_type(e.L, idx);
+  if (type == LUA_TSTRING) {
+    size_t n = 0;
+    const char* s = lua_tolstring(e.L, idx, &n);
+    return {s, n};
+  }
   std::string_view s;
-  if (lua_type(e.L, idx) == LUA_TNUMBER || !testData(e.L, idx, s)) typeError(e, "string", f, idx);
+  if (type == LUA_TNUMBER || !testData(e.L, idx, s)) typeError(e, "string", f, idx);
   return s;
 }
 

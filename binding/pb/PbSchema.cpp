@@ -275,29 +275,6 @@ bool isPackable(Kind kind) {
          kind != Kind::Group;
 }
 
-WireType wireOf(Kind kind) {
-  switch (kind) {
-    case Kind::None:
-      return kUnknownWire;
-    case Kind::Double:
-    case Kind::Fixed64:
-    case Kind::Sfixed64:
-      return kFixed64;
-    case Kind::Float:
-    case Kind::Fixed32:
-    case Kind::Sfixed32:
-      return kFixed32;
-    case Kind::String:
-    case Kind::Bytes:
-    case Kind::Message:
-      return kBytes;
-    case Kind::Group:
-      return kGroupStart;
-    default:
-      return kVarint;
-  }
-}
-
 const Field* Type::field(int32_t number) const {
   if (number >= 0 && static_cast<size_t>(number) < m_byNumber.size()) return m_byNumber[number];
   if (m_sparse.empty()) return nullptr;

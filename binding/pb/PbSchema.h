@@ -48,7 +48,28 @@ Kind kindFromName(std::string_view name);
 // True for kinds a packed repeated field may hold (every number, bool and enum).
 bool isPackable(Kind kind);
 // The wire type a value of the kind is written with (kUnknownWire for Kind::None).
-WireType wireOf(Kind kind);
+inline WireType wireOf(Kind kind) {
+  switch (kind) {
+    case Kind::None:
+      return kUnknownWire;
+    case Kind::Double:
+    case Kind::Fixed64:
+    case Kind::Sfixed64:
+      return kFixed64;
+    case Kind::Float:
+    case Kind::Fixed32:
+    case Kind::Sfixed32:
+      return kFixed32;
+    case Kind::String:
+    case Kind::Bytes:
+    case Kind::Message:
+      return kBytes;
+    case Kind::Group:
+      return kGroupStart;
+    default:
+      return kVarint;
+  }
+}
 
 struct Type;
 
