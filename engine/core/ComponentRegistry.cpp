@@ -6,6 +6,7 @@
 
 namespace korva {
 
+// Every engine component type, from the top module that sees them all.
 void registerEngineTypes();
 
 namespace {

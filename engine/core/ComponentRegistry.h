@@ -1,5 +1,7 @@
 #pragma once
-// Component types by name, so scripts and prefab files can add components by type name.
+// Component types by name, so scripts and prefab files can add components by type name. The engine's
+// own types are registered on first use by registerEngineTypes(), which the engine's top module defines
+// (engine/frame/EngineTypes.cpp): the core names no type above it.
 #include <functional>
 #include <memory>
 #include <string_view>

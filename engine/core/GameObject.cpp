@@ -13,7 +13,10 @@
 namespace korva {
 
 GameObject* GameObject::Create(std::string name, TransformKind kind) {
-  auto* go = ObjectStore::create<GameObject>();
+  // Made here, the one place that may: every game object comes from Create.
+  std::unique_ptr<GameObject> owned(new GameObject());
+  GameObject* go = owned.get();
+  ObjectStore::adopt(std::move(owned));
   go->setName(std::move(name));
   const TypeInfo* t = kind == TransformKind::Rect ? ComponentRegistry::find("RectTransform") : nullptr;
   if (!t) t = Transform::staticType();
@@ -23,7 +26,9 @@ GameObject* GameObject::Create(std::string name, TransformKind kind) {
   go->m_transform = tr;
   go->m_components.push_back(tr);
   ObjectStore::adopt(std::move(c));
-  SceneManager::activeScene().addRoot(go);
+  Scene& scene = SceneManager::activeScene();
+  scene.addRoot(go);
+  go->m_scene = &scene;
   return go;
 }
 
@@ -155,6 +160,19 @@ void GameObject::SetActive(bool active) {
   if (m_activeSelf == active || isDestroyed()) return;
   m_activeSelf = active;
   Lifecycle::refreshActive(this);
+}
+
+void GameObject::setSceneOfTree(Scene* scene) {
+  m_scene = scene;
+  for (Transform* child : m_transform->children()) child->gameObject()->setSceneOfTree(scene);
+}
+
+bool GameObject::refreshActiveInHierarchy() {
+  Transform* parent = m_transform->parent();
+  bool now = m_activeSelf && (!parent || parent->gameObject()->activeInHierarchy());
+  if (now == m_activeInHierarchy) return false;
+  m_activeInHierarchy = now;
+  return true;
 }
 
 void GameObject::SendMessage(std::string_view message, const MessageValue& value) {

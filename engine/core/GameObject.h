@@ -76,6 +76,13 @@ class GameObject : public Object {
   const std::string& tag() const { return m_tag; }
   void setTag(std::string tag) { m_tag = std::move(tag); }
   Scene* scene() const { return m_scene; }
+  // Puts the object and everything below it in the scene; the scene's root list is the caller's to keep.
+  void setSceneOfTree(Scene* scene);
+  // Recomputes activeInHierarchy from activeSelf and the parent's; true when it changed. Life events are
+  // the caller's (Lifecycle::refreshActive walks the tree top-down).
+  bool refreshActiveInHierarchy();
+  // Takes a component out of the list as it is destroyed (the component's own teardown calls this).
+  void removeComponent(Component* c);
 
   // Calls OnMessage(name, value) on every enabled behaviour of this object.
   void SendMessage(std::string_view name, const MessageValue& value = {});
@@ -84,14 +91,7 @@ class GameObject : public Object {
   void onDestroyObject() override;
 
  private:
-  friend class Transform;
-  friend class Lifecycle;
-  friend class Scene;
-  friend class Component;
-  friend class ObjectStore;
-  friend class SceneManager;
   GameObject() = default;
-  void removeComponent(Component* c);
 
   Transform* m_transform = nullptr;
   std::vector<Component*> m_components;

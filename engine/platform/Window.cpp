@@ -195,9 +195,6 @@ void Window::pumpEvents() {
     }
   }
   if (rec) rec->endFrame();
-  // Applied now, as a replayed script's events are, so both are seen in this frame whatever order the
-  // frame's hooks run in.
-  Input::applyQueuedNow();
 }
 
 }  // namespace korva

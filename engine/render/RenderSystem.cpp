@@ -6,7 +6,6 @@
 #include "engine/assets/Material.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/render/GpuObjects.h"
@@ -63,12 +62,9 @@ struct RenderSystem::Item {
 RenderSystem::RenderSystem(std::unique_ptr<RenderSurface> surface)
     : m_surface(std::move(surface)),
       m_gl(std::make_unique<GLRenderer>()),
-      m_spriteMaterial(std::make_unique<Material>("Sprites/Default")) {
-  m_hook = Player::addHook(FramePhase::Render, [this] { renderFrame(); });
-}
+      m_spriteMaterial(std::make_unique<Material>("Sprites/Default")) {}
 
 RenderSystem::~RenderSystem() {
-  Player::removeHook(m_hook);
   if (m_surface) m_surface->makeCurrent();
   m_spriteLists.clear();
   m_gl.reset();

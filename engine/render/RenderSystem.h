@@ -1,8 +1,8 @@
 #pragma once
 // Draws the engine's frames: every enabled camera by depth (into the screen or its render texture),
 // with the sprite renderers and camera canvases it sees sorted by sorting layer and order, then the
-// overlay canvases over everything. Runs as the frame's render step, after LateUpdate and the UI
-// rebuild (FramePhase::UILayout is the pre-render hook) and before end-of-frame routines.
+// overlay canvases over everything. The frame's render phase (engine/frame) draws the running renderer,
+// after LateUpdate and the UI rebuild and before end-of-frame routines.
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,7 +63,6 @@ class RenderSystem {
   std::unique_ptr<Material> m_spriteMaterial;
   std::vector<std::unique_ptr<DrawList>> m_spriteLists;
   std::vector<UiLayer> m_layers;
-  int m_hook = 0;
 };
 
 }  // namespace korva

@@ -18,7 +18,7 @@ std::string CAssetManager::assetKey(std::string_view url) {
   std::string key;
   key.reserve(7 + url.size());
   key += "assets/";
-  for (char c : url) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  appendLower(key, url);
   return key;
 }
 

@@ -3,8 +3,8 @@
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
 #include "engine/core/Screen.h"
+#include "engine/frame/Player.h"
 #include "tests/binding/LuaTest.h"
 
 namespace korva::binding::test {

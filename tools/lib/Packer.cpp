@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "engine/bundle/AssetBundleManifest.h"
-#include "engine/bundle/AtomicFile.h"
 #include "engine/bundle/BundleReader.h"
 #include "engine/bundle/BundleWriter.h"
+#include "engine/core/AtomicFile.h"
 #include "host/boot/HostTypes.h"
 #include "tools/lib/PackerOutput.h"
 #include "tools/lib/PackerPhases.h"

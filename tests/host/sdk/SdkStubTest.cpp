@@ -3,7 +3,7 @@
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "host/scriptlib/NotifySystem.h"
 #include "host/scriptlib/wrap_NotifySystem.h"
 #include "host/sdk/AdInfo.h"

@@ -4,7 +4,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "host/sound/SoundManager.h"
 #include "host/sound/wrap_SoundManager.h"
 #include "tests/binding/LuaTest.h"

@@ -6,7 +6,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Instantiate.h"
 #include "engine/scene/Prefab.h"
-#include "tests/tools/AssetGame.h"
+#include "tests/host/assets/AssetGame.h"
 
 namespace korva::test {
 namespace {
