@@ -107,14 +107,7 @@ bool skipUnknown(Reader& r, uint32_t wt, uint64_t number) {
 // is nil.
 void callHook(Decoder& d, const Type* t) {
   lua_State* L = d.L;
-  lua_rawgeti(L, d.env, kEnvHooks);
-  lua_pushlightuserdata(L, const_cast<Type*>(t));
-  lua_rawget(L, -2);
-  lua_remove(L, -2);
-  if (lua_type(L, -1) != LUA_TFUNCTION) {
-    lua_pop(L, 1);
-    return;
-  }
+  if (!pushHook(L, d.env, kEnvHooks, t)) return;
   lua_pushvalue(L, -2);
   lua_call(L, 1, 1);
   if (lua_isnil(L, -1))

@@ -78,14 +78,7 @@ double numberOf(Encoder& e, const Field* f, int idx) {
 int applyEncodeHook(Encoder& e, const Type* t, int idx) {
   if (!e.S.options.encodeHooks) return idx;
   lua_State* L = e.L;
-  lua_rawgeti(L, e.env, kEnvEncodeHooks);
-  lua_pushlightuserdata(L, const_cast<Type*>(t));
-  lua_rawget(L, -2);
-  lua_remove(L, -2);
-  if (lua_type(L, -1) != LUA_TFUNCTION) {
-    lua_pop(L, 1);
-    return idx;
-  }
+  if (!pushHook(L, e.env, kEnvEncodeHooks, t)) return idx;
   lua_pushvalue(L, idx);
   lua_call(L, 1, 1);
   if (lua_isnil(L, -1)) {

@@ -86,6 +86,18 @@ inline int absIndex(lua_State* L, int idx) {
   return idx > 0 || idx <= LUA_REGISTRYINDEX ? idx : lua_gettop(L) + idx + 1;
 }
 
+// Pushes t's hook from the environment slot (kEnvHooks or kEnvEncodeHooks) and returns true; pushes
+// nothing and returns false when t has none.
+inline bool pushHook(lua_State* L, int env, int slot, const Type* t) {
+  lua_rawgeti(L, env, slot);
+  lua_pushlightuserdata(L, const_cast<Type*>(t));
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
+  if (lua_type(L, -1) == LUA_TFUNCTION) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
 // Pushes the current state's userdata (making one when there is none) and returns its record.
 PbState& currentState(lua_State* L);
 
