@@ -961,6 +961,8 @@ TEST_F(LuaPb, ConvIoAndUnsafe) {
     assert(conv.decode_sint64(1) == -1)
     assert(conv.encode_float(1) == 0x3f800000 and conv.decode_float(0x3f800000) == 1)
     assert(conv.decode_double(conv.encode_double(-2.5)) == -2.5)
+    -- A double's bit pattern rarely fits a Lua number: it comes as a "#" string and reads back exactly.
+    assert(conv.encode_double(0.1) == "#4591870180066957722" and conv.decode_double(conv.encode_double(0.1)) == 0.1)
 
     local io = require "pb.io"
     assert(io.dump(FILE, "a\0", pb.buffer.new("b"), 5) == true)
@@ -971,8 +973,8 @@ TEST_F(LuaPb, ConvIoAndUnsafe) {
     assert(pb.load(SCHEMA))
     local unsafe = require "pb.unsafe"
     local bytes = pb.encode("korva.common.Point", {y = 6})
-    local p = unsafe.touserdata(bytes)
-    assert(unsafe.decode("korva.common.Point", p, #bytes).y == 6)
+    local p, length = unsafe.touserdata(bytes)
+    assert(length == #bytes and unsafe.decode("korva.common.Point", p, #bytes).y == 6)
     assert(unsafe.slice(p, #bytes):unpack("vv") == 16)
   )lua"),
             "");
