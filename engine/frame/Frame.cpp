@@ -13,6 +13,7 @@
 #include "engine/core/ObjectStore.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
+#include "engine/gui/GuiSystem.h"
 #include "engine/physics/ColliderPointer.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderSystem.h"
@@ -108,6 +109,7 @@ constexpr Phase kFrame[] = {
     {"late update", Lifecycle::lateUpdate},
     {"UI layout and mesh rebuild", UISystem::Update},
     {"UI layout hooks", hooksOf<FramePhase::UILayout>},
+    {"GUI pass: OnGUI of the GUI behaviours, the overlay's list", GuiSystem::pass},
     {"render", render},
     {"render hooks", hooksOf<FramePhase::Render>},
     {"audio hooks", hooksOf<FramePhase::Audio>},

@@ -247,6 +247,7 @@ int runGame(const RunOptions& opt) {
     };
   Log::setEchoStyle(prefix, colour);
 
+  Application::s.isBatchMode = !opt.window;
   RunRender render(opt);
   if (!render.start()) return 1;
   Player player;
