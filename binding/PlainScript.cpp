@@ -30,14 +30,9 @@ int withTraceback(lua_State* L) {
 // The native modules as package.preload entries, so `require` finds them as installed modules.
 void preloadNativeModules(lua_State* L) {
   static const luaL_Reg kModules[] = {
-      {"pb", luaopen_pb},
-      {"pb.slice", luaopen_pb_slice},
-      {"pb.buffer", luaopen_pb_buffer},
-      {"pb.conv", luaopen_pb_conv},
-      {"pb.io", luaopen_pb_io},
-      {"pb.unsafe", luaopen_pb_unsafe},
-      {"cjson", luaopen_cjson},
-      {"cjson.safe", luaopen_cjson_safe},
+      {"pb", luaopen_pb},           {"pb.slice", luaopen_pb_slice},     {"pb.buffer", luaopen_pb_buffer},
+      {"pb.conv", luaopen_pb_conv}, {"pb.io", luaopen_pb_io},           {"pb.unsafe", luaopen_pb_unsafe},
+      {"cjson", luaopen_cjson},     {"cjson.safe", luaopen_cjson_safe},
   };
   lua_getglobal(L, "package");
   lua_getfield(L, -1, "preload");

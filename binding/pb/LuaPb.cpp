@@ -48,7 +48,6 @@ int stateToString(lua_State* L) {
   return 1;
 }
 
-
 // Pushes a new state userdata over the given types and options (a new set when null). Decoded lists
 // and maps start with empty metatables of their own (pb.defaults "*arr" / "*map").
 void pushNewState(lua_State* L, std::shared_ptr<PbState> state = nullptr) {
@@ -555,10 +554,10 @@ int l_typefmt(lua_State* L) {
     const char* name;
   };
   static const Format kFormats[] = {
-      {'F', "double"},   {'f', "float"},   {'I', "int64"},    {'U', "uint64"},   {'i', "int32"},
-      {'X', "fixed64"},  {'x', "fixed32"}, {'b', "bool"},     {'t', "string"},   {'g', "group"},
-      {'S', "message"},  {'s', "bytes"},   {'u', "uint32"},   {'v', "enum"},     {'y', "sfixed32"},
-      {'Y', "sfixed64"}, {'j', "sint32"},  {'J', "sint64"},   {'v', "varint"},   {'q', "64bit"},
+      {'F', "double"},   {'f', "float"},   {'I', "int64"},  {'U', "uint64"}, {'i', "int32"},
+      {'X', "fixed64"},  {'x', "fixed32"}, {'b', "bool"},   {'t', "string"}, {'g', "group"},
+      {'S', "message"},  {'s', "bytes"},   {'u', "uint32"}, {'v', "enum"},   {'y', "sfixed32"},
+      {'Y', "sfixed64"}, {'j', "sint32"},  {'J', "sint64"}, {'v', "varint"}, {'q', "64bit"},
       {'d', "32bit"},    {'!', "gstart"},  {'!', "gend"},
   };
   if (n == 1) {

@@ -98,8 +98,9 @@ uint64_t typedInteger(lua_State* L, int idx, const char* type) {
       luaL_argerror(L, idx, "number has no integer representation");
       break;
     default:
-      luaL_argerror(L, idx, lua_pushfstring(L, "number/'#number' expected for type '%s', got %s", type,
-                                            luaL_typename(L, idx)));
+      luaL_argerror(
+          L, idx,
+          lua_pushfstring(L, "number/'#number' expected for type '%s', got %s", type, luaL_typename(L, idx)));
       break;
   }
   return 0;
@@ -111,8 +112,8 @@ double numberArg(lua_State* L, int idx, const char* type) {
 }
 
 // Appends the values at arg.. in format fmt: "v" varint, "d" / "q" raw 32 / 64-bit, "s" / "t" length and
-// bytes, "c" raw bytes, "b" bool, "f" / "F" float / double, the field types "i j u x y I J U X Y", "(" ... ")"
-// a nested length-delimited value, "#" the length of what follows a 0-based offset, inserted there.
+// bytes, "c" raw bytes, "b" bool, "f" / "F" float / double, the field types "i j u x y I J U X Y", "(" ...
+// ")" a nested length-delimited value, "#" the length of what follows a 0-based offset, inserted there.
 void packFormat(lua_State* L, Buffer& out, std::string_view fmt, int arg) {
   std::vector<size_t> open;
   for (const char f : fmt) {
@@ -144,7 +145,8 @@ void packFormat(lua_State* L, Buffer& out, std::string_view fmt, int arg) {
         out.fixed64(checkInteger(L, arg++));
         break;
       case 'i':
-        out.varint(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(typedInteger(L, arg++, "int32")))));
+        out.varint(static_cast<uint64_t>(
+            static_cast<int64_t>(static_cast<int32_t>(typedInteger(L, arg++, "int32")))));
         break;
       case 'u':
         out.varint(static_cast<uint32_t>(typedInteger(L, arg++, "uint32")));

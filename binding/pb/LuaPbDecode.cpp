@@ -292,8 +292,8 @@ void fillMissing(Decoder& d, const Type* t, int table, Given given, uint64_t see
   for (const auto& f : t->fields) {
     const bool message = !f->repeated && isMessage(f.get());
     if (f->repeated ? !lists
-                    : message ? !o.decodeDefaultMessage || f->oneof >= 0 || f->type == nullptr || hidden(f.get())
-                              : given != Given::Values || (f->presence && !f->hasDefault))
+        : message   ? !o.decodeDefaultMessage || f->oneof >= 0 || f->type == nullptr || hidden(f.get())
+                    : given != Given::Values || (f->presence && !f->hasDefault))
       continue;
     if (!existing && f->index < 64) {
       if ((seen >> f->index) & 1) continue;
@@ -339,7 +339,8 @@ void pushMessage(Decoder& d, const Field* f, Reader& r, uint32_t wt) {
 // Reads one value of f (any kind but packed runs) and pushes it.
 void pushValue(Decoder& d, const Field* f, Reader& r, uint32_t wt, const uint8_t* at) {
   if (isMessage(f)) {
-    if (wt != kBytes && wt != kGroupStart) mismatch(d, f, f->kind == Kind::Group ? kGroupStart : kBytes, wt, at);
+    if (wt != kBytes && wt != kGroupStart)
+      mismatch(d, f, f->kind == Kind::Group ? kGroupStart : kBytes, wt, at);
     pushMessage(d, f, r, wt);
     return;
   }

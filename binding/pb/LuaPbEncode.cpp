@@ -345,7 +345,8 @@ void encodeBody(Encoder& e, const Type* t, int idx, const Field* via) {
   const int top = lua_gettop(L);
   idx = applyEncodeHook(e, t, idx);
   if (lua_type(L, idx) != LUA_TTABLE) {
-    if (via != nullptr) fail(e, "table expected at field '%s', got %s", via->name.c_str(), luaL_typename(L, idx));
+    if (via != nullptr)
+      fail(e, "table expected at field '%s', got %s", via->name.c_str(), luaL_typename(L, idx));
     fail(e, "table expected for type '%s', got %s", t->name.c_str() + 1, luaL_typename(L, idx));
   }
   luaL_checkstack(L, 8, "message nesting too deep");

@@ -71,7 +71,8 @@ int ioDump(lua_State* L) {
 // A pointer argument: a (light) userdata that is not null.
 const char* pointerArg(lua_State* L, int idx) {
   const void* p = lua_touserdata(L, idx);
-  if (p == nullptr) luaL_argerror(L, idx, lua_pushfstring(L, "userdata expected, got %s", luaL_typename(L, idx)));
+  if (p == nullptr)
+    luaL_argerror(L, idx, lua_pushfstring(L, "userdata expected, got %s", luaL_typename(L, idx)));
   return static_cast<const char*>(p);
 }
 
@@ -137,12 +138,8 @@ int openIo(lua_State* L) {
 
 int openUnsafe(lua_State* L) {
   static const luaL_Reg kFunctions[] = {
-      {"decode", unsafeDecode},
-      {"load", unsafeLoad},
-      {"slice", unsafeSlice},
-      {"touserdata", unsafeToUserdata},
-      {"use", unsafeUse},
-      {nullptr, nullptr},
+      {"decode", unsafeDecode},         {"load", unsafeLoad}, {"slice", unsafeSlice},
+      {"touserdata", unsafeToUserdata}, {"use", unsafeUse},   {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, kFunctions);

@@ -156,7 +156,8 @@ int sliceLeave(lua_State* L) {
   SliceBox* s = checkSlice(L, 1);
   lua_Integer n = luaL_optinteger(L, 2, 1);
   const auto levels = static_cast<lua_Integer>(s->saved.size() + 1);
-  if (n > levels) return luaL_error(L, "level (%d) exceed max level %d", static_cast<int>(n), static_cast<int>(levels));
+  if (n > levels)
+    return luaL_error(L, "level (%d) exceed max level %d", static_cast<int>(n), static_cast<int>(levels));
   while (n-- > 0 && !s->saved.empty()) {
     s->view = s->saved.back();
     s->saved.pop_back();

@@ -34,7 +34,8 @@ struct Options {
 struct PbState {
   Schema schema;
   Options options;
-  bool userDefaults = false;  // a default table of the script's was set (pb.defaults(type, table)) since pb.clear()
+  bool userDefaults =
+      false;      // a default table of the script's was set (pb.defaults(type, table)) since pb.clear()
   int busy = 0;   // encodes and decodes running (load and clear refuse meanwhile)
   int depth = 0;  // nesting of encodes and decodes, so the scratch buffer is only shared by the outer one
   Buffer scratch;

@@ -34,7 +34,8 @@ fs::path scratch() {
 }
 
 // Runs `korva <args>` (a shell word list) in the folder cwd, with extra environment assignments.
-Result korva(const std::string& args, const fs::path& cwd, const std::string& env = "", const std::string& in = "/dev/null") {
+Result korva(const std::string& args, const fs::path& cwd, const std::string& env = "",
+             const std::string& in = "/dev/null") {
   const fs::path out = scratch() / "out.txt", err = scratch() / "err.txt";
   const std::string cmd = "cd '" + cwd.string() + "' && " + env + " timeout 300 '" + kKorva + "' " + args +
                           " >'" + out.string() + "' 2>'" + err.string() + "' <'" + in + "'";
@@ -70,8 +71,9 @@ TEST(LuaCommand, ArgumentsRequireModulesAndExitCodes) {
     print(pb.tohex(pb.buffer.pack("v", 300)), cjson.encode({1, 2}), safe.decode("{"), bit.band(6, 3))
   )");
   writeFile(tools / "child.lua", "io.write('child ', arg[1])\n");
-  writeFile(tools / "parent.lua",
-            "local f = assert(io.popen(arg[-1] .. ' ' .. arg[1] .. ' x')) io.write(f:read('*a')) f:close()\n");
+  writeFile(
+      tools / "parent.lua",
+      "local f = assert(io.popen(arg[-1] .. ' ' .. arg[1] .. ' x')) io.write(f:read('*a')) f:close()\n");
   writeFile(tools / "fail.lua", "local function inner() error('broken on purpose') end\ninner()\n");
   writeFile(tools / "syntax.lua", "local = 1\n");
   writeFile(tools / "exit.lua", "os.exit(tonumber(arg[1]) or arg[1] == 'true')\n");
@@ -85,10 +87,12 @@ TEST(LuaCommand, ArgumentsRequireModulesAndExitCodes) {
   };
   const std::string main = "'" + (tools / "main.lua").string() + "'";
   const std::vector<Case> cases = {
-      {"lua " + main + " one --help", 0, (tools / "main.lua").string() + "\t2\tone\t--help\t2\tone\n42\tfrom LUA_PATH\n"
-                                                                     "AC 02\t[1,2]\tnil\t2\n",
+      {"lua " + main + " one --help", 0,
+       (tools / "main.lua").string() + "\t2\tone\t--help\t2\tone\n42\tfrom LUA_PATH\n"
+                                       "AC 02\t[1,2]\tnil\t2\n",
        "", "LUA_PATH='" + lib.string() + "/?.lua;;'"},
-      {"lua '" + (tools / "parent.lua").string() + "' '" + (tools / "child.lua").string() + "'", 0, "child x", ""},
+      {"lua '" + (tools / "parent.lua").string() + "' '" + (tools / "child.lua").string() + "'", 0, "child x",
+       ""},
       {"lua '" + (tools / "fail.lua").string() + "'", 1, "", "broken on purpose\nstack traceback:"},
       {"lua '" + (tools / "fail.lua").string() + "'", 1, "", "in function 'inner'"},
       {"lua '" + (tools / "syntax.lua").string() + "'", 1, "", "syntax.lua:1:"},
@@ -121,8 +125,9 @@ TEST(LuaCommand, ArgumentsRequireModulesAndExitCodes) {
 // The suite's test_io re-runs the interpreter through arg[-1], so the whole suite runs through the command.
 TEST(LuaCommand, PassesThePublicProtobufSuite) {
   const fs::path suite = peerSuite();
-  if (suite.empty()) GTEST_SKIP() << "the public suite (shared/peer/lua-protobuf) is not next to the source tree "
-                                     "and KORVA_PEER_DIR is not set: nothing to run";
+  if (suite.empty())
+    GTEST_SKIP() << "the public suite (shared/peer/lua-protobuf) is not next to the source tree "
+                    "and KORVA_PEER_DIR is not set: nothing to run";
   // It writes its scratch files into the current folder.
   const fs::path cwd = scratch() / "suite";
   fs::create_directories(cwd);

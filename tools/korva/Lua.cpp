@@ -20,8 +20,8 @@ std::string selfCommand(const char* fallback) {
   std::string exe = n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string(fallback);
   bool plain = !exe.empty();
   for (char c : exe)
-    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/._-+,:@%").find(c) !=
-                                                                          std::string_view::npos);
+    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) ||
+                      std::string_view("/._-+,:@%").find(c) != std::string_view::npos);
   if (plain) return exe;
   std::string quoted = "'";
   for (char c : exe) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -31,19 +31,20 @@ std::string selfCommand(const char* fallback) {
 }  // namespace
 
 CommandUsage luaUsage() {
-  return {"lua",
-          "<file> [args...]",
-          "Run a plain Lua script with the game's native modules (pb, cjson, bit).",
-          "Runs FILE (\"-\" reads standard input) as the standalone LuaJIT interpreter would, for the tooling\n"
-          "around a game (compiling .proto text at build time, say): the standard libraries, the modules\n"
-          "\"pb\" (with pb.slice, pb.buffer, pb.conv, pb.io, pb.unsafe), \"cjson\", \"cjson.safe\" and \"bit\",\n"
-          "and the global `arg`: arg[0] the script, arg[1..] the arguments after it (options included),\n"
-          "arg[-1] the command that runs another script this way. `require` searches the script's folder,\n"
-          "then package.path (LUA_PATH); the game's bundles play no part.\n"
-          "Exit code 0, or 1 after an error (printed with its traceback on stderr); os.exit(n) gives n.",
-          {},
-          1,
-          1};
+  return {
+      "lua",
+      "<file> [args...]",
+      "Run a plain Lua script with the game's native modules (pb, cjson, bit).",
+      "Runs FILE (\"-\" reads standard input) as the standalone LuaJIT interpreter would, for the tooling\n"
+      "around a game (compiling .proto text at build time, say): the standard libraries, the modules\n"
+      "\"pb\" (with pb.slice, pb.buffer, pb.conv, pb.io, pb.unsafe), \"cjson\", \"cjson.safe\" and \"bit\",\n"
+      "and the global `arg`: arg[0] the script, arg[1..] the arguments after it (options included),\n"
+      "arg[-1] the command that runs another script this way. `require` searches the script's folder,\n"
+      "then package.path (LUA_PATH); the game's bundles play no part.\n"
+      "Exit code 0, or 1 after an error (printed with its traceback on stderr); os.exit(n) gives n.",
+      {},
+      1,
+      1};
 }
 
 int luaCommand(int argc, char** argv) {

@@ -277,11 +277,13 @@ TEST_F(LuaPb, SixtyFourBitLimitsUnderEachOption) {
   ASSERT_EQ(run("assert(pb.load(SCHEMA))"), "");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " = " + c.value);
-    setGlobal("WIRE", protoc("encode", "korva.test.Scalars", "test.proto", std::string(c.field) + ": " + c.value));
+    setGlobal("WIRE",
+              protoc("encode", "korva.test.Scalars", "test.proto", std::string(c.field) + ": " + c.value));
     EXPECT_EQ(run(std::string(R"(
-      local field, exact = ")") + c.field + "\", " + (c.exact ? "true" : "false") + R"(
-      local want = {int64_as_number = )" + c.number + ", int64_as_string = " + c.text +
-                      ", int64_as_hexstring = " + c.hex + R"(}
+      local field, exact = ")") +
+                  c.field + "\", " + (c.exact ? "true" : "false") + R"(
+      local want = {int64_as_number = )" +
+                  c.number + ", int64_as_string = " + c.text + ", int64_as_hexstring = " + c.hex + R"(}
       for _, option in ipairs({"int64_as_number", "int64_as_string", "int64_as_hexstring"}) do
         pb.option(option)
         local got = pb.decode("korva.test.Scalars", WIRE)[field]
@@ -475,7 +477,8 @@ TEST_F(LuaPb, ErrorsNameTheField) {
        "can not encode unknown enum 'PINK' at field 'color'"},
       {"pb.encode('korva.test.Scalars', {color = true})",
        "number/string expected at enum field 'color', got boolean"},
-      {"pb.encode('korva.test.Scalars', {i32 = 1/0})", "number has no integer representation for field 'i32'"},
+      {"pb.encode('korva.test.Scalars', {i32 = 1/0})",
+       "number has no integer representation for field 'i32'"},
       {"pb.encode('korva.test.Player', cycle)", "message nesting too deep"},
       {"pb.encode('no.Such', {})", "type 'no.Such' does not exists"},
       {"pb.decode('no.Such', '')", "type 'no.Such' does not exists"},
