@@ -29,5 +29,8 @@ CommandUsage testUsage();
 // `korva ls <bundle>`: lists a bundle's assets, kinds, sizes and dependencies.
 int lsCommand(int argc, char** argv);
 CommandUsage lsUsage();
+// `korva lua <file> [args]`: runs a plain Lua script with the game's native modules.
+int luaCommand(int argc, char** argv);
+CommandUsage luaUsage();
 
 }  // namespace korva::tools

@@ -19,7 +19,7 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {runUsage, runCommand},   {packUsage, packCommand},     {newUsage, newCommand},
       {testUsage, testCommand}, {lsUsage, lsCommand},     {updatePackUsage, updatePackCommand},
-      {keygenUsage, keygenCommand}, {apiUsage, apiCommand},
+      {keygenUsage, keygenCommand}, {apiUsage, apiCommand}, {luaUsage, luaCommand},
   };
   return table;
 }
