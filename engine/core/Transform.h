@@ -10,8 +10,6 @@
 
 namespace korva {
 
-class Scene;
-
 class Transform : public Component {
   KORVA_OBJECT(Transform, Component)
  public:
@@ -85,7 +83,6 @@ class Transform : public Component {
   // notifyChanged for a transform set from outside, kept for changedSince.
   void changed();
   static void hierarchyChanged();
-  static void setSceneOfTree(Transform* t, Scene* scene);
   Transform* m_parent = nullptr;
   std::vector<Transform*> m_children;
   Vector3 m_localPosition;

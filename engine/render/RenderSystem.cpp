@@ -9,7 +9,6 @@
 #include "engine/assets/Material.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/render/GpuObjects.h"
@@ -24,6 +23,7 @@ namespace {
 struct Globals {
   std::unique_ptr<RenderSystem> current;
   UiLayerSource uiSource;
+  OverlaySource overlaySource;
 };
 // Never freed: a renderer still running at process exit is left to the driver, rather than torn down
 // after the frame hooks and the GL libraries it needs.
@@ -137,12 +137,9 @@ struct RenderSystem::OwnScreen {
 RenderSystem::RenderSystem(std::unique_ptr<RenderSurface> surface)
     : m_surface(std::move(surface)),
       m_gl(std::make_unique<GLRenderer>()),
-      m_spriteMaterial(std::make_unique<Material>("Sprites/Default")) {
-  m_hook = Player::addHook(FramePhase::Render, [this] { renderFrame(); });
-}
+      m_spriteMaterial(std::make_unique<Material>("Sprites/Default")) {}
 
 RenderSystem::~RenderSystem() {
-  Player::removeHook(m_hook);
   if (m_surface) m_surface->makeCurrent();
   m_spriteLists.clear();
   m_own.reset();
@@ -174,6 +171,10 @@ RenderSystem* RenderSystem::current() {
 
 void RenderSystem::setUiLayerSource(UiLayerSource source) {
   globals().uiSource = std::move(source);
+}
+
+void RenderSystem::setOverlaySource(OverlaySource source) {
+  globals().overlaySource = std::move(source);
 }
 
 void RenderSystem::markChanged() {
@@ -398,6 +399,11 @@ RenderSystem::Redraw RenderSystem::plan(const std::vector<Camera*>& cameras,
       key.put(c.material ? c.material->GetInstanceID() : 0, c.material ? c.material->drawVersion() : 0,
               c.texture ? c.texture->GetInstanceID() : 0, c.texture ? c.texture->version() : 0);
   }
+  // The overlay layer's lists: any change to them redraws the frame.
+  for (const DrawList* l : m_overlays) {
+    if (l->version == 0) repeatable = false;  // of unknown content
+    key.put(l, l->version, l->transform);
+  }
   if (!repeatable || m_redrawAll || m_key != m_lastKey) return Redraw::All;
   // The same lists in the same places: what changed, changed inside lists that say where.
   Rect damage = m_marked;
@@ -439,6 +445,8 @@ void RenderSystem::renderFrame() {
   m_surface->resize(Screen::width(), Screen::height());
   m_layers.clear();
   if (auto& source = globals().uiSource) source(m_layers);
+  m_overlays.clear();
+  if (auto& source = globals().overlaySource) source(m_overlays);
 
   std::vector<SpriteRenderer*> sprites = visibleSprites();
 
@@ -475,9 +483,11 @@ void RenderSystem::renderFrame() {
   size_t seq = 0;
   for (const UiLayer& l : m_layers)
     if (!l.camera && l.list) overlay.push_back({l.sortingLayerValue, l.sortingOrder, seq++, nullptr, l.list});
-  if (!overlay.empty()) {
+  if (!overlay.empty() || !m_overlays.empty()) {
     m_gl->clearStencil();
     drawItems(overlay, Matrix4x4{});
+    // The overlay layer last, each list in its own transform.
+    for (const DrawList* list : m_overlays) m_gl->draw(*list);
   }
   m_gl->setFrameClip(nullptr);
   m_lastKey.swap(m_key);

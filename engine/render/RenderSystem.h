@@ -1,10 +1,11 @@
 #pragma once
 // Draws the engine's frames: every enabled camera by depth (into the screen or its render texture),
 // with the sprite renderers and camera canvases it sees sorted by sorting layer and order, then the
-// overlay canvases over everything. Runs as the frame's render step, after LateUpdate and the UI
-// rebuild (FramePhase::UILayout is the pre-render hook) and before end-of-frame routines.
-// A frame in which nothing drawn changed is not drawn again (the screen keeps the last one), and one in
-// which only parts of canvases changed redraws only the screen's rectangle that holds them.
+// overlay canvases and the overlay layer (the immediate-mode GUI) over everything. The frame's render phase
+// (engine/frame) draws the running renderer, after LateUpdate, the UI rebuild and the GUI pass and before
+// end-of-frame routines. A frame in which nothing drawn changed is not drawn again (the screen keeps the
+// last one), and one in which only parts of canvases changed redraws only the screen's rectangle that
+// holds them.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/assets/ImageCodec.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/GLRenderer.h"
+#include "engine/render/OverlayLayer.h"
 #include "engine/render/RenderSurface.h"
 
 namespace korva {
@@ -37,9 +39,11 @@ class RenderSystem {
   static RenderSystem* current();
   // The UI toolkit's source of canvases, asked once per frame (kept across start and stop).
   static void setUiLayerSource(UiLayerSource source);
-  // Something drawn changed that the renderer does not see for itself (an overlay drawn by other code):
-  // the next frame is drawn in full, or, given a rectangle of the screen (pixels from the lower-left
-  // corner), that rectangle at least.
+  // The source of the overlay layer, drawn after the overlay canvases (kept across start and stop).
+  static void setOverlaySource(OverlaySource source);
+  // Something drawn changed that the renderer does not see for itself (drawn by other code): the next
+  // frame is drawn in full, or, given a rectangle of the screen (pixels from the lower-left corner),
+  // that rectangle at least.
   static void markChanged();
   static void markChanged(Rect screenPixels);
 
@@ -83,7 +87,7 @@ class RenderSystem {
   DrawList m_spriteScratch;
   size_t m_spriteRuns = 0;  // runs of sprites drawn so far in this frame
   std::vector<UiLayer> m_layers;
-  int m_hook = 0;
+  std::vector<const DrawList*> m_overlays;
   // What the last frame drawn was made of: everything but the canvases' lists, and each list's version.
   std::vector<uint64_t> m_key, m_lastKey;
   std::unordered_map<const DrawList*, uint64_t> m_drawn;

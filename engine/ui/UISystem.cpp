@@ -3,16 +3,14 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/render/RenderStats.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/CanvasBatcher.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RaycastTargets.h"
 #include "engine/ui/Text.h"
 
@@ -25,7 +23,6 @@ struct UIState {
   std::vector<Text*> texts;
   UIStats stats;
   bool forceLists = true;
-  bool hooked = false;
   uint64_t transformChanges = ~0ull;  // Transform::changeCount() when the lists were last brought up to date
   uint64_t hierarchyChanges = ~0ull;  // Transform::hierarchyCount() then
   std::vector<Graphic*> changed;      // scratch of a pass: graphics rebuilt or moved
@@ -53,12 +50,6 @@ void UISystem::forget(Graphic* g) {
 
 void UISystem::addCanvas(Canvas* c) {
   UIState& s = ui();
-  if (!s.hooked) {
-    // The hook outlives engine resets; it only ever reads the registry below.
-    Player::addHook(FramePhase::UILayout, &UISystem::Update);
-    s.hooked = true;
-    EventSystem::Enable();
-  }
   // Again with every canvas: an engine reset (tests) may have taken the renderer's source away.
   RenderSystem::setUiLayerSource(layerSource());
   if (std::find(s.canvases.begin(), s.canvases.end(), c) == s.canvases.end()) s.canvases.push_back(c);
