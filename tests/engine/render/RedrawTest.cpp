@@ -82,6 +82,13 @@ TEST_F(RedrawTest, EachChangeRedrawsWhatAFullFrameWouldAndAStillFrameNothing) {
   raw->setTexture(picture);
   Material* tinted = Material::Create("UI/Default");
   images[5]->setMaterial(tinted);
+  // The overlay layer (drawn by other code over everything): a square in screen pixels.
+  DrawList overlay;
+  addQuad(overlay, {100, 70, 20, 20}, {250, 250, 250, 200});
+  addCommand(overlay, 1);
+  overlay.transform = Matrix4x4::Ortho(0, kW, 0, kH, -1, 1);
+  overlay.markChanged();
+  RenderSystem::setOverlaySource([&](std::vector<const DrawList*>& out) { out.push_back(&overlay); });
   frames(2);
 
   enum class Kind { Nothing, Part, All };
@@ -112,6 +119,10 @@ TEST_F(RedrawTest, EachChangeRedrawsWhatAFullFrameWouldAndAStillFrameNothing) {
       {"the camera's background", [&] { cam->setBackgroundColor({0.3f, 0.1f, 0.1f, 1}); }, Kind::All},
       {"a sprite recoloured", [&] { sprites[0]->setColor({0.5f, 1, 0.5f, 1}); }, Kind::All},
       {"an image hidden", [&] { images[3]->gameObject()->SetActive(false); }, Kind::All},
+      {"the overlay layer's list", [&] {
+         for (UIVertex& v : overlay.vertices) v.color = {40, 250, 40, 200};
+         overlay.markChanged();
+       }, Kind::All},
   };
   const FrameStats& total = RenderStats::get().total;
   for (const Case& c : cases) {
@@ -151,6 +162,7 @@ TEST_F(RedrawTest, EachChangeRedrawsWhatAFullFrameWouldAndAStillFrameNothing) {
     for (size_t i = 0; i < full.pixels.size(); ++i) differ += !(after.pixels[i] == full.pixels[i]);
     EXPECT_EQ(differ, 0) << "pixels that differ from a full redraw";
   }
+  RenderSystem::setOverlaySource(nullptr);
 }
 
 }  // namespace
