@@ -31,6 +31,7 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
+#include "bench/engine/Headless.h"
 
 namespace {
 
@@ -39,25 +40,7 @@ using namespace korva;
 constexpr int kWidth = 1280, kHeight = 720;
 
 RenderSystem* renderer() {
-  static RenderSystem* r = [] {
-    setenv("LP_NUM_THREADS", "0", 0);
-    Log::setEcho(false);
-    Screen::SetResolution(kWidth, kHeight);
-    std::string error;
-    RenderSystem* sys = RenderSystem::startHeadless(error);
-    if (!sys) std::fprintf(stderr, "bench_screen: %s\n", error.c_str());
-    return sys;
-  }();
-  Screen::SetResolution(kWidth, kHeight);
-  return r;
-}
-
-Font* font() {
-  static std::vector<uint8_t> bytes = [] {
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }();
-  return ObjectStore::create<Font>(bytes);
+  return bench::headlessRenderer(kWidth, kHeight, "bench_screen");
 }
 
 template <class T>
@@ -89,7 +72,7 @@ struct Screen505 {
     std::vector<Sprite*> sprites;
     for (int i = 0; i < 8; ++i)
       sprites.push_back(Sprite::Create(atlas, {float(i % 4) * 64, float(i / 4) * 128, 64, 64}));
-    Font* f = font();
+    Font* f = bench::dejaVuSans();
     GameObject* root = GameObject::Create("Canvas", GameObject::TransformKind::Rect);
     Transform* canvas = root->AddComponent<Canvas>()->transform();
     auto image = [&](Transform* parent, Rect r, int sprite) {
@@ -173,67 +156,45 @@ struct LastFrame {
   }
 };
 
-void BM_ScreenStill_Baseline(benchmark::State& state) {
+// Frames of the screen, `before` run ahead of each (outside the frame's own counters).
+template <class F>
+void frames(benchmark::State& state, F&& before) {
   if (!renderer()) return state.SkipWithError("no renderer");
   Screen505 s;
   LastFrame f;
   for (auto _ : state) {
+    before(s);
     f.begin();
-    RenderSystem::markChanged();
     s.step();
     f.end();
   }
   report(state, s, f.last);
   resetEngine();
 }
+
+void BM_ScreenStill_Baseline(benchmark::State& state) {
+  frames(state, [](Screen505&) { RenderSystem::markChanged(); });
+}
 BENCHMARK(BM_ScreenStill_Baseline)->Unit(benchmark::kMicrosecond);
 
 void BM_ScreenStill(benchmark::State& state) {
-  if (!renderer()) return state.SkipWithError("no renderer");
-  Screen505 s;
-  LastFrame f;
-  for (auto _ : state) {
-    f.begin();
-    s.step();
-    f.end();
-  }
-  report(state, s, f.last);
-  resetEngine();
+  frames(state, [](Screen505&) {});
 }
 BENCHMARK(BM_ScreenStill)->Unit(benchmark::kMicrosecond);
 
 // A still frame that draws the text's rectangle again, as if something had changed there.
 void BM_ScreenOneText_Baseline(benchmark::State& state) {
-  if (!renderer()) return state.SkipWithError("no renderer");
-  Screen505 s;
-  LastFrame f;
-  Rect rect = s.textRect();
-  for (auto _ : state) {
-    f.begin();
-    RenderSystem::markChanged(rect);
-    s.step();
-    f.end();
-  }
-  report(state, s, f.last);
-  resetEngine();
+  frames(state, [](Screen505& s) { RenderSystem::markChanged(s.textRect()); });
 }
 BENCHMARK(BM_ScreenOneText_Baseline)->Unit(benchmark::kMicrosecond);
 
 // One header count changes every frame (the same glyphs, so the font atlas stays as it is).
 void BM_ScreenOneText(benchmark::State& state) {
-  if (!renderer()) return state.SkipWithError("no renderer");
-  Screen505 s;
-  LastFrame f;
   bool flip = false;
-  for (auto _ : state) {
+  frames(state, [&](Screen505& s) {
     flip = !flip;
     s.changing->setText(flip ? "1111" : "1112");
-    f.begin();
-    s.step();
-    f.end();
-  }
-  report(state, s, f.last);
-  resetEngine();
+  });
 }
 BENCHMARK(BM_ScreenOneText)->Unit(benchmark::kMicrosecond);
 

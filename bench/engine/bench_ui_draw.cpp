@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/engine/HandWrittenUiDraw.h"
+#include "bench/engine/Headless.h"
 #include "engine/assets/Sprite.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -35,19 +36,8 @@ using namespace korva;
 constexpr int kImages = 5000;
 constexpr int kSize = 256;
 
-// The renderer, with the screen at the target's size: the toolkit sizes the canvas from the screen, and
-// an engine reset (the end of every benchmark) puts the screen back to its default.
 RenderSystem* renderer() {
-  static RenderSystem* r = [] {
-    setenv("LP_NUM_THREADS", "0", 0);
-    Log::setEcho(false);
-    Screen::SetResolution(kSize, kSize);
-    std::string error;
-    RenderSystem* sys = RenderSystem::startHeadless(error);
-    if (!sys) std::fprintf(stderr, "bench_ui_draw: %s\n", error.c_str());
-    return sys;
-  }();
-  Screen::SetResolution(kSize, kSize);
+  RenderSystem* r = bench::headlessRenderer(kSize, kSize, "bench_ui_draw");
   if (r) r->gl().bindTarget(r->surface().framebuffer(), kSize, kSize);
   return r;
 }

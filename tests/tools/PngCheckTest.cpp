@@ -151,7 +151,7 @@ TEST(PngCheck, PassesWhatDecodesFindsWrongChecksumsAndLeavesTheRestToTheDecoder)
       {"a chunk longer than the file",
        [] {
          Bytes b = Png{}.bytes();
-         b.resize(b.size() - 20);
+         b.erase(b.end() - 20, b.end());
          return b;
        },
        PngVerdict::Unsure},

@@ -33,13 +33,7 @@ class RedrawTest : public RenderTest {
  protected:
   RedrawTest() { Screen::SetResolution(kW, kH); }
   ImageData shot() { return renderer().captureScreen(); }
-  Font* font() {
-    static std::vector<uint8_t> bytes = [] {
-      std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-      return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }();
-    return bytes.empty() ? nullptr : ObjectStore::create<Font>(bytes);
-  }
+  Font* font() { return dejaVuSans(); }
 };
 
 TEST_F(RedrawTest, EachChangeRedrawsWhatAFullFrameWouldAndAStillFrameNothing) {
