@@ -14,6 +14,7 @@ namespace korva {
 
 class Transform;
 class Scene;
+inline constexpr std::size_t kNoRootIndex = ~std::size_t(0);
 
 struct MessageValue {
   enum class Kind { None, Number, String, Object } kind = Kind::None;
@@ -96,6 +97,7 @@ class GameObject : public Object {
   Transform* m_transform = nullptr;
   std::vector<Component*> m_components;
   Scene* m_scene = nullptr;
+  std::size_t m_rootIndex = kNoRootIndex;  // slot in the scene's root list while a root
   std::string m_tag = "Untagged";
   int m_layer = 0;
   bool m_activeSelf = true;
