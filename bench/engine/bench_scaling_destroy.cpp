@@ -1,6 +1,7 @@
 // How DestroyImmediate scales with the children of the object destroyed: a parent with n children
-// (each with one behaviour), destroyed at once, at n = 1k, 4k, 16k and 64k; and with every
-// behaviour running a routine (each destroyed behaviour stops its own routines).
+// (each with one behaviour), destroyed at once, at n = 1k, 4k, 16k and 64k; with every behaviour
+// running a routine (each destroyed behaviour stops its own routines); and n root objects of the scene
+// destroyed front to back, as the application's quit does.
 // scripts/bench prints the growth exponent between the sizes (1.0 is linear).
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include "engine/core/ObjectStore.h"
 #include "engine/core/Player.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 
 namespace {
@@ -94,5 +96,22 @@ BENCHMARK(BM_DestroyImmediateOfParentWithRoutines)
     ->RangeMultiplier(4)
     ->Range(1 << 10, 1 << 16)
     ->Unit(benchmark::kMillisecond);
+
+// n root objects (each with one behaviour) destroyed in scene order, as SceneManager::UnloadAll does at
+// quit: each removal from the scene's root list must cost the same whatever the list's length.
+void BM_DestroyRootsInOrder(benchmark::State& state) {
+  korva::resetEngine();
+  korva::Log::setEcho(false);
+  const int n = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < n; ++i) korva::GameObject::Create("root")->AddComponent<Leaf>();
+    state.ResumeTiming();
+    korva::SceneManager::UnloadAll();
+  }
+  korva::resetEngine();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DestroyRootsInOrder)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
 
 }  // namespace
