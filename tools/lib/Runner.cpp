@@ -122,6 +122,7 @@ std::vector<std::string> knownSettingKeys() {
   std::vector<std::string> keys;
   for (const host::SettingFieldInfo& f : host::ProjectSetting::fieldInfos()) keys.emplace_back(f.name);
   for (std::string& k : host::sdkSettingKeys()) keys.push_back(std::move(k));
+  keys.emplace_back(host::kScriptMemorySettingKey);
   return keys;
 }
 
