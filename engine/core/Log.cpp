@@ -36,27 +36,38 @@ std::string_view Log::typeName(LogType type) {
   return "info";
 }
 
-void Log::write(LogType type, std::string_view message, std::string_view stack) {
+void Log::write(LogType type, std::string_view message, std::string_view stack) noexcept {
   auto& l = listeners();
-  if (l.echo) {
-    std::string prefix = l.prefix ? l.prefix() : std::string();
-    const char* on = "";
-    const char* off = "";
-    if (l.colour && type != LogType::Log) {
-      on = type == LogType::Warning ? "\033[33m" : "\033[31m";
-      off = "\033[0m";
+  // Logging must not fail its caller, which is often handling a failure already (an exception caught
+  // while memory ran out, say): without memory the line goes to stderr as it is, without the listeners.
+  try {
+    if (l.echo) {
+      std::string prefix = l.prefix ? l.prefix() : std::string();
+      const char* on = "";
+      const char* off = "";
+      if (l.colour && type != LogType::Log) {
+        on = type == LogType::Warning ? "\033[33m" : "\033[31m";
+        off = "\033[0m";
+      }
+      std::fprintf(stderr, "%s%s[%.*s] %.*s%s\n", prefix.c_str(), on, int(typeName(type).size()),
+                   typeName(type).data(), int(message.size()), message.data(), off);
+      if (!stack.empty() && type != LogType::Log && type != LogType::Warning)
+        std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
     }
-    std::fprintf(stderr, "%s%s[%.*s] %.*s%s\n", prefix.c_str(), on, int(typeName(type).size()),
-                 typeName(type).data(), int(message.size()), message.data(), off);
-    if (!stack.empty() && type != LogType::Log && type != LogType::Warning) std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
+    // A listener that logs again must not recurse without bound.
+    if (l.depth > 4) return;
+    ++l.depth;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{l.depth};
+    std::string msg(message), st(stack);
+    auto copy = l.list;
+    for (auto& [id, fn] : copy) fn(msg, st, type);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "[%.*s] %.*s\n(a log listener failed: %s)\n", int(typeName(type).size()),
+                 typeName(type).data(), int(message.size()), message.data(), e.what());
   }
-  // A listener that logs again must not recurse without bound.
-  if (l.depth > 4) return;
-  ++l.depth;
-  std::string msg(message), st(stack);
-  auto copy = l.list;
-  for (auto& [id, fn] : copy) fn(msg, st, type);
-  --l.depth;
 }
 
 int Log::subscribe(Listener listener) {
@@ -96,13 +107,17 @@ void Log::addExceptionDescriber(ExceptionDescriber describer) {
   d.push_back(describer);
 }
 
-void Log::exception(const std::exception& e) {
-  std::string message, stack;
-  for (auto describe : describers())
-    if (describe(e, message, stack)) {
-      write(LogType::Exception, message, stack);
-      return;
-    }
+void Log::exception(const std::exception& e) noexcept {
+  try {
+    std::string message, stack;
+    for (auto describe : describers())
+      if (describe(e, message, stack)) {
+        write(LogType::Exception, message, stack);
+        return;
+      }
+  } catch (const std::exception&) {
+    // Describing took memory that is not there: the exception's own text needs none.
+  }
   write(LogType::Exception, e.what());
 }
 
