@@ -425,6 +425,9 @@ Value State::toValue(lua_State* L, int idx) {
 
 namespace detail {
 
+// The runtime's own message for a failed allocation.
+constexpr std::string_view kOutOfMemory = "not enough memory";
+
 void setStackFloorOfThisThread() {
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
@@ -475,6 +478,9 @@ ScriptError takeError(State& state, lua_State* L) {
   lua_pop(L, 1);
   lua_pushboolean(L, 0);
   lua_rawseti(L, LUA_REGISTRYINDEX, slot);
+  // The runtime collects nothing when an allocation fails; once the failed call has unwound, its garbage
+  // can go, so what runs next (the script's own recovery, say) has the room it left.
+  if (message == kOutOfMemory) lua_gc(L, LUA_GCCOLLECT, 0);
   return ScriptError(std::move(message), std::move(traceback));
 }
 

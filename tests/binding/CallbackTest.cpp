@@ -277,7 +277,8 @@ TEST_F(CallbackTest, RecursionThroughTheHostEndsInAStackOverflowError) {
   expectStacksAtRest();
 }
 
-// Past the memory limit an allocation fails in the script as "not enough memory"; before that, at a
+// Past the memory limit an allocation fails in the script as "not enough memory" (a large one here, so the
+// script has room left to free what it holds); before that, at a
 // quarter of the limit, the next host call switches compiled code off (the runtime's compiled code cannot
 // fail an allocation safely) and, once memory is back under an eighth, on again.
 TEST_F(CallbackTest, MemoryLimitFailsAllocationsAsScriptErrors) {
@@ -286,7 +287,7 @@ TEST_F(CallbackTest, MemoryLimitFailsAllocationsAsScriptErrors) {
   const std::size_t base = state->memoryInUse();
   state->setMemoryLimit(base + (64u << 20));
   const std::string err = runLua(
-      "keep = {} for i = 1, 1e7 do keep[i] = string.rep('x', 4096) .. i Host.Apply(function(x) return x end, i) end");
+      "keep = {} for i = 1, 1e7 do keep[i] = string.rep('x', 256 * 1024) .. i Host.Apply(function(x) return x end, i) end");
   EXPECT_NE(err.find("not enough memory"), std::string::npos) << err;
   EXPECT_LE(state->memoryInUse(), state->memoryLimit());
   EXPECT_GT(state->memoryInUse(), base + (48u << 20));
@@ -294,7 +295,7 @@ TEST_F(CallbackTest, MemoryLimitFailsAllocationsAsScriptErrors) {
   EXPECT_LT(state->memoryInUse(), base + (8u << 20));
   state->setMemoryLimit(0);
   EXPECT_EQ(state->memoryLimit(), 0u);
-  EXPECT_LUA("local t = {} for i = 1, 40000 do t[i] = string.rep('y', 4096) .. i end");
+  EXPECT_LUA("local t = {} for i = 1, 640 do t[i] = string.rep('y', 256 * 1024) .. i end");
   Log::unsubscribe(id);
   ASSERT_EQ(logged.size(), 2u);
   EXPECT_NE(logged[0].find("compiled script code is off"), std::string::npos) << logged[0];
