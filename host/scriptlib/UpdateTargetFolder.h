@@ -16,6 +16,7 @@
 
 #include "host/scriptlib/FileDescriptor.h"
 #include "host/scriptlib/UpdatePackage.h"
+#include "host/scriptlib/Utf8.h"
 
 namespace korva::host::unpack {
 
@@ -29,18 +30,7 @@ inline std::string errnoText(int err) {
 
 // A field or name as it may be shown in a message: control bytes escaped.
 inline std::string printable(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return escapeControlBytes(text);
 }
 
 inline bool& namedTemporaryFilesOnly() {

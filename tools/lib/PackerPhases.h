@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/bundle/BundleFormat.h"
+#include "host/assets/BundleNames.h"
 #include "tools/lib/Packer.h"
 
 namespace korva {
@@ -131,8 +132,8 @@ Plan planBundles(const Project& project);
 // Gives each bundle the bundles of the assets its prefabs and materials name.
 void linkDependencies(Plan& plan);
 
-// Why a bundle name may not be used, or the empty text: the rules of update package names.
-std::string bundleNameProblem(std::string_view name);
+// Why a bundle name may not be used, or the empty text (the rules the catalogue checks at run time too).
+using host::bundleNameProblem;
 // Glob over '/'-separated paths: "**" matches any number of segments, "*" and "?" stay inside one.
 bool globMatch(std::string_view pattern, std::string_view path);
 

@@ -16,17 +16,7 @@ namespace {
 
 // The name with control bytes written as \xNN, so a message shows them and is not cut at a NUL.
 std::string printable(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out;
+  return host::escapeControlBytes(s);
 }
 
 // Checks the values of one file and names the key of the first that is wrong.
@@ -82,18 +72,6 @@ class Checker {
 };
 
 }  // namespace
-
-std::string bundleNameProblem(std::string_view name) {
-  if (std::string_view why = host::updateEntryNameProblem(name); !why.empty()) return std::string(why);
-  if (host::sanitizeUtf8(name) != name) return "the name is not valid UTF-8";
-  if (name.size() > bundleformat::kMaxString) return "the name is longer than the bundle format allows";
-  std::string lower = host::toLower(std::string(name));
-  // The packed folder's own files.
-  if (lower == host::toLower(std::string(AssetBundleManifest::kBundleName)) || lower == "assetrelatedata.txt" ||
-      lower == kProjectFile || lower == ".korva-pack-cache")
-    return "the name is reserved for a file of the packed game";
-  return {};
-}
 
 Project readProject(const fs::path& root) {
   Project project;
