@@ -11,12 +11,22 @@
 #include "host/assets/BundleNames.h"
 #include "host/assets/CAssetManagerState.h"
 #include "host/assets/Text.h"
+#include "host/scriptlib/UpdateStaging.h"
 #include "host/scriptlib/Utf8.h"
 
 namespace korva::host {
 
 void CAssetManager::Awake() {
   s_state.strPersistentDataPath = Application::persistentDataPath();
+  // An update interrupted half-way (the process killed while it unpacked) is finished or dropped before
+  // any file of the folder is read, so the game boots whole, old or new.
+  if (!s_state.strPersistentDataPath.empty()) {
+    try {
+      recoverUpdate(s_state.strPersistentDataPath);
+    } catch (const std::exception& e) {
+      Log::error(e.what());
+    }
+  }
   s_state.m_assetManager = this;
   s_state.strRawPath = Application::platform() == "IPhonePlayer" ? Application::dataPath() + "/Raw"
                                                                  : Application::streamingAssetsPath();
