@@ -4,10 +4,18 @@
 
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
+#include "binding/engine/ScriptTextures.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/ObjectStore.h"
 
 namespace korva::binding {
+
+namespace {
+Texture2D* made(Texture2D* t) {
+  noteScriptTexture(t);
+  return t;
+}
+}  // namespace
 
 void wrap_Texture2D(State& s) {
   beginEnum<FilterMode>(s, "FilterMode")
@@ -23,8 +31,8 @@ void wrap_Texture2D(State& s) {
   beginClass<T, Object>(s, "Texture2D")
       // Texture2D.New(w, h [, format, mipmap]): owned by the engine, freed by Object.Destroy; the format
       // and mipmap flag are accepted, pixels are always RGBA8.
-      .function("New", [](int w, int h) { return ObjectStore::create<T>(w, h); })
-      .function("New", [](int w, int h, Value, bool) { return ObjectStore::create<T>(w, h); })
+      .function("New", [](int w, int h) { return made(ObjectStore::create<T>(w, h)); })
+      .function("New", [](int w, int h, Value, bool) { return made(ObjectStore::create<T>(w, h)); })
       .property<&T::width>("width")
       .property<&T::height>("height")
       .field<&T::filterMode>("filterMode")
