@@ -43,6 +43,8 @@ class GameObject : public Object {
   }
   // Adds a component of a registered type; nullptr for an unknown or abstract type.
   Component* AddComponent(std::string_view typeName);
+  // The error for a type name that names no component type, with the closest registered name.
+  std::string unknownComponentMessage(std::string_view typeName) const;
   Component* addComponent(const TypeInfo* type);
   // Attaches a new component made by the caller; Awake / OnEnable follow when the object is active.
   Component* attach(std::unique_ptr<Component> component);
@@ -77,6 +79,17 @@ class GameObject : public Object {
   const std::string& tag() const { return m_tag; }
   void setTag(std::string tag) { m_tag = std::move(tag); }
   Scene* scene() const { return m_scene; }
+  // Puts the object and everything below it in the scene; the scene's root list is the caller's to keep.
+  void setSceneOfTree(Scene* scene);
+  // Where the object sits in its scene's root list, which the scene keeps here so that removing a root
+  // takes constant time (kNoRootIndex when it is not a root).
+  std::size_t rootSlot() const { return m_rootSlot; }
+  void setRootSlot(std::size_t slot) { m_rootSlot = slot; }
+  // Recomputes activeInHierarchy from activeSelf and the parent's; true when it changed. Life events are
+  // the caller's (Lifecycle::refreshActive walks the tree top-down).
+  bool refreshActiveInHierarchy();
+  // Takes a component out of the list as it is destroyed (the component's own teardown calls this).
+  void removeComponent(Component* c);
 
   // Calls OnMessage(name, value) on every enabled behaviour of this object.
   void SendMessage(std::string_view name, const MessageValue& value = {});
@@ -85,19 +98,12 @@ class GameObject : public Object {
   void onDestroyObject() override;
 
  private:
-  friend class Transform;
-  friend class Lifecycle;
-  friend class Scene;
-  friend class Component;
-  friend class ObjectStore;
-  friend class SceneManager;
   GameObject() = default;
-  void removeComponent(Component* c);
 
   Transform* m_transform = nullptr;
   std::vector<Component*> m_components;
   Scene* m_scene = nullptr;
-  std::size_t m_rootIndex = kNoRootIndex;  // slot in the scene's root list while a root
+  std::size_t m_rootSlot = kNoRootIndex;
   std::string m_tag = "Untagged";
   int m_layer = 0;
   bool m_activeSelf = true;

@@ -1,6 +1,5 @@
 #include "engine/core/Scene.h"
 
-
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
@@ -9,21 +8,20 @@
 namespace korva {
 
 void Scene::addRoot(GameObject* go, int index) {
-  go->m_scene = this;
   if (index < 0 || static_cast<std::size_t>(index) >= m_roots.size() - m_holes) {
-    go->m_rootIndex = m_roots.size();
+    go->setRootSlot(m_roots.size());
     m_roots.push_back(go);
     return;
   }
   compact();
   m_roots.insert(m_roots.begin() + index, go);
-  for (std::size_t i = static_cast<std::size_t>(index); i < m_roots.size(); ++i) m_roots[i]->m_rootIndex = i;
+  for (std::size_t i = static_cast<std::size_t>(index); i < m_roots.size(); ++i) m_roots[i]->setRootSlot(i);
 }
 
 void Scene::removeRoot(GameObject* go) {
-  const std::size_t at = go->m_rootIndex;
+  const std::size_t at = go->rootSlot();
   if (at >= m_roots.size() || m_roots[at] != go) return;
-  go->m_rootIndex = kNoRootIndex;
+  go->setRootSlot(kNoRootIndex);
   if (at + 1 == m_roots.size()) {
     m_roots.pop_back();  // the common case: a new object given a parent right away
   } else {
@@ -41,7 +39,7 @@ void Scene::compact() const {
   std::size_t kept = 0;
   for (GameObject* go : m_roots)
     if (go) {
-      go->m_rootIndex = kept;
+      go->setRootSlot(kept);
       m_roots[kept++] = go;
     }
   m_roots.resize(kept);
@@ -81,15 +79,7 @@ void SceneManager::DontDestroyOnLoad(GameObject* go) {
   if (r->scene() == &keep()) return;
   if (r->scene()) r->scene()->removeRoot(r);
   keep().addRoot(r);
-  struct Walk {
-    static void set(Transform* t) {
-      for (Transform* c : t->children()) {
-        c->gameObject()->m_scene = &keep();
-        set(c);
-      }
-    }
-  };
-  Walk::set(root);
+  r->setSceneOfTree(&keep());
 }
 
 void SceneManager::NewScene(std::string name) {

@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/WebRequest.h"
 #include "host/assets/CAssetManager.h"
-#include "host/assets/BundleNames.h"
+#include "host/assets/BundleName.h"
 #include "host/assets/CAssetManagerState.h"
 #include "host/assets/Text.h"
 #include "host/scriptlib/UpdateStaging.h"
@@ -104,7 +104,9 @@ void CAssetManager::parseCatalogue(std::string_view text) {
     if (size_t second = bundle.find('|'); second != std::string_view::npos) bundle = bundle.substr(0, second);
     if (bundle.ends_with('\r') && crLines++ == 0) firstCrLine = lineNo;
     // A downloaded catalogue names files to open: a name that leaves the base folder ("../x") is refused.
-    if (std::string why = bundleNameProblem(toLower(bundle)); !why.empty()) {
+    // A carriage return stays part of the name (said below), as the file format has it.
+    std::string_view checked = bundle.ends_with('\r') ? bundle.substr(0, bundle.size() - 1) : bundle;
+    if (std::string why = bundleNameProblem(toLower(checked)); !why.empty()) {
       if (badLines++ == 0)
         firstBad = "line " + std::to_string(lineNo) + " names the bundle '" + escapeControlBytes(bundle) + "' (" + why + ")";
       continue;

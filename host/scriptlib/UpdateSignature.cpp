@@ -146,7 +146,10 @@ std::optional<std::uint64_t> verifyUpdatePackage(int fd, const std::string& pack
     throw failure(op, packagePath, "the signature file '" + sigPath + "' is missing");
   if (notRegular) throw failure(op, sigPath, "not a regular file");
   if (!sigFd) throw failure(op, sigPath, std::strerror(errno));
-  unsigned char signature[kSignatureSize + kVersionSize + 1];
+  // The signature, then (from `korva update-pack --sign`) the signer's public key, which tells a package
+  // signed with another key from one changed after signing, then the version. Only the build's key is
+  // ever trusted.
+  unsigned char signature[kSignatureSize + kKeySize + kVersionSize + 1];
   std::size_t have = 0;
   while (have < sizeof signature) {
     ssize_t r = ::read(sigFd.get(), signature + have, sizeof signature - have);
@@ -155,12 +158,17 @@ std::optional<std::uint64_t> verifyUpdatePackage(int fd, const std::string& pack
     if (r == 0) break;
     have += static_cast<std::size_t>(r);
   }
-  if (have != kSignatureSize && have != kSignatureSize + kVersionSize)
+  if (have != kSignatureSize && have != kSignatureSize + kKeySize && have != kSignatureSize + kKeySize + kVersionSize)
     throw failure(op, packagePath,
                   "the signature file '" + sigPath +
-                      "' is not an Ed25519 signature (64 bytes, or 72 with the package's version)");
+                      "' is not an Ed25519 signature (64 bytes, 96 with the signer's key, 104 with the version too)");
+  bool namesSigner = have > kSignatureSize;
+  if (namesSigner && std::memcmp(signature + kSignatureSize, raw, kKeySize) != 0)
+    throw failure(op, packagePath,
+                  "it is signed with another key (" + encodeHex(signature + kSignatureSize, kKeySize) +
+                      "), not with the expected key " + std::string(publicKeyHex));
   std::optional<std::uint64_t> version;
-  if (have == kSignatureSize + kVersionSize) version = getVersion(signature + kSignatureSize);
+  if (have == kSignatureSize + kKeySize + kVersionSize) version = getVersion(signature + kSignatureSize + kKeySize);
 
   Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw, kKeySize));
   if (!key) throw failure(op, packagePath, openSslError());
@@ -170,7 +178,11 @@ std::optional<std::uint64_t> verifyUpdatePackage(int fd, const std::string& pack
     throw failure(op, packagePath, openSslError());
   int ok = EVP_DigestVerify(ctx.get(), signature, kSignatureSize, message.data(), message.size());
   ERR_clear_error();
-  if (ok != 1) throw failure(op, packagePath, "the signature does not match the package");
+  if (ok != 1)
+    throw failure(op, packagePath,
+                  namesSigner ? "the signature does not match the package: the package or its signature changed "
+                                "after signing"
+                              : "the signature does not match the package");
   return version;
 }
 
@@ -202,7 +214,7 @@ void signUpdatePackage(const std::string& packagePath, const std::string& privat
   if (!fd) throw failure(op, packagePath, std::strerror(errno));
   std::vector<unsigned char> message = signedMessage(fd.get(), op, packagePath, version);
   MdCtx ctx(EVP_MD_CTX_new());
-  unsigned char signature[kSignatureSize + kVersionSize];
+  unsigned char signature[kSignatureSize];
   std::size_t length = sizeof signature;
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
       EVP_DigestSign(ctx.get(), signature, &length, message.data(), message.size()) != 1)
@@ -212,11 +224,14 @@ void signUpdatePackage(const std::string& packagePath, const std::string& privat
   std::string temp = sigPath + ".tmp-" + std::to_string(::getpid());
   FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!out) throw failure("write", sigPath, std::strerror(errno));
+  unsigned char signer[kKeySize + kVersionSize];
+  std::size_t signerSize = kKeySize;
+  if (EVP_PKEY_get_raw_public_key(key.get(), signer, &signerSize) != 1) throw failure(op, packagePath, openSslError());
   if (version) {
-    putVersion(*version, signature + length);
-    length += kVersionSize;
+    putVersion(*version, signer + signerSize);
+    signerSize += kVersionSize;
   }
-  bool written = writeFully(out.get(), signature, length) && out.close();
+  bool written = writeFully(out.get(), signature, length) && writeFully(out.get(), signer, signerSize) && out.close();
   if (!written || ::rename(temp.c_str(), sigPath.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());

@@ -1,10 +1,12 @@
 #pragma once
 // Signed update packages. The signature file (package + ".sig") holds a detached Ed25519 signature over
 // the SHA-512 digest of the whole package, so signing and checking read the package once with bounded
-// memory, and binds the package to a version:
-//   72 bytes: the signature over "korva update v2\n" + the version (8 bytes, big-endian) + the digest,
-//             then the version again (8 bytes, big-endian);
-//   64 bytes: (files signed before versions) the signature over "korva update v1\n" + the digest.
+// memory; the signer's public key after it only names the signer (only the build's key is trusted), and
+// a version bound by the signature comes last:
+//   104 bytes: the signature over "korva update v2\n" + the version (8 bytes, big-endian) + the digest,
+//              the signer's key (32 bytes), the version (8 bytes, big-endian);
+//    96 bytes: (signed before versions) the signature over "korva update v1\n" + the digest, the key;
+//    64 bytes: (signed before signers were named) that signature alone.
 #include <cstdint>
 #include <optional>
 #include <string>

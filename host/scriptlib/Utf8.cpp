@@ -165,7 +165,7 @@ std::string decodeTextFile(std::string_view bytes) {
 }
 
 std::string escapeControlBytes(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char c : text) {

@@ -52,7 +52,7 @@ TEST(UpdatePackTool, PacksSignsListsAndTheHostUnpacks) {
   ASSERT_EQ(pack.code, 0) << pack.output;
   EXPECT_NE(pack.output.find("wrote 2 files (5011 bytes)"), std::string::npos) << pack.output;
   EXPECT_NE(pack.output.find("as version 12"), std::string::npos) << pack.output;
-  EXPECT_EQ(readFile(dir / "v2.pkg.sig").size(), 72u);
+  EXPECT_EQ(readFile(dir / "v2.pkg.sig").size(), 104u);
 
   ToolRun list = korva("update-pack --list " + q + "v2.pkg");
   EXPECT_EQ(list.code, 0) << list.output;
@@ -80,7 +80,7 @@ TEST(UpdatePackTool, PacksSignsListsAndTheHostUnpacks) {
   writeFile(dir / "odd.pkg", std::string("0d") + "a\n  9  3  x\x1b[" + "00000001z");
   ToolRun odd = korva("update-pack --list " + q + "odd.pkg");
   EXPECT_EQ(odd.code, 0) << odd.output;
-  EXPECT_NE(odd.output.find("  a\\x0a  9  3  x\\x1b[\n1 records"), std::string::npos) << odd.output;
+  EXPECT_NE(odd.output.find("  a\\x0A  9  3  x\\x1B[\n1 records"), std::string::npos) << odd.output;
   EXPECT_EQ(odd.output.find('\x1b'), std::string::npos);
   // A package path that is not a regular file is refused at once; a FIFO would block a plain open.
   ASSERT_EQ(::mkfifo((dir / "fifo.pkg").c_str(), 0600), 0);

@@ -315,9 +315,18 @@ TEST_F(SignedUpdates, AcceptsAPackageSignedWithTheBuildKey) {
   EXPECT_EQ(keys.publicHex.size(), 64u);
   EXPECT_NE(keys.privatePem.find("BEGIN PRIVATE KEY"), std::string::npos);
   signUpdatePackage(dir / "update.pkg", dir / "private.pem", 42);
-  EXPECT_EQ(readFile(dir / "update.pkg.sig").size(), 72u);
+  EXPECT_EQ(readFile(dir / "update.pkg.sig").size(), 104u) << "the signature, the signer's key, the version";
+  CLuaFunction::UnpackUpdateFile(dir / "update.pkg", dir / "target0");
+  EXPECT_EQ(readFile(dir / "target0/b/c.txt"), "def");
+  signUpdatePackage(dir / "update.pkg", dir / "private.pem", std::nullopt);
+  std::string signature = readFile(dir / "update.pkg.sig");
+  EXPECT_EQ(signature.size(), 96u) << "signed without a version: the signature, then the signer's key";
   CLuaFunction::UnpackUpdateFile(dir / "update.pkg", dir / "target");
   EXPECT_EQ(readFile(dir / "target/b/c.txt"), "def");
+  // A signature without the signer's key, as earlier builds wrote it, still verifies.
+  writeFile(dir / "update.pkg.sig", signature.substr(0, 64));
+  CLuaFunction::UnpackUpdateFile(dir / "update.pkg", dir / "target2");
+  EXPECT_EQ(readFile(dir / "target2/b/c.txt"), "def");
 }
 
 TEST_F(SignedUpdates, RefusesMissingWrongOrAlteredSignatures) {
@@ -326,16 +335,18 @@ TEST_F(SignedUpdates, RefusesMissingWrongOrAlteredSignatures) {
   signUpdatePackage(dir / "update.pkg", dir / "private.pem", 7);
   std::string package = readFile(dir / "update.pkg");
   writeFile(dir / "update.pkg", package.substr(0, package.size() - 1) + "X");
-  expectRefused("the signature does not match the package");
+  expectRefused("the signature does not match the package: the package or its signature changed after signing");
 
   writeFile(dir / "update.pkg", package);
   std::string signature = readFile(dir / "update.pkg.sig");
   writeFile(dir / "update.pkg.sig", signature.substr(0, 63));
-  expectRefused("is not an Ed25519 signature (64 bytes, or 72 with the package's version)");
+  expectRefused("is not an Ed25519 signature (64 bytes, 96 with the signer's key, 104 with the version too)");
 
-  // The version is signed: a changed one does not match.
-  writeFile(dir / "update.pkg.sig", signature.substr(0, 71) + "\x08");
-  expectRefused("the signature does not match the package");
+  // The version is signed: a changed one does not match, nor one cut off.
+  writeFile(dir / "update.pkg.sig", signature.substr(0, 103) + "\x08");
+  expectRefused("the package or its signature changed after signing");
+  writeFile(dir / "update.pkg.sig", signature.substr(0, 96));
+  expectRefused("the package or its signature changed after signing");
 
   signature[10] = static_cast<char>(signature[10] ^ 1);
   writeFile(dir / "update.pkg.sig", signature);
@@ -344,7 +355,8 @@ TEST_F(SignedUpdates, RefusesMissingWrongOrAlteredSignatures) {
   UpdateKeyPair other = generateUpdateKeyPair();
   writeFile(dir / "other.pem", other.privatePem);
   signUpdatePackage(dir / "update.pkg", dir / "other.pem", 7);
-  expectRefused("the signature does not match the package");
+  expectRefused("it is signed with another key (" + other.publicHex + "), not with the expected key " +
+                keys.publicHex);
 
   setUpdatePublicKey("not a key");
   expectRefused("not 64 hexadecimal digits");
