@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,11 +115,18 @@ class HotUpdateKillTest : public ::testing::Test {
     int code = runProgram({kKorva, "run", packed(1).string(), "--data", data.string(), "--no-render", "--dt",
                            "0.02", "--frames", "3"},
                           log.string());
-    std::smatch m;
-    std::string text = readFile(log);
-    static const std::regex line("kill: boot scripts=(\\w+) data=(\\w+) more=(\\w+) extra=(\\w+)");
-    if (code != 0 || !std::regex_search(text, m, line)) return "no boot: " + text;
-    return m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str();
+    const std::string text = readFile(log);
+    std::size_t at = text.find("kill: boot ");
+    if (code != 0 || at == std::string::npos) return "no boot: " + text;
+    std::string versions;
+    for (const char* part : {" scripts=", " data=", " more=", " extra="}) {
+      std::size_t from = text.find(part, at);
+      if (from == std::string::npos) return "no boot: " + text;
+      from += std::string_view(part).size();
+      at = text.find_first_of(" \n", from);
+      versions += (versions.empty() ? "" : " ") + text.substr(from, at - from);
+    }
+    return versions;
   }
 
   static inline fs::path s_root;
@@ -160,8 +166,11 @@ TEST_F(HotUpdateKillTest, AKillAtAnyMomentBootsTheOldOrTheNewGameNeverAMix) {
   int old = 0, fresh = 0, finished = 0;
   for (int i = 0; i < runs; ++i) {
     const int during = i % 2;  // 0: the download, 1: the unpack
-    const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(phase[during]) *
-                       std::uniform_real_distribution<double>(0, 1.1)(random);
+    // Each phase's kills spread over it (a random point in each of equal slices, a little past its end),
+    // so even a few of them reach the start, the middle and the end of the unpack, after its commit.
+    const int slices = (runs + 1 - during) / 2, slice = i / 2;
+    const double at = (slice + std::uniform_real_distribution<double>(0, 1)(random)) / slices * 1.1;
+    const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(phase[during]) * at;
     SCOPED_TRACE("run " + std::to_string(i) + " (seed " + std::to_string(seed) + "), killed " +
                  std::to_string(delay.count()) + " us into the " + (during ? "unpack" : "download"));
     const fs::path data = s_root / ("data-" + std::to_string(i)), log = s_root / ("run-" + std::to_string(i) + ".log");
