@@ -97,6 +97,23 @@ BENCHMARK(BM_DestroyImmediateOfParentWithRoutines)
     ->Range(1 << 10, 1 << 16)
     ->Unit(benchmark::kMillisecond);
 
+// What destroying n roots must do at least: visit each root's object and behaviour once (the memory the
+// objects take shows in its growth too).
+void BM_DestroyRootsInOrder_Baseline(benchmark::State& state) {
+  korva::resetEngine();
+  korva::Log::setEcho(false);
+  const int n = int(state.range(0));
+  for (int i = 0; i < n; ++i) korva::GameObject::Create("root")->AddComponent<Leaf>();
+  for (auto _ : state)
+    for (korva::GameObject* root : korva::SceneManager::activeScene().roots()) {
+      benchmark::DoNotOptimize(root->name().size());
+      benchmark::DoNotOptimize(root->components().back()->isDestroyed());
+    }
+  korva::resetEngine();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DestroyRootsInOrder_Baseline)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
+
 // n root objects (each with one behaviour) destroyed in scene order, as SceneManager::UnloadAll does at
 // quit: each removal from the scene's root list must cost the same whatever the list's length.
 void BM_DestroyRootsInOrder(benchmark::State& state) {
