@@ -34,6 +34,12 @@ korva::GameObject* makeTree(int n, bool routines = false) {
   return parent;
 }
 
+// Reads what a teardown reads of an object first: its name and its last component.
+void touch(korva::GameObject* go) {
+  benchmark::DoNotOptimize(go->name().size());
+  benchmark::DoNotOptimize(go->components().back()->isDestroyed());
+}
+
 // What any teardown must do at least: visit every child's object, transform and behaviour once. It shows
 // how much of the growth is the memory the tree occupies rather than the algorithm.
 void BM_DestroyImmediateOfParent_Baseline(benchmark::State& state) {
@@ -42,10 +48,7 @@ void BM_DestroyImmediateOfParent_Baseline(benchmark::State& state) {
   const int n = int(state.range(0));
   korva::GameObject* parent = makeTree(n);
   for (auto _ : state)
-    for (korva::Transform* child : parent->transform()->children()) {
-      benchmark::DoNotOptimize(child->gameObject()->name().size());
-      benchmark::DoNotOptimize(child->gameObject()->components().back()->isDestroyed());
-    }
+    for (korva::Transform* child : parent->transform()->children()) touch(child->gameObject());
   korva::resetEngine();
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -105,10 +108,7 @@ void BM_DestroyRootsInOrder_Baseline(benchmark::State& state) {
   const int n = int(state.range(0));
   for (int i = 0; i < n; ++i) korva::GameObject::Create("root")->AddComponent<Leaf>();
   for (auto _ : state)
-    for (korva::GameObject* root : korva::SceneManager::activeScene().roots()) {
-      benchmark::DoNotOptimize(root->name().size());
-      benchmark::DoNotOptimize(root->components().back()->isDestroyed());
-    }
+    for (korva::GameObject* root : korva::SceneManager::activeScene().roots()) touch(root);
   korva::resetEngine();
   state.SetItemsProcessed(state.iterations() * n);
 }
