@@ -25,6 +25,13 @@ constexpr const char* kWork = ".korva-update";
 constexpr const char* kStaging = "staging";
 constexpr const char* kJournal = "journal";
 constexpr const char* kVersion = "version";
+// Staged file i lies in staging/<i / kFilesPerFolder>/<i>: folders kept small, as creating and renaming
+// in a folder of thousands of names costs more than in a few of a hundred.
+constexpr std::size_t kFilesPerFolder = 128;
+
+std::string stagedPath(std::size_t i) {
+  return std::to_string(i / kFilesPerFolder) + "/" + std::to_string(i);
+}
 
 // What a committed update moves into place: staged file i becomes names[i].
 struct Journal {
@@ -107,7 +114,7 @@ void writeFileAt(int dir, const char* name, std::string_view content) {
   }
 }
 
-// Removes every file of the (flat) folder dir.
+// Removes everything in the folder dir (files, and folders of files).
 void emptyFolder(int dir) {
   const int copy = ::dup(dir);  // the listing owns (and closes) its own descriptor
   DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -120,7 +127,12 @@ void emptyFolder(int dir) {
   while (dirent* e = ::readdir(d))
     if (std::string_view n = e->d_name; n != "." && n != "..") names.emplace_back(n);
   ::closedir(d);
-  for (const std::string& n : names) ::unlinkat(dir, n.c_str(), 0);
+  for (const std::string& n : names) {
+    if (::unlinkat(dir, n.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM)) continue;
+    FileDescriptor sub(::openat(dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (sub) emptyFolder(sub.get());
+    ::unlinkat(dir, n.c_str(), AT_REMOVEDIR);
+  }
 }
 
 FileDescriptor openFolderAt(int dir, const char* name) {
@@ -132,7 +144,7 @@ FileDescriptor openFolderAt(int dir, const char* name) {
 std::size_t finish(const Journal& j, TargetFolder& target, int work, int staging) {
   std::size_t moved = 0;
   for (std::size_t i = 0; staging >= 0 && i < j.names.size(); ++i)
-    moved += target.place(staging, std::to_string(i).c_str(), j.names[i], true) ? 1 : 0;
+    moved += target.place(staging, stagedPath(i).c_str(), j.names[i], true) ? 1 : 0;
   if (j.version) {
     std::optional<std::string> held = readAllAt(work, kVersion);
     std::uint64_t installed = 0;
@@ -222,7 +234,12 @@ Staging::~Staging() {
 FileDescriptor Staging::create(std::string_view name) {
   auto [it, fresh] = m_files.try_emplace(std::string(name), m_names.size());
   if (fresh) m_names.emplace_back(name);
-  const std::string file = std::to_string(it->second);
+  const std::string file = stagedPath(it->second);
+  if (fresh && it->second % kFilesPerFolder == 0) {
+    const std::string folder = std::to_string(it->second / kFilesPerFolder);
+    if (::mkdirat(m_staging.get(), folder.c_str(), 0777) != 0 && errno != EEXIST)
+      throw TargetError("cannot create a staging folder: " + errnoText(errno));
+  }
   FileDescriptor fd(::openat(m_staging.get(), file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd) throw TargetError("cannot write '" + printable(name) + "' to the staging folder: " + errnoText(errno));
   return fd;

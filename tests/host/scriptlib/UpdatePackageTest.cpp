@@ -224,14 +224,15 @@ TEST(UpdatePackage, AnInterruptedUnpackIsDroppedOrFinishedAtTheNextStart) {
   writeFile(t + "/a", "old a");
   writeFile(t + "/sub/b", "old b");
 
-  writeFile(t + "/.korva-update/staging/0", "new a");  // killed before the commit
+  writeFile(t + "/.korva-update/staging/0/0", "new a");  // killed before the commit
   recoverUpdate(t);
   EXPECT_EQ(listTree(t), (Tree{{"a", "old a"}, {"sub", "<dir>"}, {"sub/b", "old b"}}));
 
-  // Killed after the commit, with "a" moved already: the journal names staged file i for each name.
+  // Killed after the commit, with "a" moved already: the journal names staged file i (in staging/<i/128>/)
+  // for each name.
   writeFile(t + "/a", "new a");
-  writeFile(t + "/.korva-update/staging/1", "new b");
-  writeFile(t + "/.korva-update/staging/2", "new c");
+  writeFile(t + "/.korva-update/staging/0/1", "new b");
+  writeFile(t + "/.korva-update/staging/0/2", "new c");
   writeFile(t + "/.korva-update/journal",
             "korva-update-journal 1\nversion 8\nfile 0 1\na\nfile 1 5\nsub/b\nfile 2 9\nnew/dir/c\nend\n");
   recoverUpdate(t);
