@@ -7,7 +7,12 @@
 #include "engine/assets/Sprite.h"
 #include "engine/core/RectTransform.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
 #include "host/Messages.h"
 #include "host/ui/graphics/Required.h"
 #include "host/ui/graphics/UIUtils.h"
@@ -15,9 +20,20 @@
 namespace korva::host {
 
 namespace {
-GameObject* createObject(Transform* parent, const std::optional<std::string>& name, std::string_view typeName,
+// The UI toolkit's components live on rect transforms: an object made for one gets a rect transform.
+bool needsRect(const TypeInfo* type) {
+  for (const TypeInfo* ui : {Graphic::staticType(), Canvas::staticType(), Selectable::staticType(),
+                             ScrollRect::staticType(), LayoutGroup::staticType(), ContentSizeFitter::staticType(),
+                             Mask::staticType(), RectMask2D::staticType()})
+    if (type->isA(ui)) return true;
+  return false;
+}
+
+GameObject* createObject(Transform* parent, const std::optional<std::string>& name, const TypeInfo* type,
                          Vector3 position, Vector3 angle) {
-  GameObject* go = GameObject::Create(name ? *name : std::string(typeName));
+  GameObject* go = GameObject::Create(name ? *name : std::string(type->name),
+                                      needsRect(type) ? GameObject::TransformKind::Rect
+                                                      : GameObject::TransformKind::Plain);
   go->transform()->SetParent(parent, false);
   go->transform()->setLocalPosition(position);
   go->transform()->setLocalEulerAngles(angle);
@@ -27,13 +43,13 @@ GameObject* createObject(Transform* parent, const std::optional<std::string>& na
 
 GameObject* UIUtils::CreateGameObject(Transform* parent, const std::optional<std::string>& name,
                                       Vector3 position, Vector3 angle) {
-  return createObject(parent, name, GameObject::staticType()->name, position, angle);
+  return createObject(parent, name, GameObject::staticType(), position, angle);
 }
 
 Component* UIUtils::CreateGameObject(Transform* parent, const std::optional<std::string>& name,
                                      Vector3 position, Vector3 angle, const TypeInfo* type) {
   if (!type) throw std::runtime_error(msg::format(msg::kUiMissing, {"create object", "the component type"}));
-  GameObject* go = createObject(parent, name, type->name, position, angle);
+  GameObject* go = createObject(parent, name, type, position, angle);
   return go->addComponent(type);
 }
 

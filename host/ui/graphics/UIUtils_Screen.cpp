@@ -83,9 +83,7 @@ Texture2D* UIUtils::NewCaptureTexture(Rect rect) {
   int w = int(rect.width), h = int(rect.height);
   if (w < 1 || h < 1 || w > kMaxTextureSize || h > kMaxTextureSize)
     throw std::runtime_error(msg::format(
-        msg::kFailed, {"capture", "the screen",
-                       "the rect is " + std::to_string(w) + "x" + std::to_string(h) +
-                           " pixels; its width and height must be 1 to " + std::to_string(kMaxTextureSize)}));
+        msg::kCaptureRect, {std::to_string(w) + "x" + std::to_string(h), std::to_string(kMaxTextureSize)}));
   return ObjectStore::create<Texture2D>(w, h, TextureFormat::RGB24, false);
 }
 

@@ -1,6 +1,6 @@
 -- The demo's tutorial step: a little after the home screen is up, a guidance mask dims the screen except
--- a circle that shrinks onto the Play button. A press inside the circle reaches the button and ends the
--- step; presses anywhere else are caught by the mask.
+-- a circle that shrinks onto the Play button. A press on the button (inside the circle) reaches it and
+-- ends the step; presses anywhere else are caught by the mask, which says to tap Play.
 local Tutorial = {}
 
 local SHOW_AFTER = 0.6  -- seconds after the start
@@ -18,8 +18,11 @@ function Tutorial.Start()
     mask:RefreshMask()
     Debug.Log("demo: tutorial step shows the play button")
     button.onClick:AddListener(function()
-      Debug.Log("demo: tutorial step done: the press reached the play button")
+      Debug.Log("demo: tutorial step done at frame " .. Time.frameCount .. ": the press reached the play button")
       guide.gameObject:SetActive(false)
+    end)
+    guide:GetComponent(Button).onClick:AddListener(function()
+      Debug.Log("demo: tutorial mask caught a press at frame " .. Time.frameCount .. ": tap Play to go on")
     end)
   end)
 end
