@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "engine/assets/Texture2D.h"
 #include "engine/core/ObjectStore.h"
@@ -45,36 +45,41 @@ int sideOf(const Texture2D& source, float v, const char* what) {
 }
 
 // The bilinear resampling: destination pixel (x, y) mixes the four source pixels around (stepX x, stepY y),
-// each weighted and summed in the order c00 (1-fx)(1-fy), c10 fx (1-fy), c01 (1-fx) fy, c11 fx fy, clamped
-// to 0..1 and stored as 8 bits by truncation.
+// each channel weighted and summed in the order c00 (1-fx)(1-fy), c10 fx (1-fy), c01 (1-fx) fy, c11 fx fy,
+// clamped to 0..1 and stored as 8 bits by truncation; written straight into the new texture.
 Texture2D* resample(const Texture2D& source, int width, int height, float stepX, float stepY) {
   const int W = source.width(), H = source.height();
   const Color32* src = source.pixels().data();
   const std::array<float, 256>& f = channelFloats();
-  std::vector<Color32> out(size_t(width) * size_t(height));
-  Color32* to = out.data();
-  auto channel = [](float v) { return static_cast<unsigned char>(std::clamp(v, 0.f, 1.f) * 255.f); };
-  for (int y = 0; y < height; ++y) {
-    float sy = stepY * float(y);
-    int y0 = std::min(H - 1, int(std::floor(sy)));
-    int y1 = std::min(H - 1, y0 + 1);
-    float fy = sy - float(y0);
-    const Color32* row0 = src + size_t(y0) * size_t(W);
-    const Color32* row1 = src + size_t(y1) * size_t(W);
-    for (int x = 0; x < width; ++x) {
-      float sx = stepX * float(x);
-      int x0 = std::min(W - 1, int(std::floor(sx)));
-      int x1 = std::min(W - 1, x0 + 1);
-      float fx = sx - float(x0);
-      Color32 a = row0[x0], b = row0[x1], c = row1[x0], d = row1[x1];
-      auto mix = [&](unsigned char p, unsigned char q, unsigned char r, unsigned char s) {
-        return channel(f[p] * (1 - fx) * (1 - fy) + f[q] * fx * (1 - fy) + f[r] * (1 - fx) * fy + f[s] * fx * fy);
-      };
-      *to++ = {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), mix(a.a, b.a, c.a, d.a)};
-    }
-  }
   auto* texture = ObjectStore::create<Texture2D>(width, height);
-  texture->SetPixels32(std::move(out));
+  texture->writePixels([&](std::span<Color32> pixels) {
+    Color32* to = pixels.data();
+    for (int y = 0; y < height; ++y) {
+      float sy = stepY * float(y);
+      int y0 = std::min(H - 1, int(std::floor(sy)));
+      int y1 = std::min(H - 1, y0 + 1);
+      float fy = sy - float(y0);
+      const Color32* row0 = src + size_t(y0) * size_t(W);
+      const Color32* row1 = src + size_t(y1) * size_t(W);
+      for (int x = 0; x < width; ++x) {
+        float sx = stepX * float(x);
+        int x0 = std::min(W - 1, int(std::floor(sx)));
+        int x1 = std::min(W - 1, x0 + 1);
+        float fx = sx - float(x0);
+        const uint8_t* a = &row0[x0].r;
+        const uint8_t* b = &row0[x1].r;
+        const uint8_t* c = &row1[x0].r;
+        const uint8_t* d = &row1[x1].r;
+        uint8_t* out = &to->r;
+        for (int k = 0; k < 4; ++k) {
+          float v = f[a[k]] * (1 - fx) * (1 - fy) + f[b[k]] * fx * (1 - fy) + f[c[k]] * (1 - fx) * fy +
+                    f[d[k]] * fx * fy;
+          out[k] = static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f);
+        }
+        ++to;
+      }
+    }
+  });
   texture->Apply();
   return texture;
 }
@@ -107,21 +112,21 @@ Texture2D* UIUtils::RotateTexture(Texture2D* texture, float eulerAngles) {
   const int W = source.width(), H = source.height();
   const int hw = W / 2, hh = H / 2;
   const Color32* src = source.pixels().data();
-  std::vector<Color32> out(size_t(W) * size_t(H));
-  Color32* to = out.data();
-  for (int i = 0; i < H; ++i) {
-    float dy = float(i - hh);
-    for (int j = 0; j < W; ++j) {
-      float dx = float(j - hw);
-      // Truncated towards zero, as the index arithmetic is defined.
-      int srcY = int(c * dy - s * dx + float(hh));
-      int srcX = int(s * dy + c * dx + float(hw));
-      bool inside = srcX >= 0 && srcX < W && srcY >= 0 && srcY < H;
-      *to++ = inside ? src[size_t(srcY) * size_t(W) + size_t(srcX)] : Color32{0, 0, 0, 0};
-    }
-  }
   auto* rotated = ObjectStore::create<Texture2D>(W, H);
-  rotated->SetPixels32(std::move(out));
+  rotated->writePixels([&](std::span<Color32> pixels) {
+    Color32* to = pixels.data();
+    for (int i = 0; i < H; ++i) {
+      float dy = float(i - hh);
+      for (int j = 0; j < W; ++j) {
+        float dx = float(j - hw);
+        // Truncated towards zero, as the index arithmetic is defined.
+        int srcY = int(c * dy - s * dx + float(hh));
+        int srcX = int(s * dy + c * dx + float(hw));
+        bool inside = srcX >= 0 && srcX < W && srcY >= 0 && srcY < H;
+        *to++ = inside ? src[size_t(srcY) * size_t(W) + size_t(srcX)] : Color32{0, 0, 0, 0};
+      }
+    }
+  });
   rotated->Apply();
   return rotated;
 }
