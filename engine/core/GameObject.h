@@ -42,6 +42,8 @@ class GameObject : public Object {
   }
   // Adds a component of a registered type; nullptr for an unknown or abstract type.
   Component* AddComponent(std::string_view typeName);
+  // The error for a type name that names no component type, with the closest registered name.
+  std::string unknownComponentMessage(std::string_view typeName) const;
   Component* addComponent(const TypeInfo* type);
   // Attaches a new component made by the caller; Awake / OnEnable follow when the object is active.
   Component* attach(std::unique_ptr<Component> component);

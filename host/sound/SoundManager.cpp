@@ -5,21 +5,27 @@
 #include <stdexcept>
 #include <string>
 
+#include "binding/Messages.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
+#include "host/Messages.h"
 
 namespace korva::host {
 
 SoundManager::State SoundManager::s;
 
 namespace {
+// The binding layer's missing-object error, for scene content that is not there.
+[[noreturn]] void missing(std::string_view type) {
+  throw std::runtime_error(msg::format(binding::msg::kDestroyed, {type}));
+}
+
 // The operations that need the set-up stop with the missing-object error when it has not run.
 AudioSource& musicSource() {
   if (AudioSource* m = SoundManager::s.m_bgMusic.get()) return *m;
-  throw std::runtime_error(
-      "The object of type 'AudioSource' has been destroyed but you are still trying to access it.");
+  missing("AudioSource");
 }
 }  // namespace
 
@@ -64,9 +70,10 @@ void SoundManager::PauseBgm() {
 void SoundManager::PlaySoundEffect(AudioClip* audioClip, bool defAudio, float volume) {
   if (!audioClip) return;
   if (!defAudio) {
+    // The scene's main camera is scene content: without one the operation stops, as any missing object.
     Camera* cam = Camera::main();
-    Vector3 at = cam && cam->transform() ? cam->transform()->position() : Vector3{};
-    AudioSource::PlayClipAtPoint(audioClip, at, volume);
+    if (!cam) missing("Camera");
+    AudioSource::PlayClipAtPoint(audioClip, cam->transform()->position(), volume);
     return;
   }
   if (AudioSource* e = s.m_effectMusic.get()) e->PlayOneShot(audioClip, volume);

@@ -50,7 +50,7 @@ function LuaGame.Start()
   -- Over the home screen, a tutorial step that guides the player's first press.
   Tutorial.Start()
   Sound.Start()
-  -- Through the stand-in ad SDK when run with --java-classpath; the stub side only logs the calls.
+  -- Through the stand-in ad SDK when run with --java-classpath; without it the ad calls are skipped.
   RewardedAd.Start()
   coroutine.start(function()
     coroutine.wait(0.25)
