@@ -27,18 +27,12 @@
 #include "host/ui/graphics/CircleGuidanceMask.h"
 #include "host/ui/graphics/EventPenetrate.h"
 #include "host/ui/graphics/NoviceGuideEditorUtils.h"
+#include "tests/host/ui/graphics/ErrorOf.h"
 
 namespace korva::host {
 namespace {
 
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using test::errorOf;
 
 // A screen with a canvas named "Canvas", a button-like target and a full-screen mask image over it.
 class GuidanceMaskTest : public test::EngineTest {

@@ -19,18 +19,12 @@
 #include "engine/ui/UiFixture.h"
 #include "host/ui/graphics/CSetUIOrder.h"
 #include "host/ui/graphics/UIUtils.h"
+#include "tests/host/ui/graphics/ErrorOf.h"
 
 namespace korva::host {
 namespace {
 
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using test::errorOf;
 
 std::vector<std::string> g_destroyed;
 

@@ -11,6 +11,7 @@
 #include "engine/core/EngineFixture.h"
 #include "engine/core/ObjectStore.h"
 #include "host/ui/graphics/UIUtils.h"
+#include "tests/host/ui/graphics/ErrorOf.h"
 
 namespace korva::host {
 namespace {
@@ -127,14 +128,6 @@ TEST_F(UIUtilsTextures, ResamplingAndRotationGiveTheWorkedOutPixels) {
 }
 
 TEST_F(UIUtilsTextures, SizesAndAnglesThatMakeNoTextureAreErrors) {
-  auto message = [](const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      return std::string(e.what());
-    }
-    return std::string("no error");
-  };
   two->setName("avatar");
   struct Case {
     std::function<void()> call;
@@ -153,7 +146,7 @@ TEST_F(UIUtilsTextures, SizesAndAnglesThatMakeNoTextureAreErrors) {
        "Failed to resample texture 'avatar': the angle is nan"},
       {[&] { UIUtils::ScaleTextureBilinear(nullptr, 2); }, "Failed to scale texture: the texture is missing"},
   };
-  for (const Case& c : cases) EXPECT_EQ(message(c.call), c.message);
+  for (const Case& c : cases) EXPECT_EQ(test::errorOf(c.call), c.message);
   EXPECT_EQ(UIUtils::ScaleTextureBilinear(two, 0.0001f)->width(), 1) << "tiny factors still make a pixel";
 }
 
