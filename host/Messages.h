@@ -105,7 +105,7 @@ inline constexpr const char* kSpriteOfTexture =
     "Failed to make a sprite of texture '%s': it is a %s, not a plain Texture2D";
 inline constexpr const char* kCaptureRect =
     "Failed to capture the screen: the rect is %s pixels; its width and height must be 1 to %s";
-inline constexpr const char* kRawImageOrCamera = "RowImage或Camera不存在！";           // exact text
+inline constexpr const char* kRawImageOrCamera = "RowImage或Camera不存在！";                   // exact text
 inline constexpr const char* kRectInCanvas = "Error! Get RectTransform rect in canvas fail.";  // exact text
 
 }  // namespace korva::host::msg

@@ -25,9 +25,8 @@ void wrap_Texture2D(State& s) {
   beginClass<T, Object>(s, "Texture2D")
       // Texture2D.New(w, h [, format, mipChain]): owned by the engine, freed by Object.Destroy.
       .function("New", [](int w, int h) { return ObjectStore::create<T>(w, h); })
-      .function("New", [](int w, int h, TextureFormat format, bool mipChain) {
-        return ObjectStore::create<T>(w, h, format, mipChain);
-      })
+      .function("New", [](int w, int h, TextureFormat format,
+                          bool mipChain) { return ObjectStore::create<T>(w, h, format, mipChain); })
       .property<&T::width>("width")
       .property<&T::height>("height")
       .property<&T::format>("format")

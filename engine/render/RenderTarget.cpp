@@ -96,8 +96,8 @@ std::unique_ptr<GpuRenderTarget> makeRenderTarget(const RenderTexture& rt) {
   ColorFormat wanted = colorFormat(rt.renderFormat());
   auto [target, complete] = make(wanted);
   if (complete || wanted.internal == GL_RGBA8) return complete ? std::move(target) : nullptr;
-  Log::error(std::string("Failed to create render texture '") + rt.name() + "': this GL cannot draw into the " +
-             wanted.name + " format, so it draws as ARGB32");
+  Log::error(std::string("Failed to create render texture '") + rt.name() +
+             "': this GL cannot draw into the " + wanted.name + " format, so it draws as ARGB32");
   auto [fallback, ok] = make(colorFormat(RenderTextureFormat::ARGB32));
   if (!ok) return nullptr;
   fallback->format = int(rt.renderFormat());  // made already: not reported again

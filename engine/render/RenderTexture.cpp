@@ -50,8 +50,8 @@ RenderTexture* RenderTexture::GetTemporary(int width, int height, int depth, Ren
 
 bool RenderTexture::setAntiAliasing(int samples) {
   if (samples != 1 && samples != 2 && samples != 4 && samples != 8) {
-    Log::error("Failed to set anti-aliasing of render texture '" + name() + "' to " + std::to_string(samples) +
-               ": it must be 1, 2, 4 or 8");
+    Log::error("Failed to set anti-aliasing of render texture '" + name() + "' to " +
+               std::to_string(samples) + ": it must be 1, 2, 4 or 8");
     return false;
   }
   if (samples != m_antiAliasing) gpu.reset();

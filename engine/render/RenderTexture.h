@@ -15,7 +15,8 @@ class RenderTexture : public Texture2D {
   KORVA_OBJECT(RenderTexture, Texture2D)
  public:
   // A render texture of the size (clamped to 1..kMaxTextureSize); depth is the depth buffer's bits.
-  RenderTexture(int width, int height, int depth = 24, RenderTextureFormat format = RenderTextureFormat::Default);
+  RenderTexture(int width, int height, int depth = 24,
+                RenderTextureFormat format = RenderTextureFormat::Default);
   // Makes a render texture (owned by the engine).
   static RenderTexture* Create(int width, int height, int depth = 24,
                                RenderTextureFormat format = RenderTextureFormat::Default);

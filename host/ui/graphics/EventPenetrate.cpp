@@ -9,7 +9,8 @@ namespace korva::host {
 bool EventPenetrate::IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) {
   Image* image = target.get();
   if (!image) return true;
-  return !RectTransformUtility::RectangleContainsScreenPoint(image->rectTransform(), screenPoint, eventCamera);
+  return !RectTransformUtility::RectangleContainsScreenPoint(image->rectTransform(), screenPoint,
+                                                             eventCamera);
 }
 
 void EventPenetrate::registerType() {

@@ -27,7 +27,8 @@ void NoviceGuideEditorUtils::RefreshTweenIdAndStartPos(GameObject* animationRoot
     Transform* child = root.transform()->GetChild(index);
     if (!child)
       throw std::runtime_error(msg::format(
-          msg::kUiMissing, {"choose the pointer animation", "child " + std::to_string(index) + " of '" + root.name() + "'"}));
+          msg::kUiMissing,
+          {"choose the pointer animation", "child " + std::to_string(index) + " of '" + root.name() + "'"}));
     Log::info(child->gameObject()->name());
     if (index + 1 == id) {
       child->gameObject()->SetActive(true);

@@ -23,17 +23,17 @@ namespace {
 // The UI toolkit's components live on rect transforms: an object made for one gets a rect transform.
 bool needsRect(const TypeInfo* type) {
   for (const TypeInfo* ui : {Graphic::staticType(), Canvas::staticType(), Selectable::staticType(),
-                             ScrollRect::staticType(), LayoutGroup::staticType(), ContentSizeFitter::staticType(),
-                             Mask::staticType(), RectMask2D::staticType()})
+                             ScrollRect::staticType(), LayoutGroup::staticType(),
+                             ContentSizeFitter::staticType(), Mask::staticType(), RectMask2D::staticType()})
     if (type->isA(ui)) return true;
   return false;
 }
 
 GameObject* createObject(Transform* parent, const std::optional<std::string>& name, const TypeInfo* type,
                          Vector3 position, Vector3 angle) {
-  GameObject* go = GameObject::Create(name ? *name : std::string(type->name),
-                                      needsRect(type) ? GameObject::TransformKind::Rect
-                                                      : GameObject::TransformKind::Plain);
+  GameObject* go = GameObject::Create(
+      name ? *name : std::string(type->name),
+      needsRect(type) ? GameObject::TransformKind::Rect : GameObject::TransformKind::Plain);
   go->transform()->SetParent(parent, false);
   go->transform()->setLocalPosition(position);
   go->transform()->setLocalEulerAngles(angle);

@@ -30,10 +30,10 @@ class UIUtils {
   // Makes an empty object named `name` (the type's name without one) under `parent` at a local position
   // and local Euler angles; with a component type, adds one (on a rect transform for UI components) and
   // returns it.
-  static GameObject* CreateGameObject(Transform* parent, const std::optional<std::string>& name, Vector3 position,
-                                      Vector3 angle);
-  static Component* CreateGameObject(Transform* parent, const std::optional<std::string>& name, Vector3 position,
-                                     Vector3 angle, const TypeInfo* type);
+  static GameObject* CreateGameObject(Transform* parent, const std::optional<std::string>& name,
+                                      Vector3 position, Vector3 angle);
+  static Component* CreateGameObject(Transform* parent, const std::optional<std::string>& name,
+                                     Vector3 position, Vector3 angle, const TypeInfo* type);
   template <class T>
   static T* CreateGameObject(Transform* parent, const std::optional<std::string>& name, Vector3 position,
                              Vector3 angle) {

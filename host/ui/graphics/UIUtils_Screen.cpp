@@ -41,16 +41,15 @@ bool UIUtils::WorldToCanvasPoint(const Canvas* canvas, Vector3 world, Vector2& l
   // the screen's pixels; through the canvas's camera on camera and world canvases.
   const Camera* camera = c.drawCamera();
   Vector2 screen = RectTransformUtility::WorldToScreenPoint(camera, world);
-  return RectTransformUtility::ScreenPointToLocalPointInRectangle(&canvasRect(c, "convert to canvas position"),
-                                                                  screen, camera, local);
+  return RectTransformUtility::ScreenPointToLocalPointInRectangle(
+      &canvasRect(c, "convert to canvas position"), screen, camera, local);
 }
 
 Vector2 UIUtils::ScreenPointToLocalPoint(const Canvas* canvas, Vector3 mousePosition) {
   const Canvas& c = required(canvas, "convert screen point", "the canvas");
   Vector2 local;
-  RectTransformUtility::ScreenPointToLocalPointInRectangle(&canvasRect(c, "convert screen point"),
-                                                           {mousePosition.x, mousePosition.y}, c.drawCamera(),
-                                                           local);
+  RectTransformUtility::ScreenPointToLocalPointInRectangle(
+      &canvasRect(c, "convert screen point"), {mousePosition.x, mousePosition.y}, c.drawCamera(), local);
   return local;
 }
 

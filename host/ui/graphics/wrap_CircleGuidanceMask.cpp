@@ -11,7 +11,8 @@ void wrap_CircleGuidanceMask(binding::State& s) {
   binding::beginClass<M, Behaviour>(s, "CircleGuidanceMask")
       .method<&M::RefreshMask>("RefreshMask")
       .property(
-          "target", [](const M* m) { return m->target.get(); }, [](M* m, RectTransform* t) { m->target = t; });
+          "target", [](const M* m) { return m->target.get(); },
+          [](M* m, RectTransform* t) { m->target = t; });
 }
 
 }  // namespace korva::host

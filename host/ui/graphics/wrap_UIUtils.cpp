@@ -20,12 +20,15 @@ void wrap_UIUtils(binding::State& s) {
                   return U::CreateGameObject(parent, name, position, angle);
                 })
       // The component form: the type as a fifth argument (a class table or its name); returns the component.
-      .function("CreateGameObject",
-                [](Transform* parent, Name name, Vector3 position, Vector3 angle, binding::ComponentType type) {
-                  return U::CreateGameObject(parent, name, position, angle, type.type);
+      .function(
+          "CreateGameObject",
+          [](Transform* parent, Name name, Vector3 position, Vector3 angle, binding::ComponentType type) {
+            return U::CreateGameObject(parent, name, position, angle, type.type);
+          })
+      .function("AttachAndReset",
+                [](GameObject* go, Transform* parent, std::optional<GameObject*> prefab) {
+                  U::AttachAndReset(go, parent, prefab.value_or(nullptr));
                 })
-      .function("AttachAndReset", [](GameObject* go, Transform* parent,
-                                     std::optional<GameObject*> prefab) { U::AttachAndReset(go, parent, prefab.value_or(nullptr)); })
       .function<&U::ScaleTextureBilinear>("ScaleTextureBilinear")
       .function<&U::SizeTextureBilinear>("SizeTextureBilinear")
       .function<&U::GetCameraRawImage>("GetCameraRawImage")

@@ -40,8 +40,8 @@ TEST(MathfTest, ApproximatelyAllowsTheRoundingOfTheLargerValue) {
     bool same;
   };
   const Case cases[] = {
-      {1, 1, true},          {1, 1.0000001f, true},   {1, 1.00001f, false}, {0, 0, true},
-      {0, 1e-30f, false},    {1e6f, 1e6f + 0.5f, true}, {1e6f, 1e6f + 2, false}, {-3, 3, false},
+      {1, 1, true},       {1, 1.0000001f, true},     {1, 1.00001f, false},    {0, 0, true},
+      {0, 1e-30f, false}, {1e6f, 1e6f + 0.5f, true}, {1e6f, 1e6f + 2, false}, {-3, 3, false},
   };
   for (const Case& c : cases) EXPECT_EQ(Mathf::Approximately(c.a, c.b), c.same) << c.a << " vs " << c.b;
 }

@@ -25,7 +25,8 @@ class GuidanceMaskRender : public test::RenderTest {
   GuidanceMaskRender() {
     Shader::setResolver([](std::string_view name) -> Shader* {
       if (name != "shaders/guidance_mask") return nullptr;
-      std::ifstream in(std::filesystem::path(KORVA_SOURCE_DIR) / "examples/demo/assets/shaders/guidance_mask.shader");
+      std::ifstream in(std::filesystem::path(KORVA_SOURCE_DIR) /
+                       "examples/demo/assets/shaders/guidance_mask.shader");
       std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
       return Shader::fromText(std::string(name), text, "assets/shaders/guidance_mask.shader");
     });

@@ -74,7 +74,7 @@ TEST_F(GuidanceMaskTest, TheHoleStartsOverTheWholeScreenAndShrinksOntoTheTarget)
     float slider;
   };
   const Frame expected[] = {{1, 1098.4158f}, {2, 1089.7647f}, {10, 905.0969f}, {25, 490.1144f},
-                            {50, 165.5180f}, {100, 73.8500f},  {150, 70.7941f}};
+                            {50, 165.5180f}, {100, 73.8500f}, {150, 70.7941f}};
   int at = 0;
   for (const Frame& f : expected) {
     frames(f.frame - at, 0.02);
@@ -216,7 +216,7 @@ TEST_F(GuidanceMaskTest, PressesInsideTheTargetReachTheButtonAndAllOthersAreCaug
       const char* hit;
     };
     const Point points[] = {{{120, 60}, "Target"}, {{100.5f, 50.5f}, "Target"}, {{139.5f, 69.5f}, "Target"},
-                            {{99.5f, 60}, "Mask"},   {{140.5f, 60}, "Mask"},     {{120, 70.5f}, "Mask"},
+                            {{99.5f, 60}, "Mask"}, {{140.5f, 60}, "Mask"},      {{120, 70.5f}, "Mask"},
                             {{10, 10}, "Mask"}};
     for (const Point& p : points) EXPECT_EQ(top(p.at), p.hit) << p.at.x << ", " << p.at.y;
     Input::simulateTouch(1, {120, 60}, TouchPhase::Began);
@@ -235,7 +235,8 @@ TEST_F(GuidanceMaskTest, PressesInsideTheTargetReachTheButtonAndAllOthersAreCaug
 
 TEST_F(GuidanceMaskTest, TheStepCompanionShowsAPointerAndMovesItBackAndForth) {
   std::vector<std::string> lines;
-  int listener = Log::subscribe([&](const std::string& m, const std::string&, LogType) { lines.push_back(m); });
+  int listener =
+      Log::subscribe([&](const std::string& m, const std::string&, LogType) { lines.push_back(m); });
   build(200, 100, {0, 0, 20, 20});
   GameObject* step = maskImage->gameObject();
   auto* guide = step->AddComponent<NoviceGuideEditorUtils>();
@@ -245,7 +246,9 @@ TEST_F(GuidanceMaskTest, TheStepCompanionShowsAPointerAndMovesItBackAndForth) {
   finger->transform()->SetParent(root->transform());
   arrow->transform()->SetParent(root->transform());
 
-  EXPECT_EQ(errorOf([&] { guide->RefreshNewTween({1, 1, 0}, 1); }),
+  EXPECT_EQ(errorOf([&] {
+              guide->RefreshNewTween({1, 1, 0}, 1);
+            }),
             "Failed to move the pointer animation: the animation chosen is missing");
   guide->RefreshTweenIdAndStartPos(root, 2, {10, 0, 0});
   EXPECT_EQ(lines, (std::vector<std::string>{"Pointers2", "Finger", "Arrow"}));
@@ -275,8 +278,9 @@ TEST_F(GuidanceMaskTest, TheStepCompanionShowsAPointerAndMovesItBackAndForth) {
   guide->RefreshCameraAndCircleMask();
   EXPECT_NEAR(slider(), std::hypot(100.f, 50.f), 1e-3) << "it refreshed the mask on its object";
   Object::DestroyImmediate(mask);
-  EXPECT_EQ(errorOf([&] { guide->RefreshCameraAndCircleMask(); }),
-            "Failed to refresh the guidance mask: a CircleGuidanceMask on this object or below it is missing");
+  EXPECT_EQ(
+      errorOf([&] { guide->RefreshCameraAndCircleMask(); }),
+      "Failed to refresh the guidance mask: a CircleGuidanceMask on this object or below it is missing");
   Log::unsubscribe(listener);
 }
 

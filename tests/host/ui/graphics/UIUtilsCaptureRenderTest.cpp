@@ -55,10 +55,10 @@ TEST_F(UIUtilsCaptureRender, PrintScreenCopiesARectOfThePictureToAnOffsetPlace) 
     int x, y;
     Color32 c;
   };
-  const Pixel pixels[] = {{4, 2, kRed},     {11, 9, kRed},    {12, 2, kGreen}, {15, 9, kGreen}, {4, 10, kBlue},
-                          {12, 10, kWhite}, {15, 15, kWhite}, {3, 8, kBlack},  {8, 1, kBlack},  {0, 0, kBlack}};
-  for (const Pixel& p : pixels)
-    EXPECT_TRUE(test::near(at(shot, p.x, p.y), p.c)) << p.x << ", " << p.y;
+  const Pixel pixels[] = {{4, 2, kRed},   {11, 9, kRed},    {12, 2, kGreen},  {15, 9, kGreen},
+                          {4, 10, kBlue}, {12, 10, kWhite}, {15, 15, kWhite}, {3, 8, kBlack},
+                          {8, 1, kBlack}, {0, 0, kBlack}};
+  for (const Pixel& p : pixels) EXPECT_TRUE(test::near(at(shot, p.x, p.y), p.c)) << p.x << ", " << p.y;
   // A fractional rect and place truncate.
   Texture2D* small = UIUtils::PrintScreen({30.7f, 0, 4.9f, 1.5f}, {0.9f, 0});
   EXPECT_EQ(small->width(), 4);
@@ -69,8 +69,9 @@ TEST_F(UIUtilsCaptureRender, PrintScreenCopiesARectOfThePictureToAnOffsetPlace) 
     UIUtils::PrintScreen({0, 0, 0.5f, 16}, {0, 0});
     ADD_FAILURE() << "a rect less than a pixel wide makes no texture";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(),
-                 "Failed to capture the screen: the rect is 0x16 pixels; its width and height must be 1 to 8192");
+    EXPECT_STREQ(
+        e.what(),
+        "Failed to capture the screen: the rect is 0x16 pixels; its width and height must be 1 to 8192");
   }
 }
 
@@ -106,7 +107,8 @@ TEST_F(UIUtilsCaptureRender, TheNextFrameCaptureSeesWhatThatFrameDrew) {
 
 TEST_F(UIUtilsCaptureRender, ACameraShowsInARawImageThroughATemporaryRenderTexture) {
   std::vector<std::string> lines;
-  int listener = Log::subscribe([&](const std::string& m, const std::string&, LogType) { lines.push_back(m); });
+  int listener =
+      Log::subscribe([&](const std::string& m, const std::string&, LogType) { lines.push_back(m); });
   auto* raw = test::makeChild<RawImage>(canvas, {0, 0, 40.6f, 30}, "View");
   auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
   cam->setBackgroundColor({0, 1, 1, 1});

@@ -52,7 +52,8 @@ TEST_F(UIUtilsTest, CreatesObjectsUnderAParentAtALocalPlace) {
   EXPECT_EQ(go->transform()->parent(), parent->transform());
   EXPECT_EQ(go->transform()->localPosition(), (Vector3{1, 2, 3})) << "the world position is not kept";
   EXPECT_NEAR(go->transform()->localEulerAngles().z, 90, 1e-3);
-  EXPECT_EQ(UIUtils::CreateGameObject(nullptr, std::nullopt, {}, {})->name(), "GameObject") << "the type's name";
+  EXPECT_EQ(UIUtils::CreateGameObject(nullptr, std::nullopt, {}, {})->name(), "GameObject")
+      << "the type's name";
   Image* image = UIUtils::CreateGameObject<Image>(parent->transform(), std::nullopt, {}, {});
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->gameObject()->name(), "Image");
@@ -139,11 +140,11 @@ TEST_F(UIUtilsTest, AnglesAndVectors) {
     Vector2 from, to;
     float degrees;
   };
-  const Case cases[] = {{{1, 0}, {0, 1}, -90}, {{0, 1}, {1, 0}, 90},  {{1, 0}, {1, 0}, 0},
+  const Case cases[] = {{{1, 0}, {0, 1}, -90},  {{0, 1}, {1, 0}, 90},  {{1, 0}, {1, 0}, 0},
                         {{1, 0}, {-1, 0}, 180}, {{2, 0}, {1, 1}, -45}, {{0, 0}, {1, 0}, 0}};
   for (const Case& c : cases)
-    EXPECT_NEAR(UIUtils::VectorAngle(c.from, c.to), c.degrees, 1e-3) << c.from.x << "," << c.from.y << " to "
-                                                                     << c.to.x << "," << c.to.y;
+    EXPECT_NEAR(UIUtils::VectorAngle(c.from, c.to), c.degrees, 1e-3)
+        << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
   Vector2 up = UIUtils::AngleToVector2D(90);
   EXPECT_NEAR(up.x, 0, 1e-6);
   EXPECT_NEAR(up.y, 1, 1e-6);
@@ -169,7 +170,10 @@ TEST_F(UIUtilsTest, ScreenPointsAndElementRectsInOverlayCameraAndWorldCanvases) 
   const Case cases[] = {
       {"overlay", [](Canvas*) {}, {230, 120}},
       {"overlay with a camera set, which it does not use",
-       [&](Canvas* c) { c->setWorldCamera(camera({500, 500, -10}, 60)); }, {230, 120}},
+       [&](Canvas* c) {
+         c->setWorldCamera(camera({500, 500, -10}, 60));
+       },
+       {230, 120}},
       {"camera canvas",
        [&](Canvas* c) {
          c->setRenderMode(RenderMode::ScreenSpaceCamera);

@@ -25,7 +25,8 @@ class UIUtilsTextures : public test::EngineTest {
     std::vector<Color32> px;
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 3; ++x)
-        px.push_back({uint8_t(x * 100), uint8_t(y * 60), uint8_t(255 - x * 40 - y * 20), uint8_t(255 - y * 30)});
+        px.push_back(
+            {uint8_t(x * 100), uint8_t(y * 60), uint8_t(255 - x * 40 - y * 20), uint8_t(255 - y * 30)});
     three = picture(3, 5, px);
   }
   static Texture2D* picture(int w, int h, std::vector<Color32> px) {
@@ -63,6 +64,8 @@ TEST_F(UIUtilsTextures, ResamplingAndRotationGiveTheWorkedOutPixels) {
   // Factors below and above 1, sizes that round up, a quarter turn and an eighth. A quarter turn is not a
   // clean permutation: cos of the angle in float is 7.5e-8, not 0, so indices that land on a whole
   // number from above truncate one lower.
+  // One row of pixels a line, as expected_pixels.py writes them.
+  // clang-format off
   const Case cases[] = {
       {"2x2, factor 2", Scale(two, 2), 4, 4,
        {{255, 0, 0, 255}, {127, 127, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255},
@@ -110,6 +113,7 @@ TEST_F(UIUtilsTextures, ResamplingAndRotationGiveTheWorkedOutPixels) {
         {0, 180, 195, 165}, {100, 120, 175, 195}, {200, 120, 135, 195},
         {100, 240, 135, 135}, {200, 180, 115, 165}, {0, 0, 0, 0}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Color32> before = two->GetPixels32(), before3 = three->GetPixels32();
@@ -140,7 +144,9 @@ TEST_F(UIUtilsTextures, SizesAndAnglesThatMakeNoTextureAreErrors) {
        "Failed to resample texture 'avatar': the scale factor is -2; it must be above 0"},
       {[&] { UIUtils::ScaleTextureBilinear(two, 5000); },
        "Failed to resample texture 'avatar': the new width would be 10000; it must be 1 to 8192"},
-      {[&] { UIUtils::SizeTextureBilinear(two, {0, 4}); },
+      {[&] {
+         UIUtils::SizeTextureBilinear(two, {0, 4});
+       },
        "Failed to resample texture 'avatar': the size is 0x4; both must be above 0"},
       {[&] { UIUtils::RotateTexture(two, std::numeric_limits<float>::quiet_NaN()); },
        "Failed to resample texture 'avatar': the angle is nan"},
