@@ -112,7 +112,10 @@ void BM_DestroyRootsInOrder_Baseline(benchmark::State& state) {
   korva::resetEngine();
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_DestroyRootsInOrder_Baseline)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyRootsInOrder_Baseline)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond);
 
 // n root objects (each with one behaviour) destroyed in scene order, as SceneManager::UnloadAll does at
 // quit: each removal from the scene's root list must cost the same whatever the list's length.

@@ -81,7 +81,8 @@ void Log::write(LogType type, std::string_view message, std::string_view stack) 
     if (main) return deliver(l, type, std::string(message), std::string(stack));
     // Another thread's message reaches the listeners on the main thread, through the queue that keeps
     // each thread's messages in the order they were logged.
-    MainThread::post([type, msg = std::string(message), st = std::string(stack)] { deliver(listeners(), type, msg, st); });
+    MainThread::post(
+        [type, msg = std::string(message), st = std::string(stack)] { deliver(listeners(), type, msg, st); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "[%.*s] %.*s\n(a log listener failed: %s)\n", int(typeName(type).size()),
                  typeName(type).data(), int(message.size()), message.data(), e.what());

@@ -363,7 +363,8 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
     // The largest size in [min, max] whose layout fits the rect (the smallest when none does); sizes past
     // what the atlas renders are not tried.
     const int top = std::max(1, int(float(FontAtlas::kMaxGlyphSize) / k));
-    int lo = std::clamp(s.resizeTextMinSize, 1, top), hi = std::clamp(s.resizeTextMaxSize, lo, top), best = lo;
+    int lo = std::clamp(s.resizeTextMinSize, 1, top), hi = std::clamp(s.resizeTextMaxSize, lo, top),
+        best = lo;
     while (lo <= hi) {
       int mid = lo + (hi - lo) / 2;
       layout.shape(float(mid) / float(s.fontSize));
@@ -379,10 +380,12 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
     scale = float(best) / float(s.fontSize);
     capped = best == top && s.resizeTextMaxSize > top;
   }
-  for (const Char& c : chars) capped = capped || !((c.sized ? c.size : c.size * scale) * k <= float(FontAtlas::kMaxGlyphSize));
+  for (const Char& c : chars)
+    capped = capped || !((c.sized ? c.size : c.size * scale) * k <= float(FontAtlas::kMaxGlyphSize));
   if (capped && !m_warnedSize) {
     Log::warning("Failed to draw text at the font size it asks for: glyphs render at most " +
-                 std::to_string(FontAtlas::kMaxGlyphSize) + " pixels high (what a glyph atlas holds), so it draws at " +
+                 std::to_string(FontAtlas::kMaxGlyphSize) +
+                 " pixels high (what a glyph atlas holds), so it draws at " +
                  std::to_string(int(float(FontAtlas::kMaxGlyphSize) / k)));
     m_warnedSize = true;
   }

@@ -7,8 +7,8 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/net/WebRequest.h"
-#include "host/assets/CAssetManager.h"
 #include "host/assets/BundleName.h"
+#include "host/assets/CAssetManager.h"
 #include "host/assets/CAssetManagerState.h"
 #include "host/assets/Text.h"
 #include "host/scriptlib/UpdateStaging.h"
@@ -108,7 +108,8 @@ void CAssetManager::parseCatalogue(std::string_view text) {
     std::string_view checked = bundle.ends_with('\r') ? bundle.substr(0, bundle.size() - 1) : bundle;
     if (std::string why = bundleNameProblem(toLower(checked)); !why.empty()) {
       if (badLines++ == 0)
-        firstBad = "line " + std::to_string(lineNo) + " names the bundle '" + escapeControlBytes(bundle) + "' (" + why + ")";
+        firstBad = "line " + std::to_string(lineNo) + " names the bundle '" + escapeControlBytes(bundle) +
+                   "' (" + why + ")";
       continue;
     }
     size_t p = 0;
@@ -142,7 +143,8 @@ CAssetManager::AssetBundleData* CAssetManager::GetAssetBundleByName(std::string 
   if (auto it = s_state.m_dicAssetBundle.find(name); it != s_state.m_dicAssetBundle.end()) return &it->second;
   // Names also come from the manifest's dependency lists; none may lead outside the base folders.
   if (std::string why = bundleNameProblem(name); !why.empty()) {
-    Log::error("Failed to open bundle '" + escapeControlBytes(name) + "': not a usable bundle name (" + why + ")");
+    Log::error("Failed to open bundle '" + escapeControlBytes(name) + "': not a usable bundle name (" + why +
+               ")");
     return nullptr;
   }
   std::string path = chooseBase("/" + name) + "/" + name;

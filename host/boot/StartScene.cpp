@@ -10,9 +10,9 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/core/GameObject.h"
 #include "engine/scene/PrefabAssets.h"
+#include "host/Messages.h"
 #include "host/assets/CAssetManager.h"
 #include "host/boot/CGameMain.h"
-#include "host/Messages.h"
 #include "host/boot/HostTypes.h"
 #include "host/boot/LuaManager.h"
 #include "host/boot/ProjectSetting.h"
@@ -34,7 +34,8 @@ std::optional<std::size_t> scriptMemorySetting(std::string_view settingsJson) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mb);
     ok = !text.empty() && ec == std::errc() && end == text.data() + text.size();
   }
-  if (!ok || mb > (SIZE_MAX >> 20)) throw std::runtime_error(msg::format(msg::kScriptMemorySetting, {value.dump()}));
+  if (!ok || mb > (SIZE_MAX >> 20))
+    throw std::runtime_error(msg::format(msg::kScriptMemorySetting, {value.dump()}));
   return std::size_t(mb) << 20;
 }
 }  // namespace

@@ -57,7 +57,8 @@ std::runtime_error failure(std::string_view operation, std::string_view resource
 }
 
 void putVersion(std::uint64_t version, unsigned char* out) {
-  for (std::size_t i = 0; i < kVersionSize; ++i) out[i] = static_cast<unsigned char>(version >> (8 * (7 - i)));
+  for (std::size_t i = 0; i < kVersionSize; ++i)
+    out[i] = static_cast<unsigned char>(version >> (8 * (7 - i)));
 }
 std::uint64_t getVersion(const unsigned char* in) {
   std::uint64_t v = 0;
@@ -158,17 +159,20 @@ std::optional<std::uint64_t> verifyUpdatePackage(int fd, const std::string& pack
     if (r == 0) break;
     have += static_cast<std::size_t>(r);
   }
-  if (have != kSignatureSize && have != kSignatureSize + kKeySize && have != kSignatureSize + kKeySize + kVersionSize)
-    throw failure(op, packagePath,
-                  "the signature file '" + sigPath +
-                      "' is not an Ed25519 signature (64 bytes, 96 with the signer's key, 104 with the version too)");
+  if (have != kSignatureSize && have != kSignatureSize + kKeySize &&
+      have != kSignatureSize + kKeySize + kVersionSize)
+    throw failure(
+        op, packagePath,
+        "the signature file '" + sigPath +
+            "' is not an Ed25519 signature (64 bytes, 96 with the signer's key, 104 with the version too)");
   bool namesSigner = have > kSignatureSize;
   if (namesSigner && std::memcmp(signature + kSignatureSize, raw, kKeySize) != 0)
     throw failure(op, packagePath,
                   "it is signed with another key (" + encodeHex(signature + kSignatureSize, kKeySize) +
                       "), not with the expected key " + std::string(publicKeyHex));
   std::optional<std::uint64_t> version;
-  if (have == kSignatureSize + kKeySize + kVersionSize) version = getVersion(signature + kSignatureSize + kKeySize);
+  if (have == kSignatureSize + kKeySize + kVersionSize)
+    version = getVersion(signature + kSignatureSize + kKeySize);
 
   Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw, kKeySize));
   if (!key) throw failure(op, packagePath, openSslError());

@@ -78,9 +78,10 @@ std::optional<Journal> decode(std::string_view text) {
     if (*l == "end") return at == text.size() ? std::optional<Journal>(std::move(j)) : std::nullopt;
     std::size_t space = l->find(' ', 5);
     std::uint64_t index = 0, length = 0;
-    if (!l->starts_with("file ") || space == std::string_view::npos || !number(l->substr(5, space - 5), index) ||
-        index != j.names.size() || !number(l->substr(space + 1), length) || length > text.size() - at ||
-        at + length >= text.size() || text[at + length] != '\n')
+    if (!l->starts_with("file ") || space == std::string_view::npos ||
+        !number(l->substr(5, space - 5), index) || index != j.names.size() ||
+        !number(l->substr(space + 1), length) || length > text.size() - at || at + length >= text.size() ||
+        text[at + length] != '\n')
       return std::nullopt;
     j.names.emplace_back(text.substr(at, length));
     at += length + 1;
@@ -214,7 +215,8 @@ namespace unpack {
 Staging::Staging(TargetFolder& target) : m_target(target) {
   const int root = target.root();
   if (::mkdirat(root, kWork, 0777) != 0 && errno != EEXIST)
-    throw TargetError("cannot create the unpacker's folder '" + std::string(kWork) + "': " + errnoText(errno));
+    throw TargetError("cannot create the unpacker's folder '" + std::string(kWork) +
+                      "': " + errnoText(errno));
   m_work = openFolderAt(root, kWork);
   if (!m_work) throw TargetError("'" + std::string(kWork) + "' is not a folder");
   if (FileDescriptor old = openFolderAt(m_work.get(), kStaging)) emptyFolder(old.get());
@@ -241,7 +243,8 @@ FileDescriptor Staging::create(std::string_view name) {
       throw TargetError("cannot create a staging folder: " + errnoText(errno));
   }
   FileDescriptor fd(::openat(m_staging.get(), file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd) throw TargetError("cannot write '" + printable(name) + "' to the staging folder: " + errnoText(errno));
+  if (!fd)
+    throw TargetError("cannot write '" + printable(name) + "' to the staging folder: " + errnoText(errno));
   return fd;
 }
 

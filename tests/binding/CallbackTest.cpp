@@ -269,7 +269,8 @@ TEST_F(CallbackTest, NestedAndReentrantCalls) {
 TEST_F(CallbackTest, RecursionThroughTheHostEndsInAStackOverflowError) {
   expectCases({
       {"local function f(x) return Host.Heavy(f, x + 1) end Host.Heavy(f, 0)", "stack overflow"},
-      {"local function f(x) local r = Host.Heavy(f, x + 1) return r end local ok, e = pcall(Host.Heavy, f, 0) "
+      {"local function f(x) local r = Host.Heavy(f, x + 1) return r end local ok, e = pcall(Host.Heavy, f, "
+       "0) "
        "assert(not ok and e == 'test:1: stack overflow', e)",
        ""},
   });
@@ -283,11 +284,13 @@ TEST_F(CallbackTest, RecursionThroughTheHostEndsInAStackOverflowError) {
 // fail an allocation safely) and, once memory is back under an eighth, on again.
 TEST_F(CallbackTest, MemoryLimitFailsAllocationsAsScriptErrors) {
   std::vector<std::string> logged;
-  const int id = Log::subscribe([&](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
+  const int id =
+      Log::subscribe([&](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
   const std::size_t base = state->memoryInUse();
   state->setMemoryLimit(base + (64u << 20));
   const std::string err = runLua(
-      "keep = {} for i = 1, 1e7 do keep[i] = string.rep('x', 256 * 1024) .. i Host.Apply(function(x) return x end, i) end");
+      "keep = {} for i = 1, 1e7 do keep[i] = string.rep('x', 256 * 1024) .. i Host.Apply(function(x) return "
+      "x end, i) end");
   EXPECT_NE(err.find("not enough memory"), std::string::npos) << err;
   EXPECT_LE(state->memoryInUse(), state->memoryLimit());
   EXPECT_GT(state->memoryInUse(), base + (48u << 20));

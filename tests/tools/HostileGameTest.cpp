@@ -31,7 +31,8 @@ constexpr const char* kPrefab =
 // game's end logs "hostile: destroyed".
 std::string luaGame(const std::string& start) {
   return "LuaGame = {}\nfunction LuaGame.Start()\n" + start +
-         "\n  local n = 0\n  UpdateBeat:Add(function() n = n + 1 Debug.Log('hostile: frame ' .. n) end)\nend\n"
+         "\n  local n = 0\n  UpdateBeat:Add(function() n = n + 1 Debug.Log('hostile: frame ' .. n) "
+         "end)\nend\n"
          "function LuaGame.Destroy() Debug.Log('hostile: destroyed') end\n";
 }
 
@@ -42,14 +43,14 @@ std::string module(const std::string& body) {
 
 struct Hostile {
   const char* name;
-  std::string start;                      // LuaGame.Start
-  std::string d;                          // Game/D's functions ("" for none)
-  std::vector<std::string> args;          // more options of korva run
-  std::vector<std::string> logged;        // what the log must hold
-  int code = 0;                           // the exit code
-  std::string limits;                     // shell limits the run starts under ("ulimit -f 100")
+  std::string start;                // LuaGame.Start
+  std::string d;                    // Game/D's functions ("" for none)
+  std::vector<std::string> args;    // more options of korva run
+  std::vector<std::string> logged;  // what the log must hold
+  int code = 0;                     // the exit code
+  std::string limits;               // shell limits the run starts under ("ulimit -f 100")
   std::function<void(const fs::path& root, const fs::path& packed, const fs::path& data)> prepare;
-  std::vector<std::string> absent = {};   // what the log must not hold
+  std::vector<std::string> absent = {};  // what the log must not hold
 };
 
 class HostileGameTest : public ::testing::Test {
@@ -92,7 +93,7 @@ class HostileGameTest : public ::testing::Test {
     }
     fs::create_directories(data);
     if (c.prepare) c.prepare(dir, packed, data);
-    std::vector<std::string> args = {kKorva,         "run", packed.string(), "--data", data.string(),
+    std::vector<std::string> args = {kKorva,        "run",  packed.string(), "--data",   data.string(),
                                      "--no-render", "--dt", "0.02",          "--frames", "8"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     int code = run(args, dir / "run.log", c.limits);
@@ -165,11 +166,14 @@ TEST_F(HostileGameTest, EachMistakeIsAnErrorInTheLogAndTheGameGoesOn) {
        "keep = {} for i = 1, 1e9 do keep[i] = string.rep('y', 1024 * 1024) .. i end",
        "",
        {"--set", "scriptMemoryMB=256"},
-       {"not enough memory", "Failed to boot the game: 'LuaGame.Start' raised an error", "hostile: destroyed"},
+       {"not enough memory", "Failed to boot the game: 'LuaGame.Start' raised an error",
+        "hostile: destroyed"},
        1},
       {"best fit up to the largest int over a huge rect",
-       "local canvas = GameObject.New('Canvas') canvas:AddComponent('RectTransform') canvas:AddComponent('Canvas')\n"
-       "local go = GameObject.New('T') go:AddComponent('RectTransform') go.transform:SetParent(canvas.transform, false)\n"
+       "local canvas = GameObject.New('Canvas') canvas:AddComponent('RectTransform') "
+       "canvas:AddComponent('Canvas')\n"
+       "local go = GameObject.New('T') go:AddComponent('RectTransform') "
+       "go.transform:SetParent(canvas.transform, false)\n"
        "go:GetComponent('RectTransform').sizeDelta = Vector2.New(1e6, 1e6)\n"
        "local t = go:AddComponent('Text') t.text = 'Hi' t.resizeTextForBestFit = true\n"
        "t.resizeTextMinSize = 1 t.resizeTextMaxSize = 2147483647",
@@ -180,7 +184,8 @@ TEST_F(HostileGameTest, EachMistakeIsAnErrorInTheLogAndTheGameGoesOn) {
        "Debug.Log('hostile: the asset says ' .. CAssetManager.GetAsset('data/t.txt').text)",
        "",
        {},
-       {"names the bundle '../evilbundle'", "not a usable bundle name", "hostile: the asset says the packaged text"},
+       {"names the bundle '../evilbundle'", "not a usable bundle name",
+        "hostile: the asset says the packaged text"},
        0,
        {},
        [](const fs::path& dir, const fs::path& packed, const fs::path&) {
@@ -208,7 +213,8 @@ TEST_F(HostileGameTest, EachMistakeIsAnErrorInTheLogAndTheGameGoesOn) {
        }},
       {"an update package that is a FIFO",
        "local data = Application.persistentDataPath\n"
-       "Debug.Log('hostile: ' .. tostring(select(2, pcall(CLuaFunction.UnpackUpdateFile, data .. '/fifo.pkg', "
+       "Debug.Log('hostile: ' .. tostring(select(2, pcall(CLuaFunction.UnpackUpdateFile, data .. "
+       "'/fifo.pkg', "
        "data))))",
        "",
        {},
@@ -237,8 +243,10 @@ TEST_F(HostileGameTest, EachMistakeIsAnErrorInTheLogAndTheGameGoesOn) {
     std::string log;
     const int code = play(c, log);
     EXPECT_EQ(code, c.code) << log;
-    for (const std::string& text : c.logged) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
-    for (const std::string& text : c.absent) EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
+    for (const std::string& text : c.logged)
+      EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+    for (const std::string& text : c.absent)
+      EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
   }
 }
 
@@ -278,7 +286,8 @@ TEST_F(HostileGameTest, AnOlderSignedPackageIsRefused) {
             }};
   std::string log;
   EXPECT_EQ(play(c, log), 0) << log;
-  for (const std::string& text : c.logged) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+  for (const std::string& text : c.logged)
+    EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
 }
 
 // Packing past a file-size limit fails with the error, naming the file, and leaves no temporary file.

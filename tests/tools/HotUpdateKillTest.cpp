@@ -75,8 +75,9 @@ class HotUpdateKillTest : public ::testing::Test {
                     randomBytes(2 << 20, std::uint64_t(v * 100 + i)));
       }
       if (v == 2) writeFile(project / "assets" / "extra" / "version.txt", version);
-      ASSERT_EQ(runProgram({kKorva, "pack", project.string(), packed(v).string()}, (s_root / "pack.log").string()),
-                0)
+      ASSERT_EQ(
+          runProgram({kKorva, "pack", project.string(), packed(v).string()}, (s_root / "pack.log").string()),
+          0)
           << readFile(s_root / "pack.log");
     }
     const fs::path update = s_root / "update";
@@ -144,8 +145,8 @@ TEST_F(HotUpdateKillTest, AKillAtAnyMomentBootsTheOldOrTheNewGameNeverAMix) {
 
   // One whole update first: how long the download and the unpack take, to place the kills inside them.
   auto update = [&](const fs::path& data, const fs::path& log) {
-    return ChildProcess({kKorva, "run", packed(1).string(), "--data", data.string(), "--no-render", "--dt", "0.02",
-                         "--frames", "100000000", "--set", "debugResHotURL=" + url},
+    return ChildProcess({kKorva, "run", packed(1).string(), "--data", data.string(), "--no-render", "--dt",
+                         "0.02", "--frames", "100000000", "--set", "debugResHotURL=" + url},
                         log.string());
   };
   Clock::duration phase[2];
@@ -173,7 +174,8 @@ TEST_F(HotUpdateKillTest, AKillAtAnyMomentBootsTheOldOrTheNewGameNeverAMix) {
     const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(phase[during]) * at;
     SCOPED_TRACE("run " + std::to_string(i) + " (seed " + std::to_string(seed) + "), killed " +
                  std::to_string(delay.count()) + " us into the " + (during ? "unpack" : "download"));
-    const fs::path data = s_root / ("data-" + std::to_string(i)), log = s_root / ("run-" + std::to_string(i) + ".log");
+    const fs::path data = s_root / ("data-" + std::to_string(i)),
+                   log = s_root / ("run-" + std::to_string(i) + ".log");
     ChildProcess child = update(data, log);
     ASSERT_TRUE(waitFor(child, log, during ? "kill: unpacking" : "kill: downloading")) << readFile(log);
     std::this_thread::sleep_for(delay);
@@ -191,9 +193,10 @@ TEST_F(HotUpdateKillTest, AKillAtAnyMomentBootsTheOldOrTheNewGameNeverAMix) {
     std::error_code ec;
     fs::remove_all(data, ec);
   }
-  std::printf("kill soak: %d runs (seed %u): %d booted the old game, %d the new one (%d of them finishing an "
-              "update the kill interrupted after its commit)\n",
-              runs, seed, old, fresh, finished);
+  std::printf(
+      "kill soak: %d runs (seed %u): %d booted the old game, %d the new one (%d of them finishing an "
+      "update the kill interrupted after its commit)\n",
+      runs, seed, old, fresh, finished);
 }
 
 }  // namespace

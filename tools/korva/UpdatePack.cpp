@@ -17,8 +17,8 @@
 
 #include "host/scriptlib/FileDescriptor.h"
 #include "host/scriptlib/UpdatePackage.h"
-#include "host/scriptlib/Utf8.h"
 #include "host/scriptlib/UpdateSignature.h"
+#include "host/scriptlib/Utf8.h"
 #include "tools/korva/Commands.h"
 
 namespace korva::tools {
@@ -93,10 +93,12 @@ int verify(const std::string& package, const std::string& keyOrFile) {
   bool notRegular = false;
   host::FileDescriptor fd = host::openRegularFile(package.c_str(), notRegular);
   if (!fd)
-    throw std::runtime_error("Failed to open '" + package + "': " + (notRegular ? "not a regular file" : std::strerror(errno)));
+    throw std::runtime_error("Failed to open '" + package +
+                             "': " + (notRegular ? "not a regular file" : std::strerror(errno)));
   std::optional<std::uint64_t> version = host::verifyUpdatePackage(fd.get(), package, key);
   std::printf("update-pack: %s is signed with the key %s, %s\n", package.c_str(), key.c_str(),
-              version ? ("as version " + std::to_string(*version)).c_str() : "without a version (an older signature)");
+              version ? ("as version " + std::to_string(*version)).c_str()
+                      : "without a version (an older signature)");
   return 0;
 }
 
@@ -113,14 +115,18 @@ std::uint64_t signingVersion(const std::string& given) {
 }  // namespace
 
 CommandUsage updatePackUsage() {
-  return {"update-pack", "<folder> <package> [--sign KEYFILE [--version N]] | --sign KEYFILE [--version N] <package> | "
-                         "--list <package> | --verify <package> --key PUBLIC",
+  return {"update-pack",
+          "<folder> <package> [--sign KEYFILE [--version N]] | --sign KEYFILE [--version N] <package> | "
+          "--list <package> | --verify <package> --key PUBLIC",
           "Make, sign, verify or list an update package.",
           "A folder becomes a package of its files (names relative to it). --sign checks the private key\n"
-          "before anything is written and writes <package>.sig, which binds the package to a version (--version,\n"
+          "before anything is written and writes <package>.sig, which binds the package to a version "
+          "(--version,\n"
           "else the time of signing): a host refuses a package older than one it installed. --verify checks\n"
           "that signature against a public key (64 hex digits, or the file `korva keygen` wrote).",
-          {}, 0, 2};
+          {},
+          0,
+          2};
 }
 
 int updatePackCommand(int argc, char** argv) {
@@ -134,7 +140,8 @@ int updatePackCommand(int argc, char** argv) {
       {"--sign", "KEYFILE", "sign with an Ed25519 private key (PEM)", into(keyFile)},
       {"--verify", "PACKAGE", "check a package's signature (needs --key)", into(verifyPackage)},
       {"--key", "PUBLIC", "the public key for --verify", into(publicKey)},
-      {"--version", "N", "the version --sign binds the package to (default: the time in seconds)", into(version)},
+      {"--version", "N", "the version --sign binds the package to (default: the time in seconds)",
+       into(version)},
   };
   std::vector<std::string> positional;
   if (Parsed p = parseArgs(usage, argc, argv, positional); p != Parsed::Ok) return exitCodeOf(p);

@@ -202,7 +202,8 @@ TEST_F(TextTest, SizesPastWhatTheAtlasHoldsDrawAtItsLargest) {
   Text* big = text("Hg<size=100000>x</size>", {0, 0, 1e6f, 1e6f});
   big->setFontSize(30000);
   frames(2);
-  for (int i = 0; i < quads(big); ++i) EXPECT_LE(quadRect(big, i).height, 1.5f * FontAtlas::kMaxGlyphSize) << i;
+  for (int i = 0; i < quads(big); ++i)
+    EXPECT_LE(quadRect(big, i).height, 1.5f * FontAtlas::kMaxGlyphSize) << i;
   Log::unsubscribe(id);
   ASSERT_EQ(warnings.size(), 2u) << "once per text";
   EXPECT_NE(warnings[0].find("glyphs render at most 1024 pixels high"), std::string::npos) << warnings[0];

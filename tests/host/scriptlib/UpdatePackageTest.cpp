@@ -77,28 +77,30 @@ TEST(UpdatePackageWrite, UnpacksOrRefusesEachCase) {
       {"trailing slash", ok + rec("a/", "x"), {}, "empty segment", 20},
       {"backslash", ok + rec("a\\..\\x", "x"), {}, "backslash", 20},
       {"NUL byte", ok + rec("a\0b"s, "x"), {}, "NUL byte", 20},
-      {"invalid UTF-8", ok + rec("a\xFF" "b", "x"), {}, "not valid UTF-8", 20},
+      {"invalid UTF-8",
+       ok + rec("a\xFF"
+                "b",
+                "x"),
+       {},
+       "not valid UTF-8",
+       20},
 
       {"name length cut", ok + "0", {}, "name length ends after 1 of 2 bytes", 20},
       {"name cut", ok + "05ab", {}, "name ends after 2 of 5 bytes", 20},
       {"data length cut", ok + "01a0000", {}, "data length ends after 4 of 8 bytes", 20},
       {"data cut", ok + "01a00000005abc", {}, "data ends after 3 of 5 bytes", 20},
       {"data length with the top bit set", ok + "01a80000000", {}, "top bit set", 20},
-      {"largest data length, cut",
-       ok + "01a7fffffff",
-       {},
-       "data ends after 0 of 2147483647",
-       20},
+      {"largest data length, cut", ok + "01a7fffffff", {}, "data ends after 0 of 2147483647", 20},
       {"non-hex name length", ok + "0g" + "x", {}, "name length '0g' is not two hex", 20},
       {"signed name length", ok + "-1" + "x", {}, "is not two hexadecimal digits", 20},
       {"non-hex data length", ok + "01a0000000g", {}, "'0000000g' is not eight hex", 20},
-      {"space in data length",
-       ok + "01a 0000001x",
-       {},
-       "is not eight hexadecimal digits",
-       20},
+      {"space in data length", ok + "01a 0000001x", {}, "is not eight hexadecimal digits", 20},
       {"first record faulty", "zz", {}, "is not two hexadecimal digits", 0},
-      {"the unpacker's own folder", ok + rec(".Korva-Update/journal", "x"), {}, "the unpacker keeps its work", 20},
+      {"the unpacker's own folder",
+       ok + rec(".Korva-Update/journal", "x"),
+       {},
+       "the unpacker keeps its work",
+       20},
   };
   for (const PackageCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,7 +221,8 @@ TEST(UpdatePackageWrite, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 TEST(UpdatePackage, AnInterruptedUnpackIsDroppedOrFinishedAtTheNextStart) {
   TempDir dir;
   std::vector<std::string> logged;
-  const int id = Log::subscribe([&](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
+  const int id =
+      Log::subscribe([&](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
   const std::string t = dir / "t";
   writeFile(t + "/a", "old a");
   writeFile(t + "/sub/b", "old b");
