@@ -8,6 +8,7 @@
 //       .property("activeSelf", &GameObject::activeSelf);
 //
 // The value conversions themselves (`Stack<T>`) live in Stack.h, which this header includes.
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "binding/Event.h"
 #include "binding/Handle.h"
 #include "binding/Stack.h"
+#include "engine/core/Describe.h"
 
 namespace korva::binding {
 
@@ -139,9 +141,16 @@ requires(
   }
 };
 
+// The slow-path record of parameter P (see ParamSpec); `self` marks a method's object.
+template <class P, bool self>
+inline constexpr ParamSpec kParamSpec{&Stack<typename Arg<P>::Conv>::match, &scriptTypeName<typename Arg<P>::Conv>,
+                                      IsOptional<typename Arg<P>::Conv>::value, self || Arg<P>::byPointer};
+
 // A registered function: F is the callable, Defs its trailing defaults, Self whether argument 1 is the
-// object and must not be nil.
-template <class F, class Defs, bool Self>
+// object and must not be nil, Chain whether the call returns that object (for chained calls such as
+// tween:SetEase(e):SetLoops(2)) instead of the callable's result. Only the call itself is compiled per
+// function; matching for overloads, messages and the API reference read the parameter records.
+template <class F, class Defs, bool Self, bool Chain = false>
 struct Function final : FunctionEntry {
   using C = Callable<F>;
   using Params = typename C::Params;
@@ -153,13 +162,30 @@ struct Function final : FunctionEntry {
   F f;
   Defs defaults;
 
-  Function(F fn, Defs d) : f(std::move(fn)), defaults(std::move(d)) {
-    minArgs = N - D;
-    maxArgs = N;
-  }
-
   template <int I>
   using P = std::tuple_element_t<I, Params>;
+
+  static constexpr auto kParams = []<int... I>(std::integer_sequence<int, I...>) {
+    return std::array<ParamSpec, N>{kParamSpec<P<I>, Self && I == 0>...};
+  }(std::make_integer_sequence<int, N>());
+
+  static std::string resultName(lua_State* L) {
+    if constexpr (Chain)
+      return kParams[0].name(L);
+    else
+      return scriptTypeName<std::remove_cvref_t<R>>(L);
+  }
+
+  Function(F fn, Defs d) : f(std::move(fn)), defaults(std::move(d)) {
+    static_assert(!Chain || N > 0, "a chained call needs the object as its first parameter");
+    minArgs = N - D;
+    maxArgs = N;
+    params = kParams.data();
+    paramCount = N;
+    defaultCount = D;
+    method = Self;
+    if constexpr (Chain || !std::is_void_v<R>) result = &resultName;
+  }
 
   static constexpr bool fusable() {
     if constexpr (D != 0)
@@ -171,86 +197,15 @@ struct Function final : FunctionEntry {
     (std::make_integer_sequence<int, N>());
   }
 
-  template <int I>
-  static int matchOne(lua_State* L, int top) {
-    using A = typename Arg<P<I>>::Conv;
-    constexpr int idx = I + 1;
-    if (idx > top || (I >= N - D && lua_isnil(L, idx))) {
-      if constexpr (I >= N - D || IsOptional<A>::value) return 2;
-      return 0;
-    }
-    if constexpr ((Self && I == 0) || Arg<P<I>>::byPointer)
-      if (lua_isnil(L, idx)) return 0;
-    return Stack<A>::match(L, idx);
-  }
-
-  // strictCount: more non-nil arguments than parameters do not fit (overload sets choose by count).
-  static int matchAll(lua_State* L, bool strictCount) {
-    const int top = lua_gettop(L);
-    if (strictCount && top > N)
-      for (int i = N + 1; i <= top; ++i)
-        if (!lua_isnil(L, i)) return 0;
-    return [&]<int... I>(std::integer_sequence<int, I...>) {
-      int total = 1;
-      bool ok = true;
-      ((ok = ok &&
-             [&] {
-               int m = matchOne<I>(L, top);
-               total += m;
-               return m > 0;
-             }()),
-       ...);
-      return ok ? total : 0;
-    }
-    (std::make_integer_sequence<int, N>());
-  }
-
-  int match(lua_State* L) const override { return matchAll(L, true); }
-
-  bool isMethod() const override { return Self; }
-
-  std::string returns(lua_State* L) const override {
-    if constexpr (std::is_void_v<R>)
-      return {};
-    else
-      return scriptTypeName<std::remove_cvref_t<R>>(L);
-  }
-
-  std::string signature(lua_State* L) const override {
-    std::string out = "(";
-    [&]<int... I>(std::integer_sequence<int, I...>) {
-      ((Self && I == 0 ? (void)0
-                       : (void)(out += std::string(I == int(Self) ? "" : ", ") +
-                                       scriptTypeName<typename Arg<P<I>>::Conv>(L) + (I >= N - D ? "?" : ""))),
-       ...);
-    }
-    (std::make_integer_sequence<int, N>());
-    return out + ")";
-  }
-
-  std::string mismatch(lua_State* L) const override {
-    const int top = lua_gettop(L);
-    std::string why;
-    [&]<int... I>(std::integer_sequence<int, I...>) {
-      ((why.empty() && matchOne<I>(L, top) == 0
-            ? (void)(why = (Self && I == 0 ? std::string("the object")
-                                           : "argument " + std::to_string(Self ? I : I + 1)) +
-                           ": " + scriptTypeName<typename Arg<P<I>>::Conv>(L) + " expected, got " +
-                           (I + 1 > top ? std::string("nothing") : givenTypeName(L, I + 1)))
-            : (void)0),
-       ...);
-    }
-    (std::make_integer_sequence<int, N>());
-    if (why.empty() && top > N)
-      why = std::to_string(top - Self) + " arguments given, at most " + std::to_string(N - Self) + " taken";
-    return why;
-  }
-
-  // Calls fn with the converted arguments and pushes its results; s may be null when the results need no
-  // state (numbers, booleans, strings).
+  // Calls fn with the converted arguments and pushes its results (or the object, for a chained call); s may
+  // be null when the results need no state (numbers, booleans, strings).
   template <class Args, int... I>
   static int callWith(State* s, lua_State* L, F& fn, Args& args, std::integer_sequence<int, I...>) {
-    if constexpr (std::is_void_v<R>) {
+    if constexpr (Chain) {
+      std::invoke(fn, Arg<P<I>>::pass(std::get<I>(args))...);
+      lua_pushvalue(L, 1);
+      return 1;
+    } else if constexpr (std::is_void_v<R>) {
       std::invoke(fn, Arg<P<I>>::pass(std::get<I>(args))...);
       return 0;
     } else {
@@ -301,6 +256,8 @@ struct Function final : FunctionEntry {
     (std::make_integer_sequence<int, N>());
   }
 
+  static bool fits(lua_State* L) { return matchParams(L, kParams.data(), N, D, false) != 0; }
+
   static int enter(lua_State* L) {
     if constexpr (kStateless) {
       F fn{};
@@ -308,23 +265,23 @@ struct Function final : FunctionEntry {
       if constexpr (fusable())
         return fused(L, fn, nullptr);
       else
-        return matchAll(L, false) ? invokeWith(stateOf(L), L, fn, defs) : -2;
+        return fits(L) ? invokeWith(stateOf(L), L, fn, defs) : -2;
     } else {
       auto* e = static_cast<Function*>(entryOf(L));
       if constexpr (fusable())
         return fused(L, e->f, e->state);
       else
-        return matchAll(L, false) ? e->invoke(L) : -2;
+        return fits(L) ? e->invoke(L) : -2;
     }
   }
 };
 
 // Registers f under name in the table at tableIdx of the state's main thread (at integer key slot when
 // slot > 0, for property records).
-template <bool Self, class F, class Defs>
+template <bool Self, class F, class Defs, bool Chain = false>
 void addFunction(State& s, int tableIdx, std::string_view name, std::string fullName, F f, Defs defs,
                  int whereLevel = 1, int slot = 0) {
-  using E = Function<F, Defs, Self>;
+  using E = Function<F, Defs, Self, Chain>;
   auto e = std::make_unique<E>(std::move(f), std::move(defs));
   e->name = std::move(fullName);
   e->state = &s;
@@ -413,6 +370,14 @@ class Class {
     return method(name, detail::Fixed<F>{}, std::move(d));
   }
 
+  // A method that returns its object, for chained calls (`tween:SetEase(e):SetLoops(2)`): the call hands
+  // back the very handle it was made on, whatever the C++ function returns.
+  template <auto F, class... D>
+  Class& chain(std::string_view name, Defaults<D...> d = {}) {
+    add<true, true>(m_info.methods, name, detail::Fixed<F>{}, std::move(d.values));
+    return *this;
+  }
+
   // A read-only property (assigning it raises a script error).
   template <class G>
   Class& property(std::string_view name, G getter) {
@@ -496,12 +461,12 @@ class Class {
   const detail::ClassInfo& info() const { return m_info; }
 
  private:
-  template <bool Self, class F, class Defs>
+  template <bool Self, bool Chain = false, class F, class Defs>
   void add(int tableRef, std::string_view name, F f, Defs defs) {
     lua_State* L = m_s.L();
     detail::pushRef(L, tableRef);
-    detail::addFunction<Self>(m_s, lua_gettop(L), name, m_info.name + "." + std::string(name), std::move(f),
-                              std::move(defs));
+    detail::addFunction<Self, F, Defs, Chain>(m_s, lua_gettop(L), name, m_info.name + "." + std::string(name),
+                                              std::move(f), std::move(defs));
     lua_pop(L, 1);
   }
   // Getter (slot 1) or setter (slot 2) of a property record; run by __index / __newindex, so errors are
@@ -519,7 +484,59 @@ class Class {
   detail::ClassInfo& m_info;
 };
 
+// The script binding's reader of a class description (engine/core/Describe.h): each property becomes a
+// property of the class (called with no per-call lookup, as `property<&T::x>` would be), each
+// enumeration an enumeration table; prefab-only entries are skipped.
+template <class T>
+class ScriptReader {
+ public:
+  ScriptReader(State& s, Class<T>& c) : m_s(s), m_c(c) {}
+  struct Entry {
+    void prefab(std::string_view) const {}
+  };
+  template <auto G>
+  Entry property(std::string_view name, Getter<G>) {
+    if constexpr (std::is_member_object_pointer_v<decltype(G)>)
+      m_c.template fieldReadOnly<G>(name);
+    else
+      m_c.template property<G>(name);
+    return {};
+  }
+  template <auto G, auto S>
+  Entry property(std::string_view name, Getter<G>, Setter<S>) {
+    m_c.template property<G, S>(name);
+    return {};
+  }
+  template <auto M>
+  Entry property(std::string_view name, Member<M>) {
+    m_c.template field<M>(name);
+    return {};
+  }
+  template <class... A>
+  void prefabField(std::string_view, A...) {}
+  // An enumeration; registered with its first value.
+  struct EnumReader {
+    State& s;
+    std::string_view name;
+    detail::EnumInfo* info = nullptr;
+    template <class E>
+    EnumReader& value(std::string_view valueName, E v) {
+      static_assert(std::is_enum_v<E>);
+      if (!info) info = &s.registry().addEnum(name, typeKey<E>());
+      s.registry().addEnumValue(*info, valueName, int64_t(v));
+      return *this;
+    }
+  };
+  EnumReader enumeration(std::string_view name) { return {m_s, name}; }
+
+ private:
+  State& m_s;
+  Class<T>& m_c;
+};
+
 // Starts the registration of class T under a global name ("A.B" nests it); Base is its registered base.
+// A class with a description (engine/core/Describe.h) gets its properties and enumerations from it; the
+// chain then adds methods, static members and events.
 template <class T, class Base = void>
 Class<T> beginClass(State& s, std::string_view name) {
   const void* baseKey = nullptr;
@@ -537,7 +554,12 @@ Class<T> beginClass(State& s, std::string_view name) {
   } else {
     info.deleteOwned = [](void* p) { std::default_delete<T>()(static_cast<T*>(p)); };
   }
-  return Class<T>(s, info);
+  Class<T> c(s, info);
+  if constexpr (hasOwnDescription<T>()) {
+    ScriptReader<T> reader(s, c);
+    T::describe(reader);
+  }
+  return c;
 }
 
 // The registration of an enumeration: a table of named values plus "IntToEnum".

@@ -228,6 +228,8 @@ std::string_view lastPart(std::string_view path) {
 struct RawFunction final : FunctionEntry {
   lua_CFunction fn = nullptr;
   int match(lua_State*) const override { return 1; }
+  std::string signature(lua_State*) const override { return {}; }
+  std::string mismatch(lua_State*) const override { return {}; }
   int invoke(lua_State* L) override { return fn(L); }
   static int enter(lua_State* L) { return static_cast<RawFunction*>(entryOf(L))->fn(L); }
 };
@@ -305,6 +307,55 @@ int pushInvalidArguments(lua_State* L, const FunctionEntry& entry) {
     lua_concat(L, 2);
   }
   return -1;
+}
+
+namespace {
+// How well the argument at i + 1 fits parameter i of `count` (0: not at all).
+int matchParam(lua_State* L, const ParamSpec& p, int i, int count, int defaults, int top) {
+  const int idx = i + 1;
+  const bool defaulted = i >= count - defaults;
+  if (idx > top || (defaulted && lua_isnil(L, idx))) return defaulted || p.optional ? 2 : 0;
+  if (p.notNil && lua_isnil(L, idx)) return 0;
+  return p.match(L, idx);
+}
+}  // namespace
+
+int matchParams(lua_State* L, const ParamSpec* params, int count, int defaults, bool strictCount) {
+  const int top = lua_gettop(L);
+  if (strictCount)
+    for (int i = count + 1; i <= top; ++i)
+      if (!lua_isnil(L, i)) return 0;
+  int total = 1;
+  for (int i = 0; i < count; ++i) {
+    const int m = matchParam(L, params[i], i, count, defaults, top);
+    if (!m) return 0;
+    total += m;
+  }
+  return total;
+}
+
+int FunctionEntry::match(lua_State* L) const {
+  return matchParams(L, params, paramCount, defaultCount, true);
+}
+
+std::string FunctionEntry::signature(lua_State* L) const {
+  std::string out = "(";
+  for (int i = method ? 1 : 0; i < paramCount; ++i)
+    out += std::string(i == int(method) ? "" : ", ") + params[i].name(L) + (i >= paramCount - defaultCount ? "?" : "");
+  return out + ")";
+}
+
+std::string FunctionEntry::mismatch(lua_State* L) const {
+  const int top = lua_gettop(L);
+  const int self = method ? 1 : 0;
+  for (int i = 0; i < paramCount; ++i) {
+    if (matchParam(L, params[i], i, paramCount, defaultCount, top)) continue;
+    return (self && i == 0 ? std::string("the object") : "argument " + std::to_string(self ? i : i + 1)) + ": " +
+           params[i].name(L) + " expected, got " + (i + 1 > top ? std::string("nothing") : givenTypeName(L, i + 1));
+  }
+  if (top > paramCount)
+    return std::to_string(top - self) + " arguments given, at most " + std::to_string(paramCount - self) + " taken";
+  return {};
 }
 
 std::string OverloadSet::mismatch(lua_State* L) const {

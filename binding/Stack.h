@@ -417,6 +417,14 @@ struct Stack<T*> {
   }
 };
 
+// Weak references to engine objects cross as their targets (nil when empty or destroyed).
+template <class T>
+struct Stack<Ref<T>> {
+  static int match(lua_State* L, int i) { return Stack<T*>::match(L, i); }
+  static Ref<T> get(State& s, lua_State* L, int i) { return Ref<T>(Stack<T*>::get(s, L, i)); }
+  static void push(State& s, lua_State* L, const Ref<T>& r) { Stack<T*>::push(s, L, r.get()); }
+};
+
 template <class T>
 struct Stack<Borrowed<T>> {
   static void push(State& s, lua_State* L, const Borrowed<T>& b) {
@@ -736,6 +744,12 @@ struct IsSharedVector : std::false_type {};
 template <class T>
 struct IsSharedVector<std::shared_ptr<std::vector<T>>> : std::true_type {};
 template <class T>
+struct IsWeakRef : std::false_type {};
+template <class T>
+struct IsWeakRef<Ref<T>> : std::true_type {
+  using target = T;
+};
+template <class T>
 struct IsSmartPointer : std::false_type {};
 template <class T>
 struct IsSmartPointer<std::shared_ptr<T>> : std::true_type {};
@@ -762,6 +776,8 @@ std::string scriptTypeName(lua_State* L) {
     return "table of " + scriptTypeName<typename T::value_type>(L);
   else if constexpr (IsSharedVector<T>::value)
     return "list of " + scriptTypeName<typename T::element_type::value_type>(L);
+  else if constexpr (IsWeakRef<T>::value)
+    return registeredNameOf(L, typeKey<typename IsWeakRef<T>::target>(), false, "object");
   else if constexpr (IsSmartPointer<T>::value)
     return registeredNameOf(L, typeKey<std::remove_cv_t<typename T::element_type>>(), false, "object");
   else if constexpr (std::is_pointer_v<T>)

@@ -14,12 +14,6 @@ void wrap_Input(State& s) {
       .value("Stationary", TouchPhase::Stationary)
       .value("Ended", TouchPhase::Ended)
       .value("Canceled", TouchPhase::Canceled);
-  beginClass<Touch>(s, "Touch")
-      .field<&Touch::fingerId>("fingerId")
-      .field<&Touch::position>("position")
-      .field<&Touch::deltaPosition>("deltaPosition")
-      .field<&Touch::phase>("phase")
-      .field<&Touch::tapCount>("tapCount");
   beginClass<Input>(s, "Input")
       .function<&Input::GetKey>("GetKey")
       .function<&Input::GetKeyDown>("GetKeyDown")

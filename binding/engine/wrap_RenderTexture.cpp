@@ -15,7 +15,6 @@ void wrap_RenderTexture(State& s) {
           "GetTemporary", [](int w, int h, int depth) { return RT::GetTemporary(w, h, depth); }, Defaults{24})
       .function<&RT::ReleaseTemporary>("ReleaseTemporary")
       .staticProperty<&RT::active>("active")
-      .property<&RT::depth>("depth")
       .method("Create", [](RT*) { return true; })  // made on first use
       .method<&RT::Release>("Release");
 }

@@ -10,26 +10,12 @@
 namespace korva::binding {
 
 void wrap_Texture2D(State& s) {
-  beginEnum<FilterMode>(s, "FilterMode")
-      .value("Point", FilterMode::Point)
-      .value("Bilinear", FilterMode::Bilinear)
-      .value("Trilinear", FilterMode::Trilinear);
-  beginEnum<TextureWrapMode>(s, "TextureWrapMode")
-      .value("Repeat", TextureWrapMode::Repeat)
-      .value("Clamp", TextureWrapMode::Clamp)
-      .value("Mirror", TextureWrapMode::Mirror)
-      .value("MirrorOnce", TextureWrapMode::MirrorOnce);
   using T = Texture2D;
   beginClass<T, Object>(s, "Texture2D")
       // Texture2D.New(w, h [, format, mipmap]): owned by the engine, freed by Object.Destroy; the format
       // and mipmap flag are accepted, pixels are always RGBA8.
       .function("New", [](int w, int h) { return ObjectStore::create<T>(w, h); })
       .function("New", [](int w, int h, Value, bool) { return ObjectStore::create<T>(w, h); })
-      .property<&T::width>("width")
-      .property<&T::height>("height")
-      .field<&T::filterMode>("filterMode")
-      .field<&T::wrapMode>("wrapMode")
-      .field<&T::anisoLevel>("anisoLevel")
       .method<&T::GetPixel>("GetPixel")
       .method<&T::SetPixel>("SetPixel")
       // Every pixel as a colour, bottom row first; 8-bit channels (multiples of 1/255).

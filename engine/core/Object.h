@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Describe.h"
+
 namespace korva {
 
 class Object;
@@ -26,9 +28,12 @@ struct TypeInfo {
   }
 };
 
-// Declares the static type and its virtual accessor in a class body.
+// Declares the static type and its virtual accessor in a class body, and names the class and its base (so
+// readers of class descriptions can tell a class's own `describe` from an inherited one, Describe.h).
 #define KORVA_OBJECT(Class, Base)                                    \
  public:                                                             \
+  using DescribedSelf [[maybe_unused]] = Class;                      \
+  using DescribedBase [[maybe_unused]] = Base;                       \
   static const ::korva::TypeInfo* staticType() {                     \
     static const ::korva::TypeInfo info{#Class, Base::staticType()}; \
     return &info;                                                    \
@@ -66,6 +71,11 @@ class Object {
   static void Destroy(Object* obj);
   // Destroys the object at once.
   static void DestroyImmediate(Object* obj);
+
+  template <class D>
+  static void describe(D& d) {
+    d.property("name", getter<&Object::name>, setter<&Object::setName>);
+  }
 
  protected:
   // Runs the object's own teardown; called once by the engine when it destroys the object.

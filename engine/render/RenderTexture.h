@@ -23,6 +23,11 @@ class RenderTexture : public Texture2D {
   int depth() const { return m_depth; }
   // Frees the GPU copy; the next draw makes it again, cleared.
   void Release() { gpu.reset(); }
+
+  template <class D>
+  static void describe(D& d) {
+    d.property("depth", getter<&RenderTexture::depth>);
+  }
   // The render texture being drawn into by the active camera, nullptr for the screen.
   static RenderTexture* active();
   static void setActive(RenderTexture* texture);

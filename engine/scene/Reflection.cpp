@@ -10,7 +10,7 @@
 
 namespace korva {
 
-void registerEngineFields();
+void readEngineFieldTables();
 
 namespace {
 struct Registry {
@@ -23,7 +23,7 @@ Registry& registry() {
   static bool init = false;
   if (!init) {
     init = true;
-    registerEngineFields();
+    readEngineFieldTables();
   }
   return r;
 }

@@ -84,7 +84,7 @@ void LayoutGroup::Rebuild() {
 
 Vector2 HorizontalOrVerticalLayoutGroup::arrangeAlong(const std::vector<RectTransform*>& children, Rect area,
                                                       int axis) {
-  const RectOffset& p = m_Padding;
+  const RectOffset& p = padding();
   const float innerMain = axis == 0 ? area.width - float(p.left + p.right) : area.height - float(p.top + p.bottom);
   const float innerCross = axis == 0 ? area.height - float(p.top + p.bottom) : area.width - float(p.left + p.right);
   const bool controlMain = axis == 0 ? m_ChildControlWidth : m_ChildControlHeight;
@@ -117,7 +117,7 @@ Vector2 HorizontalOrVerticalLayoutGroup::arrangeAlong(const std::vector<RectTran
 }
 
 Vector2 GridLayoutGroup::arrange(const std::vector<RectTransform*>& children, Rect area) {
-  const RectOffset& p = m_Padding;
+  const RectOffset& p = padding();
   const int n = int(children.size());
   const float innerW = area.width - float(p.left + p.right), innerH = area.height - float(p.top + p.bottom);
   int cols = 1, rows = 1;

@@ -1,6 +1,7 @@
 #pragma once
 // Masks: a stencil mask shaped by its graphic, and a rectangular clip; both nest.
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Math.h"
 #include "engine/ui/EventData.h"
 
@@ -24,7 +25,14 @@ class Mask : public Behaviour, public ICanvasRaycastFilter {
   void OnEnable() override;
   void OnDisable() override;
 
- public:
+  template <class D>
+  static void describe(D& d) {
+    d.property("showMaskGraphic", getter<&Mask::showMaskGraphic>, setter<&Mask::setShowMaskGraphic>)
+        .prefab("m_ShowMaskGraphic");
+    d.property("graphic", getter<&Mask::graphic>);
+  }
+
+ private:
   bool m_ShowMaskGraphic = true;
 };
 
@@ -41,7 +49,12 @@ class RectMask2D : public Behaviour, public ICanvasRaycastFilter {
   void OnEnable() override;
   void OnDisable() override;
 
- public:
+  template <class D>
+  static void describe(D& d) {
+    d.property("padding", getter<&RectMask2D::padding>, setter<&RectMask2D::setPadding>).prefab("m_Padding");
+  }
+
+ private:
   Vector4 m_Padding;
 };
 
