@@ -21,7 +21,7 @@
 
 #include "binding/Event.h"
 #include "binding/Handle.h"
-#include "binding/Stack.h"
+#include "binding/Callback.h"
 #include "engine/core/Describe.h"
 
 namespace korva::binding {
@@ -150,15 +150,26 @@ inline constexpr ParamSpec kParamSpec{&Stack<typename Arg<P>::Conv>::match, &scr
 // object and must not be nil, Chain whether the call returns that object (for chained calls such as
 // tween:SetEase(e):SetLoops(2)) instead of the callable's result. Only the call itself is compiled per
 // function; matching for overloads, messages and the API reference read the parameter records.
+// Captureless callables need no storage: the glue reads no upvalue on the hot path.
+template <class F, class Defs>
+inline constexpr bool kStatelessCall =
+    std::is_empty_v<F> && std::is_default_constructible_v<F> && std::tuple_size_v<Defs> == 0;
+
+// The base of a function whose call needs its entry (its callable or defaults are stored there).
+template <class Derived>
+struct StoredEntry : FunctionEntry {
+  int invoke(lua_State* L) final { return static_cast<Derived*>(this)->invokeStored(L); }
+};
+
 template <class F, class Defs, bool Self, bool Chain = false>
-struct Function final : FunctionEntry {
+struct Function final
+    : std::conditional_t<kStatelessCall<F, Defs>, DirectEntry, StoredEntry<Function<F, Defs, Self, Chain>>> {
   using C = Callable<F>;
   using Params = typename C::Params;
   using R = typename C::Ret;
   static constexpr int N = int(std::tuple_size_v<Params>);
   static constexpr int D = int(std::tuple_size_v<Defs>);
-  // Captureless callables need no storage: the glue reads no upvalue on the hot path.
-  static constexpr bool kStateless = std::is_empty_v<F> && std::is_default_constructible_v<F> && D == 0;
+  static constexpr bool kStateless = kStatelessCall<F, Defs>;
   F f;
   Defs defaults;
 
@@ -178,13 +189,14 @@ struct Function final : FunctionEntry {
 
   Function(F fn, Defs d) : f(std::move(fn)), defaults(std::move(d)) {
     static_assert(!Chain || N > 0, "a chained call needs the object as its first parameter");
-    minArgs = N - D;
-    maxArgs = N;
-    params = kParams.data();
-    paramCount = N;
-    defaultCount = D;
-    method = Self;
-    if constexpr (Chain || !std::is_void_v<R>) result = &resultName;
+    this->minArgs = N - D;
+    this->maxArgs = N;
+    this->params = kParams.data();
+    this->paramCount = N;
+    this->defaultCount = D;
+    this->method = Self;
+    if constexpr (Chain || !std::is_void_v<R>) this->result = &resultName;
+    if constexpr (kStateless) this->direct = &enter;
   }
 
   static constexpr bool fusable() {
@@ -243,7 +255,14 @@ struct Function final : FunctionEntry {
     (std::make_integer_sequence<int, N>());
   }
 
-  int invoke(lua_State* L) override { return invokeWith(*state, L, f, defaults); }
+  // The call of an overload set's chosen candidate whose callable is stored (the arguments are known to
+  // fit; fused arguments convert in the same pass as the call's).
+  int invokeStored(lua_State* L) {
+    if constexpr (fusable())
+      return fused(L, f, this->state);
+    else
+      return invokeWith(*this->state, L, f, defaults);
+  }
 
   // One pass over the arguments when all are of the fused kinds. A missing number or object fails like a
   // wrong one; extra arguments are ignored, as Lua functions do.
@@ -271,22 +290,19 @@ struct Function final : FunctionEntry {
       if constexpr (fusable())
         return fused(L, e->f, e->state);
       else
-        return fits(L) ? e->invoke(L) : -2;
+        return fits(L) ? e->invokeStored(L) : -2;
     }
   }
 };
 
-// Registers f under name in the table at tableIdx of the state's main thread (at integer key slot when
-// slot > 0, for property records).
-template <bool Self, class F, class Defs, bool Chain = false>
-void addFunction(State& s, int tableIdx, std::string_view name, std::string fullName, F f, Defs defs,
-                 int whereLevel = 1, int slot = 0) {
+// Registers f as `name` of `owner` in the table behind registry reference tableRef (LUA_NOREF: the
+// globals), or with slot 1 or 2 as the getter or setter of the property record `name` there. Only the
+// entry's construction is compiled per function; the rest is Registry::addEntry.
+template <bool Self, bool Chain = false, class F, class Defs>
+void addFunction(State& s, int tableRef, std::string_view owner, std::string_view name, F f, Defs defs,
+                 int slot = 0) {
   using E = Function<F, Defs, Self, Chain>;
-  auto e = std::make_unique<E>(std::move(f), std::move(defs));
-  e->name = std::move(fullName);
-  e->state = &s;
-  e->whereLevel = whereLevel;
-  s.registry().addFunction(s.L(), tableIdx, name, std::move(e), &glue<E>, slot);
+  s.registry().addEntry(tableRef, slot, owner, name, std::make_unique<E>(std::move(f), std::move(defs)), &glue<E>);
 }
 }  // namespace detail
 
@@ -463,22 +479,13 @@ class Class {
  private:
   template <bool Self, bool Chain = false, class F, class Defs>
   void add(int tableRef, std::string_view name, F f, Defs defs) {
-    lua_State* L = m_s.L();
-    detail::pushRef(L, tableRef);
-    detail::addFunction<Self, F, Defs, Chain>(m_s, lua_gettop(L), name, m_info.name + "." + std::string(name),
-                                              std::move(f), std::move(defs));
-    lua_pop(L, 1);
+    detail::addFunction<Self, Chain>(m_s, tableRef, m_info.name, name, std::move(f), std::move(defs));
   }
   // Getter (slot 1) or setter (slot 2) of a property record; run by __index / __newindex, so errors are
   // reported at the script line one level further up.
   template <bool Self, class F>
   void accessor(int tableRef, std::string_view name, int slot, F f) {
-    lua_State* L = m_s.L();
-    detail::pushRef(L, tableRef);
-    detail::Registry::pushPropertyRecord(L, -1, name);
-    detail::addFunction<Self>(m_s, lua_gettop(L), name, m_info.name + "." + std::string(name), std::move(f),
-                              std::tuple<>{}, 2, slot);
-    lua_pop(L, 2);
+    detail::addFunction<Self>(m_s, tableRef, m_info.name, name, std::move(f), std::tuple<>{}, slot);
   }
   State& m_s;
   detail::ClassInfo& m_info;
@@ -588,10 +595,7 @@ Enum<E> beginEnum(State& s, std::string_view name) {
 // Registers a global function.
 template <class F>
 void function(State& s, std::string_view name, F f) {
-  lua_State* L = s.L();
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  detail::addFunction<false>(s, lua_gettop(L), name, std::string(name), std::move(f), std::tuple<>{});
-  lua_pop(L, 1);
+  detail::addFunction<false>(s, LUA_NOREF, {}, name, std::move(f), std::tuple<>{});
 }
 
 namespace detail {
@@ -610,21 +614,20 @@ struct KindOps<R(A...)> {
     return (*f)(std::forward<A>(a)...);
   }
 };
-// A new callback handle of one kind, on its way to a script.
-template <class Fn>
-struct KindHandle {
-  const ClassInfo* cls;
-  std::unique_ptr<Fn> fn;
-};
+// Pushes a new callback handle of class cls holding the function at fnIdx (called with the value at selfIdx
+// first when selfIdx is not 0).
+template <class Sig>
+void pushKindHandle(State& s, lua_State* L, const ClassInfo& cls, int fnIdx, int selfIdx) {
+  using Fn = std::function<Sig>;
+  auto made = std::make_unique<Fn>(CallbackOf<Sig>::make(s, L, fnIdx, selfIdx));
+  s.registry().pushHandle(L, cls, made.get(), {}, {}, true);
+  made.release();
+}
+using PushKindHandle = void (*)(State& s, lua_State* L, const ClassInfo& cls, int fnIdx, int selfIdx);
+// Registers the global converter `name(fn [, self])` of a callback kind; one glue function serves every
+// kind (Registry.cpp).
+void addKindConverter(State& s, std::string_view name, const ClassInfo& cls, PushKindHandle push);
 }  // namespace detail
-
-template <class Fn>
-struct Stack<detail::KindHandle<Fn>> {
-  static void push(State& s, lua_State* L, detail::KindHandle<Fn> k) {
-    s.registry().pushHandle(L, *k.cls, k.fn.get(), {}, {}, true);
-    k.fn.release();
-  }
-};
 
 // Registers a named callback kind: a class of callback handles holding std::function<Sig>, and a global
 // converter function of the same name, `Name(fn [, self])`, that turns a Lua function into one (with self,
@@ -636,21 +639,7 @@ void callbackKind(State& s, std::string_view name) {
   info.deleteOwned = [](void* p) { std::default_delete<Fn>()(static_cast<Fn*>(p)); };
   Class<Fn>(s, info).method("Invoke", &detail::KindOps<Sig>::invoke);
   s.registry().setCallFromMethod(info, "Invoke");
-  const detail::ClassInfo* cls = &info;
-  function(s, name, [cls](const LuaRef& fn, std::optional<LuaRef> self) {
-    if (fn.type() != LUA_TFUNCTION) throw detail::InvalidArguments();
-    State& st = *fn.state();
-    lua_State* L = st.L();
-    fn.push(L);
-    if (self)
-      self->push(L);
-    else
-      lua_pushnil(L);
-    const int top = lua_gettop(L);
-    auto made = std::make_unique<Fn>(detail::CallbackOf<Sig>::make(st, L, top - 1, top));
-    lua_pop(L, 2);
-    return detail::KindHandle<Fn>{cls, std::move(made)};
-  });
+  detail::addKindConverter(s, name, info, &detail::pushKindHandle<Sig>);
 }
 
 namespace detail {

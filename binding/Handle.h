@@ -181,6 +181,13 @@ struct FunctionEntry {
   virtual std::string returns(lua_State* L) const { return result ? result(L) : std::string(); }
 };
 
+// The entry of a captureless callable: its entry point (glue's Entry::enter) reads nothing of the entry,
+// so an overload set calls it directly and no call is compiled per function for that path.
+struct DirectEntry : FunctionEntry {
+  int (*direct)(lua_State* L) = nullptr;
+  int invoke(lua_State* L) final { return direct(L); }
+};
+
 // Pushes "where: invalid arguments to method: name"; returns -1 (the raise-an-error marker).
 int pushInvalidArguments(lua_State* L, const char* name, int level);
 // The same, followed by what does not fit (the argument, its type, the types expected), when known.
@@ -295,6 +302,10 @@ class Registry {
   // second entry of the same name in the same table makes an overload set.
   void addFunction(lua_State* L, int tableIdx, std::string_view name, std::unique_ptr<FunctionEntry> entry,
                    lua_CFunction fn, int slot = 0);
+  // Names entry `owner.name` and stores it as `name` in the table behind registry reference tableRef
+  // (LUA_NOREF: the globals), or with slot 1 or 2 as the getter or setter of the property record `name`.
+  void addEntry(int tableRef, int slot, std::string_view owner, std::string_view name,
+                std::unique_ptr<FunctionEntry> entry, lua_CFunction fn);
   // Pushes the property record `name` of the members table at tableIdx, creating it (own, not inherited).
   static void pushPropertyRecord(lua_State* L, int tableIdx, std::string_view name);
   // Adds a raw lua_CFunction that still runs under catchExcept and the stack check.

@@ -234,6 +234,32 @@ struct RawFunction final : FunctionEntry {
   static int enter(lua_State* L) { return static_cast<RawFunction*>(entryOf(L))->fn(L); }
 };
 
+// The global converter of a callback kind: `Kind(fn [, self])` makes a handle of the kind's class.
+struct KindConverter final : FunctionEntry {
+  const ClassInfo* cls = nullptr;
+  PushKindHandle push = nullptr;
+  static int isFunction(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TFUNCTION ? 2 : 0; }
+  static int anyValue(lua_State*, int) { return 2; }
+  static std::string functionName(lua_State*) { return "function"; }
+  static std::string valueName(lua_State*) { return "value"; }
+  static constexpr ParamSpec kParams[2] = {{&isFunction, &functionName, false, true},
+                                           {&anyValue, &valueName, true, false}};
+  KindConverter() {
+    params = kParams;
+    paramCount = 2;
+    minArgs = 1;
+    maxArgs = 2;
+  }
+  int invoke(lua_State* L) override {
+    push(*state, L, *cls, 1, lua_gettop(L) >= 2 ? 2 : 0);
+    return 1;
+  }
+  static int enter(lua_State* L) {
+    auto* e = static_cast<KindConverter*>(entryOf(L));
+    return lua_type(L, 1) == LUA_TFUNCTION ? e->invoke(L) : -2;
+  }
+};
+
 // A value of an enumeration on its way to a script (IntToEnum checks it exists).
 struct EnumPush {
   const EnumInfo* info;
@@ -630,12 +656,12 @@ EnumInfo& Registry::addEnum(std::string_view name, const void* key) {
   lua_newtable(L);
   const int table = lua_gettop(L);
   const EnumInfo* ip = &info;
-  ::korva::binding::detail::addFunction<false>(
-      state, table, "IntToEnum", info.name + ".IntToEnum",
-      [ip](double v) {
-        return EnumPush{ip, v};
-      },
-      std::tuple<>{});
+  auto toEnum = [ip](double v) { return EnumPush{ip, v}; };
+  using ToEnum = Function<decltype(toEnum), std::tuple<>, false>;
+  auto entry = std::make_unique<ToEnum>(toEnum, std::tuple<>{});
+  entry->name = info.name + ".IntToEnum";
+  entry->state = &state;
+  addFunction(L, table, "IntToEnum", std::move(entry), &glue<ToEnum>);
   pushPathTable(L, name);
   lua_pushvalue(L, table);
   rawSetField(L, -2, lastPart(name));
@@ -737,6 +763,32 @@ void Registry::addFunction(lua_State* L, int tableIdx, std::string_view name,
   m_functions.push_back(std::move(overloads));
   m_overloads.emplace(key, sp);
   set(&glue<OverloadSet>, sp);
+}
+
+void addKindConverter(State& s, std::string_view name, const ClassInfo& cls, PushKindHandle push) {
+  auto e = std::make_unique<KindConverter>();
+  e->cls = &cls;
+  e->push = push;
+  s.registry().addEntry(LUA_NOREF, 0, {}, name, std::move(e), &glue<KindConverter>);
+}
+
+void Registry::addEntry(int tableRef, int slot, std::string_view owner, std::string_view name,
+                        std::unique_ptr<FunctionEntry> entry, lua_CFunction fn) {
+  lua_State* L = state.L();
+  entry->name = owner.empty() ? std::string(name) : std::string(owner) + "." + std::string(name);
+  entry->state = &state;
+  entry->whereLevel = slot > 0 ? 2 : 1;
+  if (tableRef == LUA_NOREF)
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+  else
+    pushRef(L, tableRef);
+  int pushed = 1;
+  if (slot > 0) {
+    pushPropertyRecord(L, -1, name);
+    ++pushed;
+  }
+  addFunction(L, lua_gettop(L), name, std::move(entry), fn, slot);
+  lua_pop(L, pushed);
 }
 
 void Registry::addRawFunction(lua_State* L, int tableIdx, std::string_view name, std::string fullName,
