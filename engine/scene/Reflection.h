@@ -119,10 +119,15 @@ struct TypeFields : FieldTable {
 
 // Registered tables of a type and of its base types, base first.
 const std::vector<const TypeFields*>& fieldChain(const TypeInfo* type);
+// Every registered type table, ordered by type name.
+std::vector<const TypeFields*> allFieldTables();
 // The serialised field of a type (or of one of its bases) by name, with its table; nullptr if none.
 const FieldInfo* findField(const TypeInfo* type, std::string_view name, const TypeFields** table = nullptr);
 // Human wording of what a JSON value of this type must be ("a colour", "an integer", ...).
 std::string describeFieldType(const FieldType& type);
+// The type's short name for references ("number", "Color", "Image.Type", "array of Injection",
+// "Sprite asset", "reference to RectTransform").
+std::string fieldTypeName(const FieldType& type);
 
 namespace detail {
 template <class T>
