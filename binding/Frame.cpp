@@ -73,7 +73,7 @@ struct CoroutineStep {
       std::string message =
           detail::formatMessage(msg::kCoroutineError, m ? m : "(error object is not a string)");
       luaL_traceback(L, co, nullptr, 0);
-      std::string traceback = lua_tostring(L, -1);
+      std::string traceback = scriptTraceback(lua_tostring(L, -1));
       lua_pop(L, 1);
       Log::error(message, traceback);
     }

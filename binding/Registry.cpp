@@ -3,6 +3,8 @@
 #include <new>
 
 #include "binding/Class.h"
+#include "engine/core/Component.h"
+#include "engine/core/TextMatch.h"
 
 namespace korva::binding::detail {
 
@@ -25,7 +27,7 @@ StackCheckHandler g_stackHandler = &defaultStackHandler;
 // Builds the __index / __newindex closures of handles and class tables. Written in Lua so the JIT can
 // follow a method lookup (one table read) without leaving compiled code.
 constexpr const char* kFactories = R"lua(
-local READONLY, NOMEMBER = ...
+local READONLY, NOMEMBER, suggest = ...
 local error, format, tostring, rawset, type = error, string.format, tostring, rawset, type
 local function members(cname, members)
   local function index(self, k)
@@ -40,7 +42,7 @@ local function members(cname, members)
       if s ~= nil then s(self, v) return end
       error(format(READONLY, tostring(k), cname, tostring(k)), 2)
     end
-    error(format(NOMEMBER, tostring(k), cname), 2)
+    error(format(NOMEMBER, tostring(k), cname) .. suggest(members, k), 2)
   end
   return index, newindex
 end
@@ -114,11 +116,36 @@ bool isNullValue(lua_State* L, int idx) {
   }
 }
 
+// " (did you mean fontSize?)" for a property of the members table (or the tables it chains to) close to
+// the key that was assigned, else "". Only runs on the way to an error.
+int memberSuggestion(lua_State* L) {
+  ClosestMatch closest(lua_isstring(L, 2) ? lua_tostring(L, 2) : "");
+  lua_pushvalue(L, 1);
+  for (int depth = 0; lua_istable(L, -1) && depth < 64; ++depth) {
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) closest.offer(lua_tostring(L, -2));
+      lua_pop(L, 1);
+    }
+    if (!lua_getmetatable(L, -1)) break;
+    lua_getfield(L, -1, "__index");
+    lua_remove(L, -2);
+    lua_remove(L, -2);
+  }
+  if (closest.match().empty())
+    lua_pushliteral(L, "");
+  else
+    lua_pushfstring(L, " (did you mean %s?)", closest.match().c_str());
+  return 1;
+}
+
 int handleToString(lua_State* L) {
   Handle* h = toHandle(L, 1);
   if (!h) return 0;
   if (h->life && !h->life->object)
     lua_pushliteral(L, "null");
+  else if (auto* component = dynamic_cast<const Component*>(h->life ? h->life->object : nullptr))
+    lua_pushfstring(L, "%s (%s)", component->name().c_str(), h->cls->name.c_str());  // its object's name
   else if (h->cls->engineType)
     lua_pushfstring(L, "%s (%s)", h->life->object->name().c_str(), h->cls->name.c_str());
   else
@@ -313,9 +340,25 @@ std::string givenTypeName(lua_State* L, int idx) {
   return luaTypeName(L, idx);
 }
 
+// True when the arguments of a method call that does not fit would fit with an object in front of them:
+// `rt.SetParent(parent, false)` passed the parent where the object belongs. The first argument, a handle,
+// stands in for the object.
+bool fitsWithObjectInFront(lua_State* L, const FunctionEntry& entry) {
+  // Only for a call written with '.': `rt:SetParent(false)` has the same arguments.
+  lua_Debug ar;
+  if (lua_gettop(L) < 1 || !lua_getstack(L, 0, &ar) || !lua_getinfo(L, "n", &ar) || !ar.namewhat ||
+      std::strcmp(ar.namewhat, "field") != 0)
+    return false;
+  lua_pushvalue(L, 1);
+  lua_insert(L, 1);
+  bool fits = entry.match(L) > 0;
+  lua_remove(L, 1);
+  return fits;
+}
+
 int pushInvalidArguments(lua_State* L, const FunctionEntry& entry) {
   std::string detail;
-  if (entry.isMethod() && lua_gettop(L) >= 0 && !toHandle(L, 1)) {
+  if (entry.isMethod() && (!toHandle(L, 1) || fitsWithObjectInFront(L, entry))) {
     // obj.Method(x) passes x where the object belongs.
     detail = "the object is missing: call the method with ':' (obj:" + std::string(lastPart(entry.name)) +
              "(...)), not '.'";
@@ -466,7 +509,8 @@ Registry::Registry(State& st) : state(st) {
     throw std::runtime_error(lua_tostring(L, -1));
   lua_pushstring(L, msg::kReadOnly);
   lua_pushstring(L, msg::kNoMember);
-  lua_call(L, 2, 3);
+  lua_pushcfunction(L, &memberSuggestion);
+  lua_call(L, 3, 3);
   listFactory = popRef(L);
   staticFactory = popRef(L);
   memberFactory = popRef(L);

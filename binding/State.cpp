@@ -26,6 +26,9 @@ const char kStateKey = 0;
 // Message handler of every protected call: leaves the traceback aside and the error value unchanged.
 int tracebackHandler(lua_State* L) {
   luaL_traceback(L, L, nullptr, 1);
+  std::string traceback = scriptTraceback(lua_tostring(L, -1));
+  lua_pop(L, 1);
+  lua_pushlstring(L, traceback.data(), traceback.size());
   lua_rawseti(L, LUA_REGISTRYINDEX, int(lua_tointeger(L, lua_upvalueindex(1))));
   lua_settop(L, 1);
   return 1;
@@ -58,7 +61,7 @@ int logError(lua_State* L) {
   const char* m = luaL_checkstring(L, 1);
   const char* tb = luaL_optstring(L, 2, "");
   int n = detail::catchExcept(L, "Korva.logError", 1, [&] {
-    Log::error(m, tb);
+    Log::error(m, scriptTraceback(tb));
     return 0;
   });
   if (n < 0) return lua_error(L);
@@ -68,6 +71,30 @@ int logError(lua_State* L) {
 const char* kValueTypeNames[] = {"Vector2", "Vector3", "Vector4", "Color", "Quaternion", "Rect"};
 
 }  // namespace
+
+std::string scriptTraceback(std::string_view traceback) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start <= traceback.size();) {
+    size_t end = traceback.find('\n', start);
+    if (end == std::string_view::npos) end = traceback.size();
+    lines.push_back(traceback.substr(start, end - start));
+    start = end + 1;
+  }
+  auto own = [](std::string_view line) { return line.find("korva.members:") != std::string_view::npos; };
+  std::string out;
+  size_t frames = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    bool cFunction = line.starts_with("\t[C]:");
+    if (own(line) || (cFunction && line.find(" 0x") != std::string_view::npos) ||
+        (cFunction && line.ends_with("'error'") && i + 1 < lines.size() && own(lines[i + 1])))
+      continue;
+    if (line.starts_with("\t")) ++frames;
+    if (!out.empty()) out += '\n';
+    out += line;
+  }
+  return frames ? out : std::string();
+}
 
 ScriptError::ScriptError(std::string message, std::string traceback)
     : std::runtime_error(message), m_message(std::move(message)), m_traceback(std::move(traceback)) {}

@@ -36,6 +36,11 @@ class ScriptError : public std::runtime_error {
   std::string m_traceback;
 };
 
+// A Lua traceback as a script's author reads it: without the binding layer's own frames ("korva.members",
+// and the `error` call they make) and without C functions known only by address. Empty when no frame is
+// left.
+std::string scriptTraceback(std::string_view traceback);
+
 // Reads a script by the name it was asked for; nothing when no such script exists.
 using ScriptLoader = std::function<std::optional<std::string>(std::string_view name)>;
 

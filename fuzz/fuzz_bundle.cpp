@@ -37,7 +37,7 @@ void decodeEverything(std::span<const uint8_t> bytes) {
   decodeWav(bytes, audio, error);
   decodeOgg(bytes, audio, error);
   // The streaming decoder reads the same files a chunk at a time, and seeks.
-  if (auto stream = openOggStream(memoryAudioSource({bytes.begin(), bytes.end()}), error)) {
+  if (auto stream = openOggStream(memorySource({bytes.begin(), bytes.end()}), error)) {
     std::vector<float> chunk(size_t(stream->channels()) * 512);
     for (int i = 0; i < 64 && stream->read(chunk.data(), 512) > 0; ++i) {
     }

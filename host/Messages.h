@@ -16,10 +16,14 @@ inline constexpr const char* kFailed = "Failed to %s '%s': %s";
 
 // Hints of debug runs (korva run --verbose) for asset paths that cannot work.
 inline constexpr const char* kHintAssetsPrefix =
-    "hint: %s('%s'): asset paths are given without the leading 'assets/' (the host adds it), so this "
+    "%s('%s'): asset paths are given without the leading 'assets/' (the host adds it), so this "
     "looks for '%s'";
-inline constexpr const char* kHintAssetMissing = "hint: %s('%s'): the catalogue has no asset '%s'%s";
+inline constexpr const char* kHintAssetMissing = "%s('%s'): the catalogue has no asset '%s'%s";
 inline constexpr const char* kHintClosestAsset = " (did you mean '%s'?)";
+inline constexpr const char* kMissNoCatalogue =
+    "%s('%s'): no catalogue is loaded yet (it loads before LuaGame.Start, and again at SetGameModule "
+    "after ClearAllBundle)";
+inline constexpr const char* kMissSprite = "GetAssetSprite('%s', '%s'): the atlas has no sprite '%s'%s";
 
 // Files and folders.
 inline constexpr const char* kOpenFile = "Failed to open file '%s': %s";

@@ -11,7 +11,7 @@
 #include "binding/Class.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
-#include "engine/core/Player.h"
 #include "engine/core/Transform.h"
+#include "engine/frame/Player.h"
 #include "host/boot/LuaBinder.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "engine/bundle/BundleWriter.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
-#include "engine/core/Player.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Transform.h"
+#include "engine/frame/Player.h"
 
 namespace {
 

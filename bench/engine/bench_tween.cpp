@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "engine/tween/Tweens.h"
 
 namespace {

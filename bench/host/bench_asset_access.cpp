@@ -16,7 +16,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "host/assets/CAssetManager.h"
 #include "host/assets/CAssetManagerState.h"
 

@@ -21,7 +21,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "host/assets/CAssetManager.h"
 
 namespace {

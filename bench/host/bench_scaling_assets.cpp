@@ -14,7 +14,7 @@
 #include "bench/host/PackedFolder.h"
 #include "engine/bundle/BundleWriter.h"
 #include "engine/core/ObjectStore.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "host/assets/CAssetManager.h"
 
 namespace {

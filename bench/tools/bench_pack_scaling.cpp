@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/bundle/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 #include "tools/lib/Packer.h"
 
 namespace fs = std::filesystem;

@@ -16,6 +16,7 @@ void wrap_Application(State& s) {
       .staticProperty<&A::version>("version")
       .staticProperty<&A::productName>("productName")
       .staticProperty<&A::isEditor>("isEditor")
+      .staticProperty<&A::isBatchMode>("isBatchMode")
       .staticProperty<&A::isPlaying>("isPlaying")
       .function<&A::Quit>("Quit", Defaults{0});
 }

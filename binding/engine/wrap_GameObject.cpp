@@ -1,4 +1,6 @@
 // GameObject for scripts: creation, lookup, activity and components (its properties: GameObject::describe).
+#include <stdexcept>
+
 #include "binding/Class.h"
 #include "binding/engine/EngineStack.h"
 #include "binding/engine/EngineWraps.h"
@@ -17,7 +19,11 @@ void wrap_GameObject(State& s) {
       .method("GetComponent",
               [](GO* g, ComponentType t) { return t.type ? g->GetComponent(t.type) : nullptr; })
       .method("AddComponent",
-              [](GO* g, ComponentType t) { return t.type ? g->addComponent(t.type) : nullptr; })
+              [](GO* g, ComponentType t) {
+                // A name that names no type is a mistake of the script: say so where it was made.
+                if (!t.type) throw std::runtime_error(g->unknownComponentMessage(t.name));
+                return g->addComponent(t.type);
+              })
       .method(
           "GetComponentInChildren",
           [](GO* g, ComponentType t, bool inactive) {

@@ -12,6 +12,10 @@ namespace {
 // or component clones its tree; the result is the new game object or the clone's matching component.
 Object* instantiate(Object* original, std::optional<Transform*> parent,
                     std::optional<bool> worldPositionStays) {
+  // Most often a GetAsset that found nothing: say so rather than describe what nil is not.
+  if (!original)
+    throw std::invalid_argument(
+        "Failed to instantiate: the original is nil (did the asset lookup that gave it find nothing?)");
   Transform* p = parent.value_or(nullptr);
   bool keep = worldPositionStays.value_or(false);
   if (auto* prefab = objectCast<Prefab>(original)) return Instantiate(*prefab, p, keep);

@@ -26,7 +26,7 @@ AudioClip* AudioClip::Create(std::string name, int lengthSamples, int channels, 
   return clip;
 }
 
-AudioClip* AudioClip::CreateStreamed(std::string name, std::shared_ptr<const AudioByteSource> source,
+AudioClip* AudioClip::CreateStreamed(std::string name, std::shared_ptr<const ByteSource> source,
                                      std::string& error) {
   auto stream = openOggStream(source, error);
   if (!stream) return nullptr;

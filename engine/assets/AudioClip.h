@@ -20,7 +20,7 @@ class AudioClip : public Object {
 
   // Makes a clip that decodes `source` (Ogg Vorbis) while it plays; nullptr with `error` when its
   // headers are damaged.
-  static AudioClip* CreateStreamed(std::string name, std::shared_ptr<const AudioByteSource> source,
+  static AudioClip* CreateStreamed(std::string name, std::shared_ptr<const ByteSource> source,
                                    std::string& error);
   // Makes a silent clip of the length (sample frames), channel count and rate; nullptr when out of range.
   static AudioClip* Create(std::string name, int lengthSamples, int channels, int frequency);
@@ -59,7 +59,7 @@ class AudioClip : public Object {
   int m_channels = 1;
   int m_frequency = 44100;
   std::vector<float> m_data;
-  std::shared_ptr<const AudioByteSource> m_stream;
+  std::shared_ptr<const ByteSource> m_stream;
   int64_t m_streamFrames = 0;
 };
 

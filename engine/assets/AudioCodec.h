@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ByteSource.h"
+
 namespace korva {
 
 // The most samples (frames times channels) a file may decode to: 256 MB of floats, over 11 minutes
@@ -68,18 +70,6 @@ class VorbisArenaUse {
 // Decodes a WAV or Ogg Vorbis file, told apart by their first bytes.
 bool decodeAudio(std::span<const uint8_t> bytes, AudioData& out, std::string& error);
 
-// Where a streamed sound's encoded bytes come from (a range of a bundle file, memory); reads are
-// safe from any thread.
-class AudioByteSource {
- public:
-  virtual ~AudioByteSource() = default;
-  virtual uint64_t size() const = 0;
-  // Reads exactly n bytes at offset; false when they can't be read.
-  virtual bool read(uint64_t offset, void* dst, size_t n) const = 0;
-};
-// Serves encoded bytes held in memory.
-std::shared_ptr<const AudioByteSource> memoryAudioSource(std::vector<uint8_t> bytes);
-
 // A sound decoded a little at a time: only the decoder's tables and one read buffer are in memory,
 // whatever the sound's length. One stream is used by one thread at a time.
 class AudioStream {
@@ -100,7 +90,7 @@ class AudioStream {
   int64_t m_frames = 0;
 };
 // Opens an Ogg Vorbis stream over encoded bytes; nullptr with `error` when the headers are damaged.
-std::unique_ptr<AudioStream> openOggStream(std::shared_ptr<const AudioByteSource> source, std::string& error);
+std::unique_ptr<AudioStream> openOggStream(std::shared_ptr<const ByteSource> source, std::string& error);
 // True when the bytes begin like an Ogg file.
 bool looksLikeOgg(std::span<const uint8_t> firstBytes);
 

@@ -1,5 +1,5 @@
 // Ogg Vorbis streams: the decoder reads encoded bytes through a FILE* whose reads go to an
-// AudioByteSource, and allocates from an arena of the stream's own, within the decoder's budget.
+// ByteSource, and allocates from an arena of the stream's own, within the decoder's budget.
 #include <stdio.h>
 
 #include <algorithm>
@@ -16,23 +16,9 @@ bool checkVorbisComments(std::span<const uint8_t> b, std::string& error);
 
 namespace {
 
-class MemorySource : public AudioByteSource {
- public:
-  explicit MemorySource(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-  uint64_t size() const override { return m_bytes.size(); }
-  bool read(uint64_t offset, void* dst, size_t n) const override {
-    if (offset > m_bytes.size() || n > m_bytes.size() - offset) return false;
-    if (n) std::memcpy(dst, m_bytes.data() + offset, n);
-    return true;
-  }
-
- private:
-  std::vector<uint8_t> m_bytes;
-};
-
 // The FILE* side: a read position over the source.
 struct Cookie {
-  std::shared_ptr<const AudioByteSource> source;
+  std::shared_ptr<const ByteSource> source;
   uint64_t pos = 0;
 };
 
@@ -72,7 +58,7 @@ class OggStream : public AudioStream {
     if (m_file) fclose(m_file);
   }
 
-  bool open(std::shared_ptr<const AudioByteSource> source, std::string& error) {
+  bool open(std::shared_ptr<const ByteSource> source, std::string& error) {
     uint64_t size = source->size();
     std::vector<uint8_t> prefix(size_t(std::min<uint64_t>(size, kHeaderPrefix)));
     if (!source->read(0, prefix.data(), prefix.size())) {
@@ -132,11 +118,7 @@ class OggStream : public AudioStream {
 
 }  // namespace
 
-std::shared_ptr<const AudioByteSource> memoryAudioSource(std::vector<uint8_t> bytes) {
-  return std::make_shared<MemorySource>(std::move(bytes));
-}
-
-std::unique_ptr<AudioStream> openOggStream(std::shared_ptr<const AudioByteSource> source, std::string& error) {
+std::unique_ptr<AudioStream> openOggStream(std::shared_ptr<const ByteSource> source, std::string& error) {
   if (!source) {
     error = "no encoded bytes";
     return nullptr;

@@ -77,6 +77,22 @@ void FontAtlas::grow() {
   ++m_generation;
 }
 
+const AtlasGlyph& FontAtlas::solid() {
+  Key key{nullptr, 0, 0, 0};
+  if (auto it = m_glyphs.find(key); it != m_glyphs.end()) return it->second;
+  Texture2D* t = texture();
+  int x = 0, y = 0;
+  while (!place(3, 3, x, y)) {
+    if (m_width >= kMaxSize && m_height >= kMaxSize) reset();
+    else grow();
+    t = texture();
+  }
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) t->SetPixel(x + col, y + row, Color{1, 1, 1, 1});
+  m_changed = true;
+  return m_glyphs[key] = AtlasGlyph{x, y, 3, 3, 0, 0, true};
+}
+
 const AtlasGlyph& FontAtlas::glyph(FontFace& face, uint32_t g, int px, uint8_t style) {
   Key key{&face, g, uint16_t(std::clamp(px, 0, 65535)), style};
   if (auto it = m_glyphs.find(key); it != m_glyphs.end()) return it->second;

@@ -25,6 +25,9 @@ class FontAtlas {
 
   // The glyph of a face at an em size and style, rendered into the atlas on first use.
   const AtlasGlyph& glyph(FontFace& face, uint32_t glyph, int px, uint8_t style);
+  // A 3x3 block of opaque white, placed on first use (again after the atlas started over): its middle
+  // pixel lets untextured shapes draw from the atlas's texture in the same draw as text.
+  const AtlasGlyph& solid();
   // The atlas texture (white, coverage in alpha); made on first use.
   Texture2D* texture();
   int width() const { return m_width; }

@@ -121,7 +121,7 @@ bool wants(const TypeInfo* made, const TypeInfo* asked) {
 }
 
 // An entry's stored file as the bytes a streamed sound decodes from; keeps the bundle's contents alive.
-class EntryAudioSource : public AudioByteSource {
+class EntryAudioSource : public ByteSource {
  public:
   EntryAudioSource(std::shared_ptr<const BundleContents> contents, int index)
       : m_contents(std::move(contents)), m_index(index) {}

@@ -1,10 +1,6 @@
 #include "engine/bundle/BundleReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -20,43 +16,6 @@ std::string asciiLower(std::string_view s) {
 }
 
 namespace {
-class FileSource : public BundleSource {
- public:
-  FileSource(int fd, uint64_t size) : m_fd(fd), m_size(size) {}
-  ~FileSource() override { ::close(m_fd); }
-  uint64_t size() const override { return m_size; }
-  bool read(uint64_t offset, void* dst, size_t n) const override {
-    auto* p = static_cast<char*>(dst);
-    while (n > 0) {
-      ssize_t got = ::pread(m_fd, p, n, off_t(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      p += got;
-      n -= size_t(got);
-      offset += uint64_t(got);
-    }
-    return true;
-  }
-
- private:
-  int m_fd;
-  uint64_t m_size;
-};
-
-class MemorySource : public BundleSource {
- public:
-  explicit MemorySource(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-  uint64_t size() const override { return m_bytes.size(); }
-  bool read(uint64_t offset, void* dst, size_t n) const override {
-    if (offset > m_bytes.size() || n > m_bytes.size() - offset) return false;
-    if (n) std::memcpy(dst, m_bytes.data() + offset, n);
-    return true;
-  }
-
- private:
-  std::vector<uint8_t> m_bytes;
-};
-
 // Reads fields off the table, refusing to step past its end.
 class Cursor {
  public:
@@ -153,7 +112,7 @@ uint64_t le64(const uint8_t* p) {
 
 // Hashes the whole file once, so damage anywhere is found when the bundle opens rather than when
 // (and if) the damaged asset is loaded.
-void verifyChecksum(const BundleSource& source, const uint8_t* header, std::span<const uint8_t> table,
+void verifyChecksum(const ByteSource& source, const uint8_t* header, std::span<const uint8_t> table,
                     uint64_t dataOffset, uint64_t fileSize) {
   BundleChecksum sum;
   sum.add(header, kHeaderSize);
@@ -170,31 +129,7 @@ void verifyChecksum(const BundleSource& source, const uint8_t* header, std::span
 }
 }  // namespace
 
-std::unique_ptr<BundleSource> openFileSource(const std::string& path, std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    error = std::strerror(errno);
-    ::close(fd);
-    return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = "not a regular file";
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<FileSource>(fd, uint64_t(st.st_size));
-}
-
-std::unique_ptr<BundleSource> memorySource(std::vector<uint8_t> bytes) {
-  return std::make_unique<MemorySource>(std::move(bytes));
-}
-
-BundleTable readBundleTable(const BundleSource& source) {
+BundleTable readBundleTable(const ByteSource& source) {
   uint64_t fileSize = source.size();
   if (fileSize < kHeaderSize)
     throw BundleFormatError("the file is truncated (" + std::to_string(fileSize) +
@@ -266,7 +201,7 @@ BundleTable readBundleTable(const BundleSource& source) {
   return t;
 }
 
-std::shared_ptr<const BundleContents> BundleContents::open(std::unique_ptr<BundleSource> source,
+std::shared_ptr<const BundleContents> BundleContents::open(std::unique_ptr<ByteSource> source,
                                                            std::string& error) {
   auto contents = std::make_shared<BundleContents>();
   try {

@@ -9,31 +9,18 @@
 #include <vector>
 
 #include "engine/bundle/BundleFormat.h"
+#include "engine/core/ByteSource.h"
 
 namespace korva {
 
-// Where a bundle's bytes come from; reads are safe from any thread.
-class BundleSource {
- public:
-  virtual ~BundleSource() = default;
-  virtual uint64_t size() const = 0;
-  // Reads exactly n bytes at offset; false when the file can't give them.
-  virtual bool read(uint64_t offset, void* dst, size_t n) const = 0;
-};
-
-// Opens a file for reading; nullptr with `error` on failure.
-std::unique_ptr<BundleSource> openFileSource(const std::string& path, std::string& error);
-// Serves bytes held in memory.
-std::unique_ptr<BundleSource> memorySource(std::vector<uint8_t> bytes);
-
 // Parses the header and table; throws BundleFormatError naming what is wrong.
-BundleTable readBundleTable(const BundleSource& source);
+BundleTable readBundleTable(const ByteSource& source);
 
 // An opened bundle: its source, table and name lookups. Immutable, so worker threads share it.
 class BundleContents {
  public:
   // Parses a bundle; nullptr with `error` when it is damaged.
-  static std::shared_ptr<const BundleContents> open(std::unique_ptr<BundleSource> source, std::string& error);
+  static std::shared_ptr<const BundleContents> open(std::unique_ptr<ByteSource> source, std::string& error);
 
   // The parsed table, one entry of it, and the entry count.
   const BundleTable& table() const { return m_table; }
@@ -49,7 +36,7 @@ class BundleContents {
   bool readRange(int index, uint64_t offset, void* dst, size_t n) const;
 
  private:
-  std::unique_ptr<BundleSource> m_source;
+  std::unique_ptr<ByteSource> m_source;
   BundleTable m_table;
   std::unordered_map<std::string, int> m_byPath;
   std::unordered_map<std::string, std::vector<int>> m_byFileName;

@@ -6,7 +6,7 @@
 
 #include "engine/assets/AssetDecoders.h"
 #include "engine/bundle/AssetBundleManifest.h"
-#include "engine/bundle/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 
 namespace korva {
 

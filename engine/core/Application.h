@@ -16,6 +16,8 @@ class Application {
   static const std::string& version() { return s.version; }
   static const std::string& productName() { return s.productName; }
   static bool isEditor() { return false; }
+  // True when nobody watches: a headless run (false in a window, and on a device).
+  static bool isBatchMode() { return s.isBatchMode; }
   static bool isPlaying() { return true; }
   // Asks the player to stop after the current frame with this exit code.
   static void Quit(int code = 0);
@@ -27,6 +29,7 @@ class Application {
     std::string platform = "Android";
     std::string version = "1.0";
     std::string productName = "Korva";
+    bool isBatchMode = false;
     bool quitRequested = false;
     int quitCode = 0;
   };

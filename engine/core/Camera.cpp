@@ -4,9 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
-#include "engine/render/RenderTexture.h"
 
 namespace korva {
 
@@ -53,34 +51,13 @@ std::vector<Camera*> Camera::allCameras() {
   return out;
 }
 
-RenderTexture* Camera::targetTexture() const {
-  return m_targetTexture.get();
-}
-
-void Camera::setTargetTexture(RenderTexture* texture) {
-  m_targetTexture = texture;
-}
-
-namespace {
-// The size of what the camera draws into.
-void targetSize(const Camera& c, float& w, float& h) {
-  if (RenderTexture* t = c.targetTexture()) {
-    w = static_cast<float>(t->width()), h = static_cast<float>(t->height());
-  } else {
-    w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
-  }
-}
-}  // namespace
-
 Rect Camera::pixelRect() const {
-  float w, h;
-  targetSize(*this, w, h);
+  auto [w, h] = targetPixelSize();
   return {m_viewport.x * w, m_viewport.y * h, m_viewport.width * w, m_viewport.height * h};
 }
 
 void Camera::setPixelRect(Rect r) {
-  float w, h;
-  targetSize(*this, w, h);
+  auto [w, h] = targetPixelSize();
   m_viewport = {r.x / w, r.y / h, r.width / w, r.height / h};
 }
 

@@ -127,6 +127,9 @@ class Camera : public Behaviour {
   void onDestroyObject() override;
 
  private:
+  // The size in pixels of what the camera draws into: its target texture, else the screen. With the
+  // target texture's accessors it lives in the renderer (CameraRender.cpp), which owns render textures.
+  Vector2 targetPixelSize() const;
   bool m_orthographic = false;
   float m_orthographicSize = 5;
   float m_fieldOfView = 60;

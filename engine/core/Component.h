@@ -24,6 +24,9 @@ class Component : public Object {
   void setName(std::string name) override;
   template <class T>
   T* GetComponent() const;
+  // True for the UI toolkit's components, which lay out in a rectangle: adding one to an object whose
+  // transform is plain gives the object a RectTransform first.
+  virtual bool requiresRectTransform() const { return false; }
 
   template <class D>
   static void describe(D& d) {

@@ -7,13 +7,17 @@
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
+#include "engine/core/RectTransform.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 
 namespace korva {
 
 GameObject* GameObject::Create(std::string name, TransformKind kind) {
-  auto* go = ObjectStore::create<GameObject>();
+  // Made here, the one place that may: every game object comes from Create.
+  std::unique_ptr<GameObject> owned(new GameObject());
+  GameObject* go = owned.get();
+  ObjectStore::adopt(std::move(owned));
   go->setName(std::move(name));
   const TypeInfo* t = kind == TransformKind::Rect ? ComponentRegistry::find("RectTransform") : nullptr;
   if (!t) t = Transform::staticType();
@@ -23,7 +27,9 @@ GameObject* GameObject::Create(std::string name, TransformKind kind) {
   go->m_transform = tr;
   go->m_components.push_back(tr);
   ObjectStore::adopt(std::move(c));
-  SceneManager::activeScene().addRoot(go);
+  Scene& scene = SceneManager::activeScene();
+  scene.addRoot(go);
+  go->m_scene = &scene;
   return go;
 }
 
@@ -54,10 +60,16 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
   return nullptr;
 }
 
+std::string GameObject::unknownComponentMessage(std::string_view typeName) const {
+  std::string closest = ComponentRegistry::closestName(typeName);
+  return "Failed to add component '" + std::string(typeName) + "' to '" + name() +
+         "': no component type has that name" + (closest.empty() ? "" : " (did you mean " + closest + "?)");
+}
+
 Component* GameObject::AddComponent(std::string_view typeName) {
   const TypeInfo* t = ComponentRegistry::find(typeName);
   if (!t) {
-    Log::error("Failed to add component '" + std::string(typeName) + "' to '" + name() + "': unknown type");
+    Log::error(unknownComponentMessage(typeName));
     return nullptr;
   }
   return addComponent(t);
@@ -93,6 +105,8 @@ Component* GameObject::addComponent(const TypeInfo* type) {
 Component* GameObject::attach(std::unique_ptr<Component> c) {
   if (isDestroyed()) return nullptr;
   Component* raw = c.get();
+  if (raw->requiresRectTransform() && !m_transform->type()->isA(RectTransform::staticType()))
+    addComponent(RectTransform::staticType());
   raw->m_gameObject = this;
   m_components.push_back(raw);
   ObjectStore::adopt(std::move(c));
@@ -155,6 +169,19 @@ void GameObject::SetActive(bool active) {
   if (m_activeSelf == active || isDestroyed()) return;
   m_activeSelf = active;
   Lifecycle::refreshActive(this);
+}
+
+void GameObject::setSceneOfTree(Scene* scene) {
+  m_scene = scene;
+  for (Transform* child : m_transform->children()) child->gameObject()->setSceneOfTree(scene);
+}
+
+bool GameObject::refreshActiveInHierarchy() {
+  Transform* parent = m_transform->parent();
+  bool now = m_activeSelf && (!parent || parent->gameObject()->activeInHierarchy());
+  if (now == m_activeInHierarchy) return false;
+  m_activeInHierarchy = now;
+  return true;
 }
 
 void GameObject::SendMessage(std::string_view message, const MessageValue& value) {

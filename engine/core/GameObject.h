@@ -42,6 +42,8 @@ class GameObject : public Object {
   }
   // Adds a component of a registered type; nullptr for an unknown or abstract type.
   Component* AddComponent(std::string_view typeName);
+  // The error for a type name that names no component type, with the closest registered name.
+  std::string unknownComponentMessage(std::string_view typeName) const;
   Component* addComponent(const TypeInfo* type);
   // Attaches a new component made by the caller; Awake / OnEnable follow when the object is active.
   Component* attach(std::unique_ptr<Component> component);
@@ -76,6 +78,13 @@ class GameObject : public Object {
   const std::string& tag() const { return m_tag; }
   void setTag(std::string tag) { m_tag = std::move(tag); }
   Scene* scene() const { return m_scene; }
+  // Puts the object and everything below it in the scene; the scene's root list is the caller's to keep.
+  void setSceneOfTree(Scene* scene);
+  // Recomputes activeInHierarchy from activeSelf and the parent's; true when it changed. Life events are
+  // the caller's (Lifecycle::refreshActive walks the tree top-down).
+  bool refreshActiveInHierarchy();
+  // Takes a component out of the list as it is destroyed (the component's own teardown calls this).
+  void removeComponent(Component* c);
 
   // Calls OnMessage(name, value) on every enabled behaviour of this object.
   void SendMessage(std::string_view name, const MessageValue& value = {});
@@ -93,14 +102,7 @@ class GameObject : public Object {
   void onDestroyObject() override;
 
  private:
-  friend class Transform;
-  friend class Lifecycle;
-  friend class Scene;
-  friend class Component;
-  friend class ObjectStore;
-  friend class SceneManager;
   GameObject() = default;
-  void removeComponent(Component* c);
 
   Transform* m_transform = nullptr;
   std::vector<Component*> m_components;

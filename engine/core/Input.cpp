@@ -1,51 +1,22 @@
 #include "engine/core/Input.h"
 
 #include <algorithm>
-#include <bitset>
-#include <deque>
 
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
-#include "engine/core/Time.h"
 
 namespace korva {
 
 namespace {
-constexpr int kKeySlots = 512;
+constexpr int kKeySlots = Input::kKeySlots;
 constexpr int kMouseButtons = 7;
 
 #define KORVA_KEYCODE_ENTRY(name, value) {#name, KeyCode::name},
 constexpr KeyCodeName kKeyCodeNames[] = {KORVA_KEYCODES(KORVA_KEYCODE_ENTRY)};
 #undef KORVA_KEYCODE_ENTRY
 
-struct Event {
-  enum class Kind { Key, Mouse, Scroll, Touch, Text, Acceleration } kind;
-  int code = -1;  // key slot; for the mouse the button's slot or -1 for a move only
-  bool down = false;
-  Vector2 position;
-  int finger = 0;
-  TouchPhase phase = TouchPhase::Began;
-  int tapCount = 1;
-  std::string text;
-  Vector3 vector;
-};
-
-struct State {
-  std::bitset<kKeySlots> held, down, up;
-  std::deque<Event> queue;
-  Vector2 mouse;
-  bool mousePresent = false;
-  Vector2 scroll;
-  std::vector<Touch> touches;
-  std::vector<int> ignoredFingers;  // fingers dropped while multi-touch is off
-  bool multiTouch = true;
-  Vector3 acceleration;
-  std::string text;
-  bool textInput = false;
-  long appliedFrame = -1;
-  int hookId = 0;
-};
-State g;
+using Event = Input::Event;
+// The state by a short name, for the helpers below.
+Input::State& g = Input::s;
 // Outside the state: the window that set it outlives an engine reset.
 std::function<void(bool, Rect)> g_textInputHandler;
 
@@ -54,12 +25,7 @@ struct FrameChanges {
   std::bitset<kKeySlots> keys;
 };
 
-void ensureHook() {
-  if (!g.hookId) g.hookId = Player::addHook(FramePhase::Input, [] { Input::beginFrame(); });
-}
-
 void push(Event e) {
-  ensureHook();
   g.queue.push_back(std::move(e));
 }
 
@@ -149,6 +115,8 @@ int mouseSlot(int button) {
   return button >= 0 && button < kMouseButtons ? static_cast<int>(KeyCode::Mouse0) + button : -1;
 }
 }  // namespace
+
+Input::State Input::s;
 
 std::span<const KeyCodeName> keyCodeNames() {
   return kKeyCodeNames;
@@ -301,9 +269,6 @@ void Input::setTextInputHandler(std::function<void(bool, Rect)> handler) {
 }
 
 void Input::beginFrame() {
-  long frame = Time::frameCount();
-  if (g.appliedFrame == frame) return;
-  g.appliedFrame = frame;
   g.down.reset();
   g.up.reset();
   g.scroll = {};
@@ -317,19 +282,6 @@ void Input::beginFrame() {
   size_t applied = 0;
   while (applied < g.queue.size() && apply(g.queue[applied], changes)) ++applied;
   g.queue.erase(g.queue.begin(), g.queue.begin() + static_cast<long>(applied));
-}
-
-void Input::applyQueuedNow() {
-  if (g.appliedFrame != Time::frameCount()) return beginFrame();
-  FrameChanges changes;
-  size_t applied = 0;
-  while (applied < g.queue.size() && apply(g.queue[applied], changes)) ++applied;
-  g.queue.erase(g.queue.begin(), g.queue.begin() + static_cast<long>(applied));
-}
-
-void Input::reset() {
-  if (g.hookId) Player::removeHook(g.hookId);
-  g = State{};
 }
 
 }  // namespace korva

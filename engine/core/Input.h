@@ -2,6 +2,8 @@
 // Keys, mouse, touches and acceleration as game code reads them. Input arrives as queued events
 // (from the runner's window or terminal, or from tests) and is applied at the input phase of the next
 // frame, so a press or release is visible through the Down / Up queries for exactly one frame.
+#include <bitset>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -136,14 +138,38 @@ class Input {
   // The platform's side of those requests (the window sets it; nullptr: none).
   static void setTextInputHandler(std::function<void(bool active, Rect screenRect)> handler);
 
-  // Applies the queued events for this frame; runs at the input phase, at most once per frame.
+  // Applies the queued events for this frame: the frame's input phase calls it once, after its hooks.
   // A second change of the same key, button or finger waits (with all later events) for the next frame.
   static void beginFrame();
-  // Applies events queued after this frame's input was applied, into this same frame (the input script
-  // player's events, queued from a hook that may run after the input phase's own).
-  static void applyQueuedNow();
-  // Forgets all state and queued events (engine reset).
-  static void reset();
+
+  static constexpr int kKeySlots = 512;
+  // A queued change, applied at the next frame's input phase.
+  struct Event {
+    enum class Kind { Key, Mouse, Scroll, Touch, Text, Acceleration } kind;
+    int code = -1;  // key slot; for the mouse the button's slot or -1 for a move only
+    bool down = false;
+    Vector2 position;
+    int finger = 0;
+    TouchPhase phase = TouchPhase::Began;
+    int tapCount = 1;
+    std::string text;
+    Vector3 vector;
+  };
+  // Everything input holds from frame to frame; the engine reset sets it back with `s = {}`.
+  struct State {
+    std::bitset<kKeySlots> held, down, up;
+    std::deque<Event> queue;
+    Vector2 mouse;
+    bool mousePresent = false;
+    Vector2 scroll;
+    std::vector<Touch> touches;
+    std::vector<int> ignoredFingers;  // fingers dropped while multi-touch is off
+    bool multiTouch = true;
+    Vector3 acceleration;
+    std::string text;
+    bool textInput = false;
+  };
+  static State s;
 };
 
 }  // namespace korva

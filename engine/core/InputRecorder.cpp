@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/bundle/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Time.h"
 
 namespace korva {

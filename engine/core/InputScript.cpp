@@ -7,8 +7,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/core/Application.h"
-#include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 
@@ -257,10 +255,8 @@ void InputScript::appendFrameTime(std::string& out, size_t index, double seconds
 
 void InputScript::play() {
   using Kind = Event::Kind;
-  bool any = false;
   while (m_next < m_events.size() && due(m_events[m_next])) {
     const Event& e = m_events[m_next++];
-    any = true;
     Vector2 at{e.value.x, e.value.y};
     switch (e.kind) {
       case Kind::Touch: Input::simulateTouch(e.id, at, e.phase, e.taps); break;
@@ -272,26 +268,6 @@ void InputScript::play() {
       case Kind::Screen: Screen::SetResolution(int(e.value.x), int(e.value.y)); break;
     }
   }
-  // Applied now, so the events are seen in this frame whatever order the frame's hooks run in.
-  if (any) Input::applyQueuedNow();
-}
-
-int playInputScript(std::shared_ptr<InputScript> script) {
-  return Player::addHook(FramePhase::Input, [script] { script->play(); });
-}
-
-int playRecordedFrames(Player& player, const std::vector<double>& frameTimes, long frames, double seconds) {
-  bool limited = frames >= 0 || seconds >= 0;
-  size_t done = 0;
-  while (!Application::quitRequested()) {
-    if (frames >= 0 && long(done) >= frames) break;
-    if (seconds >= 0 && Time::unscaledTime() >= seconds - 1e-9) break;
-    if (done >= frameTimes.size() && (!limited || frameTimes.empty())) break;
-    player.step(frameTimes[std::min(done, frameTimes.size() - 1)]);
-    ++done;
-  }
-  Player::sendApplicationQuit();
-  return Application::quitRequested() ? Application::quitCode() : 0;
 }
 
 }  // namespace korva

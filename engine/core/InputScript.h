@@ -58,7 +58,7 @@ class InputScript {
   // Appends the frame time at index (0: frame 1) to a "frameTimes" list being written.
   static void appendFrameTime(std::string& out, size_t index, double seconds);
 
-  // Queues the events due now and applies them to this frame's input (call at the input phase).
+  // Queues the events due now (call from an input-phase hook: they are applied in this frame).
   void play();
   // True once every event has been played.
   bool finished() const { return m_next >= m_events.size(); }
@@ -71,14 +71,5 @@ class InputScript {
   std::vector<double> m_frameTimes;
   size_t m_next = 0;
 };
-
-// Plays the script at the input phase of every frame from now on; returns the frame hook's id.
-int playInputScript(std::shared_ptr<InputScript> script);
-
-class Player;
-// Runs frames of the recorded lengths, as fast as possible, until quit is requested or a limit is reached
-// (frames, seconds < 0: none); past the recorded frames it goes on with the last length when a limit
-// is given, and stops otherwise. Returns the quit code (0 when a limit or the recording's end stopped it).
-int playRecordedFrames(Player& player, const std::vector<double>& frameTimes, long frames, double seconds);
 
 }  // namespace korva

@@ -65,10 +65,8 @@ void Lifecycle::refreshActive(GameObject* root) {
   collectTree(root, tree);
   for (GameObject* go : tree) {
     if (go->isDestroyed()) continue;
-    Transform* parent = go->transform()->parent();
-    bool now = go->m_activeSelf && (!parent || parent->gameObject()->m_activeInHierarchy);
-    if (now == go->m_activeInHierarchy) continue;
-    go->m_activeInHierarchy = now;
+    if (!go->refreshActiveInHierarchy()) continue;
+    bool now = go->activeInHierarchy();
     std::vector<Component*> comps = go->components();
     for (Component* c : comps) {
       auto* b = objectCast<Behaviour>(c);
@@ -79,7 +77,7 @@ void Lifecycle::refreshActive(GameObject* root) {
           invokeGuarded([b] { b->Awake(); });
           if (b->isDestroyed()) continue;
         }
-        if (b->m_enabled && !b->m_enabledCalled && go->m_activeInHierarchy) enable(b);
+        if (b->m_enabled && !b->m_enabledCalled && go->activeInHierarchy()) enable(b);
       } else {
         if (b->m_enabledCalled) disable(b);
         RoutineScheduler::stopAll(b);

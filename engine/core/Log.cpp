@@ -1,22 +1,54 @@
 #include "engine/core/Log.h"
 
 #include <cstdio>
+#include <mutex>
 #include <vector>
+
+#include "engine/core/MainThread.h"
 
 namespace korva {
 
 namespace {
+// The listeners are the main thread's alone; the echo settings are shared with logging threads and read
+// under the mutex, which also keeps a message and its stack together on stderr.
 struct Listeners {
   std::vector<std::pair<int, Log::Listener>> list;
   int nextId = 1;
+  int depth = 0;
+  std::mutex echoMutex;
   bool echo = true;
   bool colour = false;
   std::function<std::string()> prefix;
-  int depth = 0;
 };
 Listeners& listeners() {
   static Listeners l;
   return l;
+}
+
+void echo(Listeners& l, LogType type, std::string_view message, std::string_view stack, bool withPrefix) {
+  std::lock_guard lock(l.echoMutex);
+  if (!l.echo) return;
+  // The prefix reads the frame's clock, which belongs to the main thread.
+  std::string prefix = withPrefix && l.prefix ? l.prefix() : std::string();
+  const char* on = "";
+  const char* off = "";
+  if (l.colour && type != LogType::Log) {
+    on = type == LogType::Warning ? "\033[33m" : "\033[31m";
+    off = "\033[0m";
+  }
+  std::fprintf(stderr, "%s%s[%.*s] %.*s%s\n", prefix.c_str(), on, int(Log::typeName(type).size()),
+               Log::typeName(type).data(), int(message.size()), message.data(), off);
+  if (!stack.empty() && type != LogType::Log && type != LogType::Warning)
+    std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
+}
+
+void deliver(Listeners& l, LogType type, const std::string& message, const std::string& stack) {
+  // A listener that logs again must not recurse without bound.
+  if (l.depth > 4) return;
+  ++l.depth;
+  auto copy = l.list;
+  for (auto& [id, fn] : copy) fn(message, stack, type);
+  --l.depth;
 }
 }  // namespace
 
@@ -38,25 +70,12 @@ std::string_view Log::typeName(LogType type) {
 
 void Log::write(LogType type, std::string_view message, std::string_view stack) {
   auto& l = listeners();
-  if (l.echo) {
-    std::string prefix = l.prefix ? l.prefix() : std::string();
-    const char* on = "";
-    const char* off = "";
-    if (l.colour && type != LogType::Log) {
-      on = type == LogType::Warning ? "\033[33m" : "\033[31m";
-      off = "\033[0m";
-    }
-    std::fprintf(stderr, "%s%s[%.*s] %.*s%s\n", prefix.c_str(), on, int(typeName(type).size()),
-                 typeName(type).data(), int(message.size()), message.data(), off);
-    if (!stack.empty() && type != LogType::Log && type != LogType::Warning) std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
-  }
-  // A listener that logs again must not recurse without bound.
-  if (l.depth > 4) return;
-  ++l.depth;
-  std::string msg(message), st(stack);
-  auto copy = l.list;
-  for (auto& [id, fn] : copy) fn(msg, st, type);
-  --l.depth;
+  bool main = MainThread::isMainThread();
+  echo(l, type, message, stack, main);
+  if (main) return deliver(l, type, std::string(message), std::string(stack));
+  // Another thread's message reaches the listeners on the main thread, through the queue that keeps
+  // each thread's messages in the order they were logged.
+  MainThread::post([type, msg = std::string(message), st = std::string(stack)] { deliver(listeners(), type, msg, st); });
 }
 
 int Log::subscribe(Listener listener) {
@@ -70,12 +89,16 @@ void Log::unsubscribe(int id) {
 }
 
 void Log::setEcho(bool echo) {
-  listeners().echo = echo;
+  auto& l = listeners();
+  std::lock_guard lock(l.echoMutex);
+  l.echo = echo;
 }
 
 void Log::setEchoStyle(std::function<std::string()> prefix, bool colour) {
-  listeners().prefix = std::move(prefix);
-  listeners().colour = colour;
+  auto& l = listeners();
+  std::lock_guard lock(l.echoMutex);
+  l.prefix = std::move(prefix);
+  l.colour = colour;
 }
 
 }  // namespace korva

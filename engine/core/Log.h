@@ -1,5 +1,7 @@
 #pragma once
-// The engine log: every message has a kind, text and stack text; subscribers receive each one.
+// The engine log: every message has a kind, text and stack text; subscribers receive each one. Any thread
+// may log; listeners run on the main thread only (a message logged elsewhere reaches them at the next
+// drain of the main-thread queue, in the order its thread logged it).
 #include <exception>
 #include <functional>
 #include <string>
@@ -27,9 +29,9 @@ class Log {
   static void assertion(std::string_view message, std::string_view stack = {}) {
     write(LogType::Assert, message, stack);
   }
-  // Writes one message: to stderr when echo is on, then to every listener.
+  // Writes one message: to stderr when echo is on (at once, from any thread), then to every listener.
   static void write(LogType type, std::string_view message, std::string_view stack = {});
-  // Adds a listener of the log-message event; returns its id.
+  // Adds a listener of the log-message event; returns its id. Main thread only, as is unsubscribe.
   static int subscribe(Listener listener);
   static void unsubscribe(int id);
   // Turns printing to stderr on or off (on by default).

@@ -11,7 +11,6 @@
 namespace korva {
 
 void Scene::addRoot(GameObject* go, int index) {
-  go->m_scene = this;
   if (index < 0 || index > static_cast<int>(m_roots.size())) index = static_cast<int>(m_roots.size());
   m_roots.insert(m_roots.begin() + index, go);
 }
@@ -50,15 +49,7 @@ void SceneManager::DontDestroyOnLoad(GameObject* go) {
   if (r->scene() == &keep()) return;
   if (r->scene()) r->scene()->removeRoot(r);
   keep().addRoot(r);
-  struct Walk {
-    static void set(Transform* t) {
-      for (Transform* c : t->children()) {
-        c->gameObject()->m_scene = &keep();
-        set(c);
-      }
-    }
-  };
-  Walk::set(root);
+  r->setSceneOfTree(&keep());
 }
 
 void SceneManager::NewScene(std::string name) {

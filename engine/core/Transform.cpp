@@ -14,11 +14,6 @@ Transform* Transform::GetChild(int index) const {
   return index >= 0 && index < childCount() ? m_children[index] : nullptr;
 }
 
-void Transform::setSceneOfTree(Transform* t, Scene* scene) {
-  t->gameObject()->m_scene = scene;
-  for (Transform* c : t->children()) setSceneOfTree(c, scene);
-}
-
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == m_parent || isDestroyed()) return;
   if (parent && (parent == this || parent->IsChildOf(this))) {
@@ -29,7 +24,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Quaternion worldRot = rotation();
   Vector3 worldScale = lossyScale();
   GameObject* go = gameObject();
-  Scene* scene = go->m_scene;
+  Scene* scene = go->scene();
   if (Transform* previous = m_parent) {
     leaveParent();
     previous->notifyChanged();
@@ -39,11 +34,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   m_parent = parent;
   if (parent) {
     parent->m_children.push_back(this);
-    setSceneOfTree(this, parent->gameObject()->m_scene);
+    go->setSceneOfTree(parent->gameObject()->scene());
   } else {
     Scene* target = scene ? scene : &SceneManager::activeScene();
     target->addRoot(go);
-    setSceneOfTree(this, target);
+    go->setSceneOfTree(target);
   }
   if (worldPositionStays) {
     setPosition(worldPos);

@@ -10,8 +10,6 @@
 
 namespace korva {
 
-class Scene;
-
 class Transform : public Component {
   KORVA_OBJECT(Transform, Component)
  public:
@@ -93,7 +91,6 @@ class Transform : public Component {
 
  private:
   void notifyChanged();
-  static void setSceneOfTree(Transform* t, Scene* scene);
   Transform* m_parent = nullptr;
   std::vector<Transform*> m_children;
   Vector3 m_localPosition;

@@ -10,13 +10,9 @@
 
 namespace korva {
 
+ColliderPointer::State ColliderPointer::s;
+
 namespace {
-struct State {
-  Ref<ColliderBase> hovered;
-  Ref<ColliderBase> pressed;
-  Vector2 last;  // pointer position at the press or the last drag
-};
-State g;
 
 void send(ColliderBase* c, void (Behaviour::*event)()) {
   if (!c || c->isDestroyed() || !c->gameObject()) return;
@@ -61,14 +57,13 @@ ColliderBase* ColliderPointer::pick(const Camera& camera, Vector2 screenPoint) {
 }
 
 void ColliderPointer::update() {
-  Input::beginFrame();
   Pointer p = readPointer();
   Camera* camera = p.present ? Camera::main() : nullptr;
   ColliderBase* hit = camera ? pick(*camera, p.position) : nullptr;
 
-  ColliderBase* hovered = g.hovered.get();
+  ColliderBase* hovered = s.hovered.get();
   if (hit != hovered) {
-    g.hovered = hit;
+    s.hovered = hit;
     send(hovered, &Behaviour::OnMouseExit);
     send(hit, &Behaviour::OnMouseEnter);
   } else {
@@ -76,28 +71,24 @@ void ColliderPointer::update() {
   }
 
   if (p.down) {
-    g.pressed = hit;
-    g.last = p.position;
+    s.pressed = hit;
+    s.last = p.position;
     send(hit, &Behaviour::OnMouseDown);
     return;
   }
-  ColliderBase* pressed = g.pressed.get();
+  ColliderBase* pressed = s.pressed.get();
   if (!pressed) return;
   if (p.up) {
-    g.pressed = nullptr;
+    s.pressed = nullptr;
     send(pressed, &Behaviour::OnMouseUp);
     if (hit == pressed) send(pressed, &Behaviour::OnMouseUpAsButton);
-  } else if (p.held && p.position != g.last) {
-    g.last = p.position;
+  } else if (p.held && p.position != s.last) {
+    s.last = p.position;
     send(pressed, &Behaviour::OnMouseDrag);
   } else if (!p.held) {
     // The pointer went away without a release (the mouse button state was reset).
-    g.pressed = nullptr;
+    s.pressed = nullptr;
   }
-}
-
-void ColliderPointer::reset() {
-  g = State{};
 }
 
 }  // namespace korva

@@ -6,9 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Guard.h"
-#include "engine/core/Player.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/ColliderPointer.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -27,8 +25,6 @@ struct World {
   std::vector<ColliderBase*> colliders;
   std::unordered_map<uint64_t, Contact> contacts;
   unsigned stamp = 0;
-  int physicsHook = 0;
-  int inputHook = 0;
 };
 
 // Never freed: colliders may be freed during static destruction at exit and still unregister here.
@@ -204,9 +200,6 @@ void PhysicsWorld::add(ColliderBase* c) {
   World& w = world();
   c->m_worldIndex = static_cast<int>(w.colliders.size());
   w.colliders.push_back(c);
-  // The hooks join the frame with the first collider and leave it at an engine reset.
-  if (!w.physicsHook) w.physicsHook = Player::addHook(FramePhase::Physics, [] { PhysicsWorld::step(); });
-  if (!w.inputHook) w.inputHook = Player::addHook(FramePhase::Input, [] { ColliderPointer::update(); });
 }
 
 void PhysicsWorld::remove(ColliderBase* c, bool exits) {
@@ -287,16 +280,12 @@ void PhysicsWorld::step() {
 
 void PhysicsWorld::reset() {
   World& w = world();
-  if (w.physicsHook) Player::removeHook(w.physicsHook);
-  if (w.inputHook) Player::removeHook(w.inputHook);
   for (ColliderBase* c : w.colliders) {
     c->m_worldIndex = -1;
     c->m_contacts = 0;
   }
   w.colliders.clear();
   w.contacts.clear();
-  w.physicsHook = w.inputHook = 0;
-  ColliderPointer::reset();
   Physics::setQueriesHitTriggers(true);
   Physics2D::setQueriesHitTriggers(true);
 }

@@ -16,7 +16,7 @@ class PhysicsWorld {
   static void step();
   // Live contacts (pairs that touched at the last step).
   static size_t contactCount();
-  // Forgets every collider and contact and drops the frame hooks (engine reset).
+  // Forgets every collider and contact (engine reset).
   static void reset();
 
  private:

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
 #include "engine/core/InputRecorder.h"
@@ -51,6 +54,15 @@ std::unique_ptr<Window> Window::open(int width, int height, const std::string& t
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display for a window (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  // Without a display SDL falls back to its invisible drivers: a window nobody sees is no window, unless
+  // SDL_VIDEODRIVER asked for one of them.
+  std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    error = "no display for a window (neither DISPLAY nor WAYLAND_DISPLAY names one)";
+    SDL_Quit();
     return nullptr;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -195,9 +207,6 @@ void Window::pumpEvents() {
     }
   }
   if (rec) rec->endFrame();
-  // Applied now, as a replayed script's events are, so both are seen in this frame whatever order the
-  // frame's hooks run in.
-  Input::applyQueuedNow();
 }
 
 }  // namespace korva

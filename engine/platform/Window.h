@@ -28,7 +28,8 @@ class Window : public RenderSurface {
   unsigned framebuffer() const override { return 0; }
   void present() override;
 
-  // Turns the window's pending events into input, screen size changes and quitting (each frame).
+  // Turns the window's pending events into input, screen size changes and quitting (each frame, from
+  // an input-phase hook, so the frame applies them at once).
   void pumpEvents();
   // Also hands every input event and screen size change to the recorder (nullptr: none); the caller
   // keeps it alive while the window pumps events.

@@ -1,5 +1,7 @@
 #include "engine/render/BuiltinShaders.h"
 
+#include <string>
+
 #include "engine/render/Shader.h"
 
 namespace korva {
@@ -23,9 +25,9 @@ void main() {
 }
 )";
 
-// Texture times vertex colour times _Color; outside the clip rect and where fully transparent nothing is
-// drawn (so a mask writes the stencil only where its picture shows).
-constexpr const char* kDefaultFragment = R"(#version 300 es
+// The fragment shaders share their inputs and their end: outside the clip rect and where fully
+// transparent nothing is drawn (so a mask writes the stencil only where its picture shows).
+constexpr const char* kFragmentHead = R"(#version 300 es
 precision highp float;
 uniform sampler2D _MainTex;
 uniform vec4 _Color;
@@ -36,8 +38,8 @@ in vec2 v_uv;
 in vec2 v_pos;
 out vec4 fragColor;
 void main() {
-  vec4 c = texture(_MainTex, v_uv) * v_color * _Color;
-  if (u_ClipEnabled > 0.5) {
+)";
+constexpr const char* kFragmentTail = R"(  if (u_ClipEnabled > 0.5) {
     vec2 inside = step(u_ClipRect.xy, v_pos) * step(v_pos, u_ClipRect.zw);
     c.a *= inside.x * inside.y;
   }
@@ -46,33 +48,16 @@ void main() {
 }
 )";
 
+// Texture times vertex colour times _Color.
+constexpr const char* kDefaultColor = "  vec4 c = texture(_MainTex, v_uv) * v_color * _Color;\n";
 // Glyph atlases carry coverage in alpha: the vertex colour with the texture's alpha.
-constexpr const char* kTextFragment = R"(#version 300 es
-precision highp float;
-uniform sampler2D _MainTex;
-uniform vec4 _Color;
-uniform vec4 u_ClipRect;
-uniform float u_ClipEnabled;
-in vec4 v_color;
-in vec2 v_uv;
-in vec2 v_pos;
-out vec4 fragColor;
-void main() {
-  vec4 c = v_color * _Color;
-  c.a *= texture(_MainTex, v_uv).a;
-  if (u_ClipEnabled > 0.5) {
-    vec2 inside = step(u_ClipRect.xy, v_pos) * step(v_pos, u_ClipRect.zw);
-    c.a *= inside.x * inside.y;
-  }
-  if (c.a < 0.001) discard;
-  fragColor = c;
-}
-)";
+constexpr const char* kTextColor = "  vec4 c = v_color * _Color;\n  c.a *= texture(_MainTex, v_uv).a;\n";
 
-Shader* make(const char* name, const char* fragment) {
+// A shader whose fragment stage computes the colour c with `color` and then clips it.
+Shader* make(const char* name, const char* color) {
   ShaderSource src;
   src.vertex = kVertex;
-  src.fragment = fragment;
+  src.fragment = std::string(kFragmentHead) + color + kFragmentTail;
   src.properties = {{"_MainTex", ShaderPropertyType::Texture, {}},
                     {"_Color", ShaderPropertyType::Color, {1, 1, 1, 1}}};
   // Built-ins live as long as the process: resetting the engine does not take them away.
@@ -81,9 +66,9 @@ Shader* make(const char* name, const char* fragment) {
 }  // namespace
 
 Shader* builtinShader(std::string_view name) {
-  static Shader* ui = make("UI/Default", kDefaultFragment);
-  static Shader* sprite = make("Sprites/Default", kDefaultFragment);
-  static Shader* text = make("UI/Text", kTextFragment);
+  static Shader* ui = make("UI/Default", kDefaultColor);
+  static Shader* sprite = make("Sprites/Default", kDefaultColor);
+  static Shader* text = make("UI/Text", kTextColor);
   if (name == "UI/Default") return ui;
   if (name == "Sprites/Default") return sprite;
   if (name == "UI/Text") return text;

@@ -6,7 +6,6 @@
 #include "engine/assets/Material.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/render/GpuObjects.h"
@@ -21,6 +20,7 @@ namespace {
 struct Globals {
   std::unique_ptr<RenderSystem> current;
   UiLayerSource uiSource;
+  OverlaySource overlaySource;
 };
 // Never freed: a renderer still running at process exit is left to the driver, rather than torn down
 // after the frame hooks and the GL libraries it needs.
@@ -63,12 +63,9 @@ struct RenderSystem::Item {
 RenderSystem::RenderSystem(std::unique_ptr<RenderSurface> surface)
     : m_surface(std::move(surface)),
       m_gl(std::make_unique<GLRenderer>()),
-      m_spriteMaterial(std::make_unique<Material>("Sprites/Default")) {
-  m_hook = Player::addHook(FramePhase::Render, [this] { renderFrame(); });
-}
+      m_spriteMaterial(std::make_unique<Material>("Sprites/Default")) {}
 
 RenderSystem::~RenderSystem() {
-  Player::removeHook(m_hook);
   if (m_surface) m_surface->makeCurrent();
   m_spriteLists.clear();
   m_gl.reset();
@@ -99,6 +96,10 @@ RenderSystem* RenderSystem::current() {
 
 void RenderSystem::setUiLayerSource(UiLayerSource source) {
   globals().uiSource = std::move(source);
+}
+
+void RenderSystem::setOverlaySource(OverlaySource source) {
+  globals().overlaySource = std::move(source);
 }
 
 void RenderSystem::bindScreen() {
@@ -259,11 +260,15 @@ void RenderSystem::renderFrame() {
   size_t seq = 0;
   for (const UiLayer& l : m_layers)
     if (!l.camera && l.list) overlay.push_back({l.sortingLayerValue, l.sortingOrder, seq++, nullptr, l.list});
-  if (!overlay.empty()) {
+  m_overlays.clear();
+  if (auto& source = globals().overlaySource) source(m_overlays);
+  if (!overlay.empty() || !m_overlays.empty()) {
     glClearStencil(0);
     glStencilMask(0xFF);
     glClear(GL_STENCIL_BUFFER_BIT);
     drawItems(overlay, Matrix4x4{});
+    // The overlay layer last, each list in its own transform.
+    for (const DrawList* list : m_overlays) m_gl->draw(*list);
   }
   m_gl->endFrame();
   m_surface->present();

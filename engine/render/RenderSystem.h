@@ -1,8 +1,9 @@
 #pragma once
 // Draws the engine's frames: every enabled camera by depth (into the screen or its render texture),
 // with the sprite renderers and camera canvases it sees sorted by sorting layer and order, then the
-// overlay canvases over everything. Runs as the frame's render step, after LateUpdate and the UI
-// rebuild (FramePhase::UILayout is the pre-render hook) and before end-of-frame routines.
+// overlay canvases and the overlay layer (the immediate-mode GUI) over everything. The frame's render phase
+// (engine/frame) draws the running renderer, after LateUpdate, the UI rebuild and the GUI pass and before
+// end-of-frame routines.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/assets/ImageCodec.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/GLRenderer.h"
+#include "engine/render/OverlayLayer.h"
 #include "engine/render/RenderSurface.h"
 
 namespace korva {
@@ -33,6 +35,8 @@ class RenderSystem {
   static RenderSystem* current();
   // The UI toolkit's source of canvases, asked once per frame (kept across start and stop).
   static void setUiLayerSource(UiLayerSource source);
+  // The source of the overlay layer, drawn after the overlay canvases (kept across start and stop).
+  static void setOverlaySource(OverlaySource source);
 
   // Draws one frame now (the render step calls this).
   void renderFrame();
@@ -63,7 +67,7 @@ class RenderSystem {
   std::unique_ptr<Material> m_spriteMaterial;
   std::vector<std::unique_ptr<DrawList>> m_spriteLists;
   std::vector<UiLayer> m_layers;
-  int m_hook = 0;
+  std::vector<const DrawList*> m_overlays;
 };
 
 }  // namespace korva

@@ -1,5 +1,5 @@
 // The field tables of the engine's own component types, read from each class's description (the
-// `describe` in its header). The core and the UI toolkit register the factories (engine/core/EngineTypes.cpp,
+// `describe` in its header). The engine's type list registers the factories (engine/frame/EngineTypes.cpp,
 // engine/ui/UITypes.cpp); this lists which types have fields. One line per type, bases first.
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Camera.h"

@@ -19,6 +19,7 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 // which case it gets a list and a sorting place of its own.
 class Canvas : public Behaviour {
   KORVA_OBJECT(Canvas, Behaviour)
+  bool requiresRectTransform() const override { return true; }
  public:
   Canvas();
   ~Canvas() override;

@@ -10,6 +10,7 @@ class GameObject;
 // Settings for a subtree: an alpha multiplied into every graphic, and whether it takes input.
 class CanvasGroup : public Behaviour {
   KORVA_OBJECT(CanvasGroup, Behaviour)
+  bool requiresRectTransform() const override { return true; }
  public:
   float alpha() const { return m_Alpha; }
   void setAlpha(float a);

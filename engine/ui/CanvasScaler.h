@@ -8,6 +8,7 @@ namespace korva {
 
 class CanvasScaler : public Behaviour {
   KORVA_OBJECT(CanvasScaler, Behaviour)
+  bool requiresRectTransform() const override { return true; }
  public:
   enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
   enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };

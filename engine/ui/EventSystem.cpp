@@ -1,14 +1,12 @@
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
-#include <map>
 
 #include "engine/core/Camera.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Input.h"
-#include "engine/core/Player.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
@@ -19,16 +17,11 @@
 
 namespace korva {
 
+EventSystem::State EventSystem::s;
+
 namespace {
-struct State {
-  std::map<int, PointerEventData> pointers;
-  float dragThreshold = 10;
-  Ref<GameObject> selected;
-  bool selecting = false;
-  int hook = 0;
-  long processedFrame = -1;
-};
-State g;
+// The state by a short name, for the helpers below.
+EventSystem::State& g = EventSystem::s;
 
 constexpr float kDoubleClickSeconds = 0.3f;
 
@@ -261,11 +254,6 @@ void step(PointerEventData& e, Vector2 position, bool pressedNow, bool releasedN
 }  // namespace
 
 void EventSystem::Process() {
-  // A frame count that went back means the engine was reset: the pointers belong to the old run.
-  if (Time::frameCount() < g.processedFrame) g.pointers.clear();
-  if (g.processedFrame == Time::frameCount()) return;
-  Input::beginFrame();
-  g.processedFrame = Time::frameCount();
   if (UISystem::canvases().empty()) return;
   const std::vector<Touch>& touches = Input::touches();
   if (!touches.empty()) {
@@ -300,10 +288,6 @@ void EventSystem::Process() {
   }
 }
 
-void EventSystem::Enable() {
-  if (!g.hook) g.hook = Player::addHook(FramePhase::Input, [] { Process(); });
-}
-
 float EventSystem::pixelDragThreshold() {
   return g.dragThreshold;
 }
@@ -332,10 +316,6 @@ void EventSystem::SetSelectedGameObject(GameObject* go) {
   if (go && g.selected.get() == go)
     sendToObject<ISelectHandler>(go, [](ISelectHandler& h) { h.OnSelect(); });
   g.selecting = false;
-}
-
-void EventSystem::reset() {
-  g = State{};
 }
 
 }  // namespace korva

@@ -2,8 +2,10 @@
 // Pointer input becomes UI events: every frame each pointer (a touch, or the mouse as pointer 0) is
 // raycast through the canvases, and enter, exit, down, up, click, potential drag, begin drag (past the
 // drag threshold), drag, end drag, drop and scroll go to the nearest handler up the hierarchy.
+#include <map>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/ui/EventData.h"
 
 namespace korva {
@@ -13,10 +15,8 @@ class EventSystem {
   // Every graphic under a screen point that takes raycasts, topmost first: canvases by sorting (overlay
   // above camera canvases, then sorting layer and order), then hierarchy order inside a canvas.
   static std::vector<RaycastResult> RaycastAll(Vector2 screenPoint);
-  // Processes this frame's pointers now (the frame's input phase calls it once input is applied).
+  // Processes this frame's pointers (the frame calls it once a frame, after input is applied).
   static void Process();
-  // Starts processing pointers every frame (idempotent; the UI toolkit calls it when a canvas appears).
-  static void Enable();
   // Pixels a pointer moves from its press before a drag begins.
   static float pixelDragThreshold();
   static void setPixelDragThreshold(float pixels);
@@ -27,8 +27,15 @@ class EventSystem {
   static GameObject* currentSelectedGameObject();
   // Selects an object (nullptr: none): the old one is told OnDeselect, then the new one OnSelect.
   static void SetSelectedGameObject(GameObject* go);
-  // Forgets every pointer (engine reset).
-  static void reset();
+
+  // The pointers, the selection and the settings; the engine reset sets them back with `s = {}`.
+  struct State {
+    std::map<int, PointerEventData> pointers;
+    float dragThreshold = 10;
+    Ref<GameObject> selected;
+    bool selecting = false;
+  };
+  static State s;
 };
 
 // Finds the nearest component of handler kind H on go or above it that is enabled; nullptr if none.

@@ -21,6 +21,7 @@ class RectTransform;
 // before the canvases are drawn.
 class Graphic : public Behaviour {
   KORVA_OBJECT(Graphic, Behaviour)
+  bool requiresRectTransform() const override { return true; }
  public:
   ~Graphic() override;
 

@@ -35,6 +35,7 @@ enum class ChildAlignment {
 
 class LayoutGroup : public Behaviour {
   KORVA_OBJECT(LayoutGroup, Behaviour)
+  bool requiresRectTransform() const override { return true; }
  public:
   const RectOffset& padding() const { return m_Padding; }
   void setPadding(RectOffset p) { m_Padding = p, SetDirty(); }
@@ -190,6 +191,7 @@ class GridLayoutGroup : public LayoutGroup {
 // Sets its rect's size to what the layout group on the same object needs.
 class ContentSizeFitter : public Behaviour {
   KORVA_OBJECT(ContentSizeFitter, Behaviour)
+  bool requiresRectTransform() const override { return true; }
  public:
   enum class FitMode { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
   FitMode horizontalFit() const { return m_HorizontalFit; }

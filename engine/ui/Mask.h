@@ -13,6 +13,7 @@ class Graphic;
 // itself shows only when showMaskGraphic is set. Presses outside the mask's rect do not reach them.
 class Mask : public Behaviour, public ICanvasRaycastFilter {
   KORVA_OBJECT(Mask, Behaviour)
+  bool requiresRectTransform() const override { return true; }
  public:
   bool showMaskGraphic() const { return m_ShowMaskGraphic; }
   void setShowMaskGraphic(bool v);
@@ -40,6 +41,7 @@ class Mask : public Behaviour, public ICanvasRaycastFilter {
 // wholly outside it; presses outside the clip do not reach them.
 class RectMask2D : public Behaviour, public ICanvasRaycastFilter {
   KORVA_OBJECT(RectMask2D, Behaviour)
+  bool requiresRectTransform() const override { return true; }
  public:
   // Shrinks the clip rect on each side (left, bottom, right, top).
   Vector4 padding() const { return m_Padding; }

@@ -20,6 +20,7 @@ class ScrollRect : public Behaviour,
                    public IEndDragHandler,
                    public IScrollHandler {
   KORVA_OBJECT(ScrollRect, Behaviour)
+  bool requiresRectTransform() const override { return true; }
  public:
   enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
   // Whether a scrollbar stays shown when the content fits in the view along its axis.

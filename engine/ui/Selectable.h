@@ -84,6 +84,7 @@ class Selectable : public Behaviour,
                    public ISelectHandler,
                    public IDeselectHandler {
   KORVA_OBJECT(Selectable, Behaviour)
+  bool requiresRectTransform() const override { return true; }
  public:
   // States, in priority: Disabled, then Pressed, Highlighted (hovered), Selected, Normal.
   enum class State { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };

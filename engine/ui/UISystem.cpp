@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/render/RenderStats.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/CanvasBatcher.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RaycastTargets.h"
 #include "engine/ui/Text.h"
 
@@ -24,7 +22,6 @@ struct UIState {
   std::vector<Text*> texts;
   UIStats stats;
   bool forceLists = true;
-  bool hooked = false;
   uint64_t transformChanges = ~0ull;  // Transform::changeCount() when the lists were last built
 };
 // Never destroyed: graphics may be torn down after static destructors started.
@@ -49,12 +46,6 @@ void UISystem::forget(Graphic* g) {
 
 void UISystem::addCanvas(Canvas* c) {
   UIState& s = ui();
-  if (!s.hooked) {
-    // The hook outlives engine resets; it only ever reads the registry below.
-    Player::addHook(FramePhase::UILayout, &UISystem::Update);
-    s.hooked = true;
-    EventSystem::Enable();
-  }
   // Again with every canvas: an engine reset (tests) may have taken the renderer's source away.
   RenderSystem::setUiLayerSource(layerSource());
   if (std::find(s.canvases.begin(), s.canvases.end(), c) == s.canvases.end()) s.canvases.push_back(c);

@@ -5,11 +5,19 @@
 
 namespace korva::host {
 
-// ASCII lowercase (asset paths and bundle names are ASCII by convention; other bytes pass unchanged).
+// Appends s in ASCII lowercase (asset paths and bundle names are ASCII by convention; other bytes pass
+// unchanged).
+inline void appendLower(std::string& out, std::string_view s) {
+  size_t from = out.size();
+  out += s;
+  for (size_t i = from; i < out.size(); ++i)
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+}
+
+// s in ASCII lowercase.
 inline std::string toLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string out;
+  appendLower(out, s);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "host/boot/CLuaTableEntityBehaviour.h"
 #include "host/boot/CUIBase.h"
 #include "host/boot/ProjectSetting.h"
+#include "host/diagnostics/wrap_DebugerGUI.h"
 #include "host/sound/SoundManager.h"
 #include "host/sdk/qnAdCallback.h"
 
@@ -25,6 +26,7 @@ void registerHostTypes() {
   CUIBase::registerType();
   CButtonSprite::registerType();
   ComponentRegistry::add<qnAdCallback>();
+  registerDebugerGUIType();
 }
 
 }  // namespace korva::host

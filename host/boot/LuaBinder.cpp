@@ -11,6 +11,7 @@
 #include "host/boot/wrap_CLuaTableBehaviour.h"
 #include "host/boot/wrap_ProjectSetting.h"
 #include "host/boot/wrap_UnpackMode.h"
+#include "host/diagnostics/wrap_DebugerGUI.h"
 #include "host/download/wrap_HttpDownLoad.h"
 #include "host/scriptlib/wrap_CLuaFunction.h"
 #include "host/scriptlib/wrap_MiscUtils.h"
@@ -49,6 +50,7 @@ void registerHostClasses(binding::State& s) {
   wrap_MiscUtils(s);
   wrap_AdEnums(s);
   wrap_AdjustEnums(s);
+  wrap_DebugerGUI(s);
 
   // Callback kinds of the host's own, each also a global converter function of the same name.
   binding::callbackKind<void(std::string)>(s, "HrefClickEvent");

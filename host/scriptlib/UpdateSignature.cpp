@@ -124,7 +124,9 @@ void verifyUpdatePackage(int fd, const std::string& packagePath, std::string_vie
   if (!sigFd && errno == ENOENT)
     throw failure(op, packagePath, "the signature file '" + sigPath + "' is missing");
   if (!sigFd) throw failure(op, sigPath, std::strerror(errno));
-  unsigned char signature[kSignatureSize + 1];
+  // The signature, then (from `korva update-pack --sign`) the signer's public key, which tells a package
+  // signed with another key from one changed after signing. Only the build's key is ever trusted.
+  unsigned char signature[kSignatureSize + kKeySize + 1];
   std::size_t have = 0;
   while (have < sizeof signature) {
     ssize_t r = ::read(sigFd.get(), signature + have, sizeof signature - have);
@@ -133,8 +135,13 @@ void verifyUpdatePackage(int fd, const std::string& packagePath, std::string_vie
     if (r == 0) break;
     have += static_cast<std::size_t>(r);
   }
-  if (have != kSignatureSize)
+  if (have != kSignatureSize && have != kSignatureSize + kKeySize)
     throw failure(op, packagePath, "the signature file '" + sigPath + "' is not a 64-byte Ed25519 signature");
+  bool namesSigner = have == kSignatureSize + kKeySize;
+  if (namesSigner && std::memcmp(signature + kSignatureSize, raw, kKeySize) != 0)
+    throw failure(op, packagePath,
+                  "it is signed with another key (" + encodeHex(signature + kSignatureSize, kKeySize) +
+                      "), not with the expected key " + std::string(publicKeyHex));
 
   Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw, kKeySize));
   if (!key) throw failure(op, packagePath, openSslError());
@@ -144,7 +151,11 @@ void verifyUpdatePackage(int fd, const std::string& packagePath, std::string_vie
     throw failure(op, packagePath, openSslError());
   int ok = EVP_DigestVerify(ctx.get(), signature, kSignatureSize, message.data(), message.size());
   ERR_clear_error();
-  if (ok != 1) throw failure(op, packagePath, "the signature does not match the package");
+  if (ok != 1)
+    throw failure(op, packagePath,
+                  namesSigner ? "the signature does not match the package: the package or its signature changed "
+                                "after signing"
+                              : "the signature does not match the package");
 }
 
 namespace {
@@ -182,7 +193,10 @@ void signUpdatePackage(const std::string& packagePath, const std::string& privat
   std::string temp = sigPath + ".tmp-" + std::to_string(::getpid());
   FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!out) throw failure("write", sigPath, std::strerror(errno));
-  bool written = writeFully(out.get(), signature, length) && out.close();
+  unsigned char signer[kKeySize];
+  std::size_t signerSize = sizeof signer;
+  if (EVP_PKEY_get_raw_public_key(key.get(), signer, &signerSize) != 1) throw failure(op, packagePath, openSslError());
+  bool written = writeFully(out.get(), signature, length) && writeFully(out.get(), signer, signerSize) && out.close();
   if (!written || ::rename(temp.c_str(), sigPath.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());

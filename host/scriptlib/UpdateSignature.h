@@ -1,6 +1,6 @@
 #pragma once
 // Signed update packages. The signature is a detached Ed25519 signature (64 raw bytes, in the file
-// package + ".sig") over the 16 bytes "korva update v1\n" followed by the SHA-512 digest of the whole
+// package + ".sig", followed by the signer's 32-byte public key, which only names the signer) over the 16 bytes "korva update v1\n" followed by the SHA-512 digest of the whole
 // package, so signing and checking read the package once with bounded memory.
 #include <string>
 #include <string_view>

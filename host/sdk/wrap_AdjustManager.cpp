@@ -43,12 +43,12 @@ AdjustSessionReport sessionReport(const LuaRef& t) {
 }
 
 AdjustEnvironment environment(int v) {
-  if (v != 0 && v != 1) throw binding::detail::InvalidArguments();
+  if (v != 0 && v != 1) throw binding::InvalidArguments();
   return static_cast<AdjustEnvironment>(v);
 }
 
 AdjustLogLevel logLevel(int v) {
-  if (v < 0 || v > 6) throw binding::detail::InvalidArguments();
+  if (v < 0 || v > 6) throw binding::InvalidArguments();
   return static_cast<AdjustLogLevel>(v);
 }
 }  // namespace

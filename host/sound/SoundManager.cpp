@@ -6,9 +6,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "binding/Messages.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
+#include "host/Messages.h"
 
 namespace korva::host {
 
@@ -20,11 +22,15 @@ bool approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), FLT_MIN * 8);
 }
 
+// The binding layer's missing-object error, for scene content that is not there.
+[[noreturn]] void missing(std::string_view type) {
+  throw std::runtime_error(msg::format(binding::msg::kDestroyed, {type}));
+}
+
 // The operations that need the set-up stop with the missing-object error when it has not run.
 AudioSource& musicSource() {
   if (AudioSource* m = SoundManager::s.m_bgMusic.get()) return *m;
-  throw std::runtime_error(
-      "The object of type 'AudioSource' has been destroyed but you are still trying to access it.");
+  missing("AudioSource");
 }
 }  // namespace
 
@@ -69,9 +75,10 @@ void SoundManager::PauseBgm() {
 void SoundManager::PlaySoundEffect(AudioClip* audioClip, bool defAudio, float volume) {
   if (!audioClip) return;
   if (!defAudio) {
+    // The scene's main camera is scene content: without one the operation stops, as any missing object.
     Camera* cam = Camera::main();
-    Vector3 at = cam && cam->transform() ? cam->transform()->position() : Vector3{};
-    AudioSource::PlayClipAtPoint(audioClip, at, volume);
+    if (!cam) missing("Camera");
+    AudioSource::PlayClipAtPoint(audioClip, cam->transform()->position(), volume);
     return;
   }
   if (AudioSource* e = s.m_effectMusic.get()) e->PlayOneShot(audioClip, volume);

@@ -3,8 +3,8 @@
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
 #include "engine/core/Screen.h"
+#include "engine/frame/Player.h"
 #include "tests/binding/LuaTest.h"
 
 namespace korva::binding::test {
@@ -137,7 +137,7 @@ TEST_F(EngineTest, InstantiateClonesTreesAndInputReadsTheFrame) {
         assert(Object.Instantiate(root.transform).gameObject.name == 'enemy(Clone)')
       )lua",
        ""},
-      {"Object.Instantiate(nil)", "Failed to instantiate: the original is not a prefab"},
+      {"Object.Instantiate(nil)", "Failed to instantiate: the original is nil"},
   });
   Input::simulateKey(KeyCode::Space, true);
   Input::simulateTouch(0, {10, 20}, TouchPhase::Began);

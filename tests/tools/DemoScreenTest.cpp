@@ -53,3 +53,54 @@ TEST(DemoScreen, TheScreenshotShowsTheHomeScreen) {
 
 }  // namespace
 }  // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+// The demo's log console, driven by an input script: the back-quote key opens and closes it, three fingers
+// open it, and the screenshot shows its window over the home screen.
+TEST(DemoScreen, TheKeyAndThreeFingersOpenTheLogConsole) {
+  fs::path dir = fs::path(KORVA_BINARY_DIR) / "test-output" / "demo-console";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "moves.json") << R"({"events": [
+    {"frame": 5, "key": "BackQuote", "down": true}, {"frame": 6, "key": "BackQuote", "down": false},
+    {"frame": 8, "key": "BackQuote", "down": true}, {"frame": 9, "key": "BackQuote", "down": false},
+    {"frame": 11, "touch": "down", "id": 1, "x": 100, "y": 100},
+    {"frame": 11, "touch": "down", "id": 2, "x": 200, "y": 100},
+    {"frame": 11, "touch": "down", "id": 3, "x": 300, "y": 100},
+    {"frame": 13, "touch": "up", "id": 1, "x": 100, "y": 100},
+    {"frame": 13, "touch": "up", "id": 2, "x": 200, "y": 100},
+    {"frame": 13, "touch": "up", "id": 3, "x": 300, "y": 100}
+  ]})";
+  std::string shot = (dir / "console.png").string();
+  ChildProcess run({KORVA_BINARY_DIR "/korva", "run", KORVA_BINARY_DIR "/examples/demo", "--data",
+                    (dir / "data").string(), "--dt", "0.02", "--size", "540x960", "--input",
+                    (dir / "moves.json").string(), "--screenshot", shot, "--screenshot-frame", "15"},
+                   (dir / "run.log").string());
+  ASSERT_EQ(run.wait(std::chrono::seconds(60)), 0);
+  std::ifstream logFile(dir / "run.log");
+  std::string log{std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>()};
+  size_t shown = log.find("demo: console shown"), hidden = log.find("demo: console hidden");
+  ASSERT_NE(shown, std::string::npos) << log;
+  ASSERT_NE(hidden, std::string::npos) << log;
+  EXPECT_LT(shown, hidden);
+  EXPECT_NE(log.find("demo: console shown", hidden), std::string::npos) << "three fingers open it again";
+
+  std::ifstream in(shot, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ImageData img;
+  std::string error;
+  ASSERT_TRUE(decodeImage(bytes, img, error)) << error;
+  auto at = [&](int x, int yFromTop) { return img.pixels[size_t(959 - yFromTop) * 540 + size_t(x)]; };
+  Color32 title = at(270, 30);
+  EXPECT_TRUE(title.b > 100 && title.g > 50 && title.r < 70) << "the window's title strip at the top";
+  // The list's first line, the boot message, in the info colour.
+  int green = 0;
+  for (int y = 45; y < 80; ++y)
+    for (int x = 28; x < 400; ++x) green += at(x, y).g > 200 && at(x, y).r < 80 && at(x, y).b < 80;
+  EXPECT_GT(green, 200);
+}
+
+}  // namespace
+}  // namespace korva::test

@@ -12,8 +12,8 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
 #include "engine/core/Scene.h"
+#include "engine/frame/Player.h"
 #include "host/assets/CAssetManager.h"
 #include "host/boot/LuaManager.h"
 #include "host/boot/StartScene.h"

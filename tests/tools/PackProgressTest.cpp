@@ -7,8 +7,8 @@
 #include <cstring>
 #include <optional>
 
+#include "tests/host/assets/AssetGame.h"
 #include "tests/support/Process.h"
-#include "tests/tools/AssetGame.h"
 
 namespace korva::test {
 namespace {

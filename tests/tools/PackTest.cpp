@@ -7,8 +7,8 @@
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/bundle/BundleReader.h"
+#include "tests/host/assets/AssetGame.h"
 #include "tests/support/Process.h"
-#include "tests/tools/AssetGame.h"
 
 namespace korva::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/scene/Reflection.h"
 #include "host/boot/CButtonSprite.h"
 #include "host/boot/CLuaTableBehaviour.h"
-#include "tests/tools/AssetGame.h"
+#include "tests/host/assets/AssetGame.h"
 
 namespace korva::test {
 namespace {

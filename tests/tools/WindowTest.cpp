@@ -285,5 +285,42 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessToTheSameOutcome) {
   EXPECT_EQ(replayed, played) << readFile(replayLog);
 }
 
+TEST_F(WindowTest, TheBackQuoteKeyOpensTheLogConsole) {
+  writeCanvasGame(dir, R"(
+  local console = GameObject.New("Console"):AddComponent(Custom.Log.DebugerGUI)
+  UpdateBeat:Add(function()
+    console:Running()
+    if console.visible then
+      Debug.Log("console shown")
+      Application.Quit(0)
+    end
+  end)
+  Debug.Log("ready")
+)");
+  fs::path log = dir / "run.log";
+  fs::path shot = dir / "console.png";
+  ChildProcess run({kKorva, "run", (dir / "game").string(), "--window", "--size", "540x960", "--data",
+                    (dir / "data").string(), "--screenshot", shot.string()},
+                   log.string(), {"DISPLAY=" + display, "HOME=" + dir.string()});
+  ASSERT_TRUE(waitForText(log, "ready")) << readFile(log);
+  std::string window = xdotool("search --sync --name '^korva$'");
+  ASSERT_FALSE(window.empty());
+  window = window.substr(0, window.find('\n'));
+  // The key goes to the focused window; pressed again while the game has not seen it yet.
+  for (int attempt = 0; attempt < 40 && !waitForText(log, "console shown", 50); ++attempt) {
+    xdotool("windowactivate --sync " + window);
+    xdotool("key --window " + window + " grave");
+  }
+  ASSERT_TRUE(waitForText(log, "console shown")) << readFile(log);
+  EXPECT_EQ(run.wait(std::chrono::seconds(20)), 0) << readFile(log);
+  // The window drew the console in the frame it opened.
+  std::string png = readFile(shot);
+  ImageData img;
+  std::string error;
+  ASSERT_TRUE(decodeImage({reinterpret_cast<const uint8_t*>(png.data()), png.size()}, img, error)) << error;
+  Color32 title = img.pixels[size_t(959 - 30) * 540 + 270];
+  EXPECT_TRUE(title.b > 100 && title.g > 50 && title.r < 70) << "the console's title strip";
+}
+
 }  // namespace
 }  // namespace korva::test

@@ -17,7 +17,7 @@ int lsCommand(int argc, char** argv) {
   std::vector<std::string> args;
   if (Parsed p = parseArgs(usage, argc, argv, args); p != Parsed::Ok) return exitCodeOf(p);
   std::string error;
-  std::unique_ptr<BundleSource> source = openFileSource(args[0], error);
+  std::unique_ptr<ByteSource> source = openFileSource(args[0], error);
   std::shared_ptr<const BundleContents> bundle;
   if (source) bundle = BundleContents::open(std::move(source), error);
   if (!bundle) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -138,6 +139,10 @@ int updatePackCommand(int argc, char** argv) {
       return 0;
     }
     if (positional.size() != 2) return usageError(usage, "needs a folder and a package");
+    // The package's folder is made when missing, as for every file the tools write.
+    std::error_code ec;
+    if (std::filesystem::path folder = std::filesystem::path(positional[1]).parent_path(); !folder.empty())
+      std::filesystem::create_directories(folder, ec);
     ProgressLine progress;
     host::UpdatePackSummary summary = host::writeUpdatePackage(
         positional[0], positional[1], [&](const host::UpdatePackProgress& p) { progress(p); });

@@ -18,8 +18,8 @@ struct Command {
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {runUsage, runCommand},   {packUsage, packCommand},     {newUsage, newCommand},
-      {lsUsage, lsCommand},     {updatePackUsage, updatePackCommand}, {keygenUsage, keygenCommand},
-      {apiUsage, apiCommand},
+      {testUsage, testCommand}, {lsUsage, lsCommand},     {updatePackUsage, updatePackCommand},
+      {keygenUsage, keygenCommand}, {apiUsage, apiCommand}, {luaUsage, luaCommand},
   };
   return table;
 }
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     overview(stdout);
     return 0;
   }
-  if (cmd == "--version") {
+  if (cmd == "--version" || cmd == "-v") {
     std::printf("korva %s (commit %s)\n", korva::tools::kVersion, korva::tools::kCommit);
     return 0;
   }

@@ -19,7 +19,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Screen.h"
 #include "engine/scene/AssetResolver.h"

@@ -1,8 +1,8 @@
 // The drawing classes as scripts see them: a scene built from Lua, drawn by the real renderer, read back.
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
 #include "engine/core/Screen.h"
+#include "engine/frame/Player.h"
 #include "engine/render/RenderSystem.h"
 #include "tests/binding/LuaTest.h"
 

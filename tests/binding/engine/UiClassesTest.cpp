@@ -2,8 +2,8 @@
 // real renderer and read back.
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
 #include "engine/core/Screen.h"
+#include "engine/frame/Player.h"
 #include "engine/render/RenderSystem.h"
 #include "tests/binding/LuaTest.h"
 

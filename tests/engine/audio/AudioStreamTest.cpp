@@ -30,7 +30,7 @@ TEST(AudioStreamCodecTest, StreamGivesTheDecodersSamplesAndSeeks) {
   ASSERT_FALSE(ogg.empty());
   AudioData whole = decodeWhole(ogg);
   std::string error;
-  auto stream = openOggStream(memoryAudioSource(ogg), error);
+  auto stream = openOggStream(memorySource(ogg), error);
   ASSERT_TRUE(stream) << error;
   EXPECT_EQ(stream->channels(), 2);
   EXPECT_EQ(stream->frequency(), 48000);
@@ -50,12 +50,12 @@ TEST(AudioStreamCodecTest, DamagedHeadersAreRefused) {
   auto ogg = musicOgg();
   std::string error;
   std::vector<uint8_t> cut(ogg.begin(), ogg.begin() + 60);
-  EXPECT_FALSE(openOggStream(memoryAudioSource(cut), error));
+  EXPECT_FALSE(openOggStream(memorySource(cut), error));
   EXPECT_FALSE(error.empty());
   std::vector<uint8_t> garbage = ogg;
   for (size_t i = 28; i < 200 && i < garbage.size(); ++i) garbage[i] ^= 0x5a;
   error.clear();
-  EXPECT_FALSE(openOggStream(memoryAudioSource(garbage), error));
+  EXPECT_FALSE(openOggStream(memorySource(garbage), error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -67,7 +67,7 @@ TEST(AudioStreamCodecTest, FilesTheFuzzerFoundAreRefusedWithoutHarm) {
     auto bytes = readBytes(corpus + name);
     ASSERT_FALSE(bytes.empty()) << name;
     std::string error;
-    if (auto stream = openOggStream(memoryAudioSource(bytes), error)) {
+    if (auto stream = openOggStream(memorySource(bytes), error)) {
       std::vector<float> chunk(size_t(stream->channels()) * 256);
       while (stream->read(chunk.data(), 256) > 0) {
       }

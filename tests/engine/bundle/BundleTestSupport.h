@@ -16,8 +16,8 @@
 
 #include "engine/assets/ImageCodec.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
 #include "engine/core/Routine.h"
+#include "engine/frame/Player.h"
 
 namespace korva::test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 
 namespace korva::test {
 

@@ -13,6 +13,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/frame/InputPlayback.h"
 #include "tests/engine/core/EngineFixture.h"
 #include "tests/support/Files.h"
 
@@ -201,7 +202,6 @@ TEST_F(InputRecorderTest, TheRecordingReplaysToTheSameInputInEveryFrame) {
   int hook = Player::addHook(FramePhase::Input, [&] {
     if (auto it = play.find(Time::frameCount()); it != play.end()) it->second();
     rec->endFrame();
-    Input::applyQueuedNow();
   });
   std::vector<Seen> live;
   for (int i = 0; i < 11; ++i) {

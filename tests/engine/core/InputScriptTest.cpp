@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Time.h"
+#include "engine/frame/InputPlayback.h"
 #include "tests/engine/core/EngineFixture.h"
 
 namespace korva::test {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "tests/engine/core/EngineFixture.h"
 
 namespace korva::test {

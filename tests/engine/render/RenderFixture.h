@@ -14,7 +14,7 @@
 
 #include "engine/assets/ImageCodec.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/RenderSystem.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 
 namespace korva::host {
 namespace {

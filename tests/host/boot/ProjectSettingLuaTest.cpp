@@ -1,6 +1,6 @@
 // ProjectSetting, its singleton base, AppConst and UnpackMode as scripts see them.
 #include "binding/engine/EngineWraps.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "host/boot/ProjectSetting.h"
 #include "host/boot/wrap_AppConst.h"
 #include "host/boot/wrap_ProjectSetting.h"

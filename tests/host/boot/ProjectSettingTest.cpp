@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "engine/core/Player.h"
 #include "engine/core/Scene.h"
+#include "engine/frame/Player.h"
 
 namespace korva::host {
 namespace {

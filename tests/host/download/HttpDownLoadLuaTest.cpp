@@ -2,7 +2,7 @@
 // main thread while the frames run.
 #include <memory>
 
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "host/download/wrap_HttpDownLoad.h"
 #include "tests/binding/LuaTest.h"
 #include "tests/host/download/DownloadFixture.h"

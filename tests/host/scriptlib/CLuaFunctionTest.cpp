@@ -9,7 +9,7 @@
 #include "engine/assets/ImageCodec.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "host/scriptlib/CLuaFunction.h"
 #include "host/scriptlib/GameActivity.h"
 #include "host/scriptlib/LuaXml.h"

@@ -6,8 +6,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Player.h"
 #include "engine/core/Time.h"
+#include "engine/frame/Player.h"
 #include "host/scriptlib/MiscUtils.h"
 #include "host/scriptlib/WaitForUtils.h"
 

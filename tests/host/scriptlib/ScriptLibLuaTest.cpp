@@ -4,7 +4,7 @@
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "host/scriptlib/NotifySystem.h"
 #include "host/scriptlib/wrap_CLuaFunction.h"
 #include "host/scriptlib/wrap_NotifySystem.h"

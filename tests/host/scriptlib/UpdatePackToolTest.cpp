@@ -50,7 +50,7 @@ TEST(UpdatePackTool, PacksSignsListsAndTheHostUnpacks) {
   ToolRun pack = korva("update-pack " + q + "game " + q + "v2.pkg --sign " + q + "update.pem");
   ASSERT_EQ(pack.code, 0) << pack.output;
   EXPECT_NE(pack.output.find("wrote 2 files (5011 bytes)"), std::string::npos) << pack.output;
-  EXPECT_EQ(readFile(dir / "v2.pkg.sig").size(), 64u);
+  EXPECT_EQ(readFile(dir / "v2.pkg.sig").size(), 96u);
 
   ToolRun list = korva("update-pack --list " + q + "v2.pkg");
   EXPECT_EQ(list.code, 0) << list.output;

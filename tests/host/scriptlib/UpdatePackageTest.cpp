@@ -284,9 +284,14 @@ TEST_F(SignedUpdates, AcceptsAPackageSignedWithTheBuildKey) {
   EXPECT_EQ(keys.publicHex.size(), 64u);
   EXPECT_NE(keys.privatePem.find("BEGIN PRIVATE KEY"), std::string::npos);
   signUpdatePackage(dir / "update.pkg", dir / "private.pem");
-  EXPECT_EQ(readFile(dir / "update.pkg.sig").size(), 64u);
+  std::string signature = readFile(dir / "update.pkg.sig");
+  EXPECT_EQ(signature.size(), 96u) << "the signature, then the signer's public key";
   CLuaFunction::UnpackUpdateFile(dir / "update.pkg", dir / "target");
   EXPECT_EQ(readFile(dir / "target/b/c.txt"), "def");
+  // A signature without the signer's key, as earlier builds wrote it, still verifies.
+  writeFile(dir / "update.pkg.sig", signature.substr(0, 64));
+  CLuaFunction::UnpackUpdateFile(dir / "update.pkg", dir / "target2");
+  EXPECT_EQ(readFile(dir / "target2/b/c.txt"), "def");
 }
 
 TEST_F(SignedUpdates, RefusesMissingWrongOrAlteredSignatures) {
@@ -295,7 +300,7 @@ TEST_F(SignedUpdates, RefusesMissingWrongOrAlteredSignatures) {
   signUpdatePackage(dir / "update.pkg", dir / "private.pem");
   std::string package = readFile(dir / "update.pkg");
   writeFile(dir / "update.pkg", package.substr(0, package.size() - 1) + "X");
-  expectRefused("the signature does not match the package");
+  expectRefused("the signature does not match the package: the package or its signature changed after signing");
 
   writeFile(dir / "update.pkg", package);
   std::string signature = readFile(dir / "update.pkg.sig");
@@ -309,7 +314,8 @@ TEST_F(SignedUpdates, RefusesMissingWrongOrAlteredSignatures) {
   UpdateKeyPair other = generateUpdateKeyPair();
   writeFile(dir / "other.pem", other.privatePem);
   signUpdatePackage(dir / "update.pkg", dir / "other.pem");
-  expectRefused("the signature does not match the package");
+  expectRefused("it is signed with another key (" + other.publicHex + "), not with the expected key " +
+                keys.publicHex);
 
   setUpdatePublicKey("not a key");
   expectRefused("not 64 hexadecimal digits");

@@ -4,7 +4,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
+#include "engine/frame/Player.h"
 #include "host/sound/SoundManager.h"
 #include "host/sound/wrap_SoundManager.h"
 #include "tests/binding/LuaTest.h"
@@ -51,6 +51,8 @@ TEST_F(SoundManagerLua, MembersWithTheirOptionalArguments) {
       {"local called; SoundManager.SetAudioVolume(0.5, 0, function() called = true end); assert(called)", ""},
       {"SoundManager.SetAudioVolume(1, 0.1); SoundManager.SetAudioPitch(1, 0.1); Frames(10)", ""},
       {"SoundManager.SoundEffectVolume = 0.25; assert(SoundManager.SoundEffectVolume == 0.25)", ""},
+      {"SoundManager.PlaySoundEffect(NoiseClip(0.1), false)", "The object of type 'Camera' has been destroyed"},
+      {"GameObject.New('Main Camera'):AddComponent(Camera)", ""},
       {"SoundManager.PlaySoundEffect(NoiseClip(0.1)); SoundManager.PlaySoundEffect(NoiseClip(0.1), false)", ""},
       {"SoundManager.PlaySound(NoiseClip(0.1), 0.5); SoundManager.PauseBgm(); SoundManager.ContinuePlayBgm()", ""},
       {"SoundManager.StopMusic(); Frames(10); HeardPeak(); Frames(5); assert(HeardPeak() == 0)", ""},

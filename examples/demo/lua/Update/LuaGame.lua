@@ -10,6 +10,17 @@ LuaGame = {}
 local frames = 0
 
 function LuaGame.Start()
+  -- The on-screen log console, first, so it holds every line below: the back-quote key, three fingers or
+  -- a shake open it (the demo checks its input once a frame).
+  local console = Object.Instantiate(CAssetManager.GetAsset("UI/Console/Console.prefab")):GetComponent(Custom.Log.DebugerGUI)
+  local shown = false
+  UpdateBeat:Add(function()
+    console:Running()
+    if console.visible ~= shown then
+      shown = console.visible
+      Debug.Log("demo: console " .. (shown and "shown" or "hidden"))
+    end
+  end)
   Debug.Log("demo: boot worked: LuaGame.Start on " .. Application.platform)
   Debug.Log("demo: " .. Greeter.greet("Korva"))
   -- Given an update address, the demo updates itself, shows the updated Greeter and ends there.
@@ -36,7 +47,7 @@ function LuaGame.Start()
     ring.fillAmount = math.min(1, 0.4 + frames / 60)
   end)
   Sound.Start()
-  -- Through the stand-in ad SDK when run with --java-classpath; the stub side only logs the calls.
+  -- Through the stand-in ad SDK when run with --java-classpath; without it the ad calls are skipped.
   RewardedAd.Start()
   coroutine.start(function()
     coroutine.wait(0.25)
@@ -49,7 +60,10 @@ function LuaGame.Start()
       coroutine.wait(0.05)
       waited = waited + 0.05
     end
-    Sound.WhenDone(function() Application.Quit(0) end)
+    -- Headless runs end here; in a window the demo stays until it is closed.
+    Sound.WhenDone(function()
+      if Application.isBatchMode then Application.Quit(0) end
+    end)
   end)
 end
 

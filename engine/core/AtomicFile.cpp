@@ -1,4 +1,4 @@
-#include "engine/bundle/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

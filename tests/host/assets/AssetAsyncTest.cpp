@@ -6,7 +6,7 @@
 #include "binding/Class.h"
 #include "engine/assets/Sprite.h"
 #include "engine/scene/Prefab.h"
-#include "tests/tools/AssetGame.h"
+#include "tests/host/assets/AssetGame.h"
 
 namespace korva::test {
 namespace {

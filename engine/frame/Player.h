@@ -1,5 +1,7 @@
 #pragma once
-// Runs frames: input, fixed steps, Update, routines, LateUpdate, UI, render, end of frame, destroys.
+// Runs the engine's frames. Each frame runs the phase table of Frame.cpp: input, the event system, the
+// collider pointer, fixed steps, Update, tweens, routines, LateUpdate, UI layout and mesh rebuild, render,
+// audio, end-of-frame routines, deferred destroys. Parts outside the engine join a phase with a hook.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,7 +26,13 @@ class ManualClock : public Clock {
   double m_now = 0;
 };
 
-// Frame phases that other engine parts hook into, in frame order.
+// The points of a frame where hooks run, in frame order:
+//   Input     before the queued input is applied, so what a hook queues (a window's events, a recorded
+//             script's) is seen in this frame
+//   Physics   in each fixed step, after the physics step's collision and trigger events
+//   UILayout  after the UI's layout and mesh rebuild, before render
+//   Render    after the render
+//   Audio     after the render, before the sound of the frame is mixed and end-of-frame routines run
 enum class FramePhase { Input, Physics, UILayout, Render, Audio };
 
 class Player {
@@ -40,7 +48,8 @@ class Player {
   int run(long frames, double seconds, double dt, double targetFps = 60);
   Clock& clock() { return *m_clock; }
 
-  // Adds work to a frame phase; returns an id for removeHook.
+  // Adds work to a frame phase (run in the order added); returns an id for removeHook. An engine reset
+  // drops every hook.
   static int addHook(FramePhase phase, std::function<void()> fn);
   static void removeHook(int id);
 
@@ -52,10 +61,10 @@ class Player {
   std::unique_ptr<Clock> m_clock;
   double m_lastReal = 0;
   double m_startReal = 0;
-  bool m_first = true;
 };
 
-// Tears down the whole engine state: objects, routines, scenes, time, hooks (tests, shutdown).
+// Tears down the whole engine state: objects, routines, scenes, time, input, pointers, physics, tweens
+// and frame hooks, each subsystem's in turn (tests, a restarted run).
 void resetEngine();
 
 }  // namespace korva
