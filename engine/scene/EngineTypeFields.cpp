@@ -3,6 +3,7 @@
 // engine/ui/UITypes.cpp); this lists which types have fields. One line per type, bases first.
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Camera.h"
+#include "engine/core/Input.h"
 #include "engine/core/RectTransform.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
@@ -29,6 +30,7 @@
 namespace korva {
 
 void readEngineFieldTables() {
+  ReflectEnumerations<Input>();
   constexpr RegisterFactory kNo = RegisterFactory::No;
   Reflect<Transform>{kNo};
   Reflect<RectTransform>{kNo};

@@ -416,6 +416,30 @@ class RecordReader {
   FieldTable& m_table;
 };
 
+namespace detail {
+// Reads only the enumerations of a description.
+struct EnumerationReader {
+  struct Ignored {
+    void prefab(std::string_view) const {}
+  };
+  template <class... A>
+  Ignored property(std::string_view, A...) {
+    return {};
+  }
+  template <class... A>
+  void prefabField(std::string_view, A...) {}
+  EnumReader enumeration(std::string_view name) { return {name}; }
+};
+}  // namespace detail
+
+// Reads the enumerations of a class that is no engine object (a static class such as Input), so prefab
+// fields of its enumerations take their names.
+template <class T>
+void ReflectEnumerations() {
+  detail::EnumerationReader reader;
+  T::describe(reader);
+}
+
 // Whether Reflect<T> also registers T's factory with the ComponentRegistry.
 enum class RegisterFactory { Yes, No };
 
