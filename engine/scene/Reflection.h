@@ -374,7 +374,12 @@ class FieldReader {
     void prefab(std::string_view name) const { Adder::add(*table, name).scriptName = script; }
   };
   // A read-only property has no prefab field (a prefab could not set it).
-  struct ScriptOnly {};
+  struct ScriptOnly {
+    template <class Never = void>
+    void prefab(std::string_view) const {
+      static_assert(detail::kAlwaysFalse<Never>, "a prefab field needs a setter: property(name, getter<G>, setter<S>)");
+    }
+  };
   template <auto G>
   ScriptOnly property(std::string_view, Getter<G>) {
     return {};
