@@ -54,6 +54,9 @@ template <auto M>
 inline constexpr Member<M> member{};
 
 namespace detail {
+// What KORVA_OBJECT's own `describe` takes: no reader is one, so that declaration only hides the base's.
+struct NoDescription {};
+
 // A reader that reads nothing: the probe for whether a class has a description of its own.
 struct NoReader {
   struct Entry {
@@ -74,25 +77,18 @@ struct NoReader {
 };
 }  // namespace detail
 
-// True when T describes itself, not only through a base. KORVA_OBJECT names the class and its base, so an
-// engine object type describes itself when its `describe` is not its base's; a type deriving from an
-// engine object without KORVA_OBJECT of its own has no description of its own. Records (no KORVA_OBJECT)
-// describe themselves when they have a `describe`.
+// True when T describes itself, not only through a base: KORVA_OBJECT declares a `describe` in every engine
+// object class that no reader can call, which hides the base's, so only a class's own template answers.
+// A type deriving from an engine object without KORVA_OBJECT of its own has no description of its own;
+// records (no KORVA_OBJECT) describe themselves when they have a `describe`.
 template <class T>
 constexpr bool hasOwnDescription() {
-  if constexpr (!requires(detail::NoReader& r) { T::describe(r); }) {
+  if constexpr (!requires(detail::NoReader& r) { T::describe(r); })
     return false;
-  } else if constexpr (requires { typename T::DescribedSelf; }) {
-    using B = typename T::DescribedBase;
-    if constexpr (!std::is_same_v<typename T::DescribedSelf, T>)
-      return false;
-    else if constexpr (requires(detail::NoReader& r) { B::describe(r); })
-      return &T::template describe<detail::NoReader> != &B::template describe<detail::NoReader>;
-    else
-      return true;
-  } else {
+  else if constexpr (requires { typename T::DescribedSelf; })
+    return std::is_same_v<typename T::DescribedSelf, T>;
+  else
     return true;
-  }
 }
 
 // Runs T's own description with reader d; nothing when T has none.

@@ -28,12 +28,12 @@ struct TypeInfo {
   }
 };
 
-// Declares the static type and its virtual accessor in a class body, and names the class and its base (so
-// readers of class descriptions can tell a class's own `describe` from an inherited one, Describe.h).
+// Declares the static type and its virtual accessor in a class body. It also names the class and declares a
+// `describe` that hides the base's, so readers of class descriptions see only a class's own (Describe.h).
 #define KORVA_OBJECT(Class, Base)                                    \
  public:                                                             \
   using DescribedSelf [[maybe_unused]] = Class;                      \
-  using DescribedBase [[maybe_unused]] = Base;                       \
+  static void describe(::korva::detail::NoDescription);              \
   static const ::korva::TypeInfo* staticType() {                     \
     static const ::korva::TypeInfo info{#Class, Base::staticType()}; \
     return &info;                                                    \
