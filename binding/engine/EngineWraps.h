@@ -40,6 +40,7 @@ void wrap_Camera(State& s);
 void wrap_Canvas(State& s);
 void wrap_CanvasScaler(State& s);
 void wrap_CanvasGroup(State& s);
+void wrap_GraphicRaycaster(State& s);
 void wrap_Graphic(State& s);
 void wrap_BaseMeshEffect(State& s);
 void wrap_Shadow(State& s);
