@@ -97,13 +97,15 @@ void prefabSection(std::string& page, const detail::Registry& r, const TypeInfo*
   std::unique_ptr<Component> sample = sampleOf(r, type);
   std::vector<PrefabFieldDoc> fields = PrefabFieldDocs(type, sample.get());
   if (fields.empty()) return;
-  page += std::string(scriptsSeeIt ? "\n## " : "\n### ") +
-          "Prefab fields\n\nThe component's `fields` in prefab and scene files, in the order they are applied "
-          "(records: [Records.md](Records.md)).\n\n";
+  page +=
+      std::string(scriptsSeeIt ? "\n## " : "\n### ") +
+      "Prefab fields\n\nThe component's `fields` in prefab and scene files, in the order they are applied "
+      "(records: [Records.md](Records.md)).\n\n";
   page += scriptsSeeIt ? "| field | type | default | script property |\n|---|---|---|---|\n"
                        : "| field | type | default |\n|---|---|---|\n";
   for (const PrefabFieldDoc& f : fields) {
-    page += "| `" + f.name + "` | " + f.type + " | " + (f.defaultValue.empty() ? "" : "`" + f.defaultValue + "`") + " |";
+    page += "| `" + f.name + "` | " + f.type + " | " +
+            (f.defaultValue.empty() ? "" : "`" + f.defaultValue + "`") + " |";
     if (scriptsSeeIt) page += " " + (f.scriptName.empty() ? "" : "`" + f.scriptName + "`") + " |";
     page += "\n";
   }
@@ -122,8 +124,10 @@ std::map<std::string, std::string> apiReference(State& state) {
   }
   std::sort(classes.begin(), classes.end(), [](auto* a, auto* b) { return a->name < b->name; });
 
-  std::string index = "# Script API reference\n\nGenerated from the registered classes by `korva api`; one page per class.\n\n"
-                      "| class | base |\n|---|---|\n";
+  std::string index =
+      "# Script API reference\n\nGenerated from the registered classes by `korva api`; one page per "
+      "class.\n\n"
+      "| class | base |\n|---|---|\n";
   std::map<std::string, const FieldTable*> records;
   for (const detail::ClassInfo* c : classes) {
     const int top = lua_gettop(L);
@@ -154,19 +158,22 @@ std::map<std::string, std::string> apiReference(State& state) {
   std::vector<const detail::EnumInfo*> enums;
   for (const auto& e : r.enums()) enums.push_back(e.get());
   std::sort(enums.begin(), enums.end(), [](auto* a, auto* b) { return a->name < b->name; });
-  std::string enumPage = "# Enumerations\n\nEach is a table of values with `IntToEnum(n)`; values compare and print by name.\n";
+  std::string enumPage =
+      "# Enumerations\n\nEach is a table of values with `IntToEnum(n)`; values compare and print by name.\n";
   for (const detail::EnumInfo* e : enums) {
     enumPage += "\n## " + e->name + "\n\n";
-    for (const auto& [value, name] : e->names) enumPage += "- `" + e->name + "." + name + "` = " + std::to_string(value) + "\n";
+    for (const auto& [value, name] : e->names)
+      enumPage += "- `" + e->name + "." + name + "` = " + std::to_string(value) + "\n";
   }
   pages["Enumerations.md"] = enumPage;
   std::set<const TypeInfo*> registered;
   for (const auto& c : r.classes())
     if (c->engineType) registered.insert(c->engineType);
   // Component types with prefab fields that scripts see through a registered base (or not at all).
-  std::string others = "# Other components in prefab files\n\nComponent types that prefab and scene files may hold but "
-                       "scripts do not see under their own name (a script sees such a component as its nearest "
-                       "registered base).\n";
+  std::string others =
+      "# Other components in prefab files\n\nComponent types that prefab and scene files may hold but "
+      "scripts do not see under their own name (a script sees such a component as its nearest "
+      "registered base).\n";
   for (const TypeFields* table : allFieldTables()) {
     if (!table->type || table->fields.empty() || registered.count(table->type)) continue;
     std::string part;
@@ -177,15 +184,21 @@ std::map<std::string, std::string> apiReference(State& state) {
     others += part;
   }
   pages["OtherComponents.md"] = others;
-  std::string recordPage = "# Records\n\nThe values of record fields in prefab files: JSON objects of these fields (missing ones keep "
-                           "their defaults).\n";
+  std::string recordPage =
+      "# Records\n\nThe values of record fields in prefab files: JSON objects of these fields (missing ones "
+      "keep "
+      "their defaults).\n";
   for (const auto& [name, table] : records) {
     recordPage += "\n## " + name + "\n\n| field | type |\n|---|---|\n";
-    for (const FieldInfo& f : table->fields) recordPage += "| `" + f.name + "` | " + fieldTypeName(*f.type) + " |\n";
+    for (const FieldInfo& f : table->fields)
+      recordPage += "| `" + f.name + "` | " + fieldTypeName(*f.type) + " |\n";
   }
   pages["Records.md"] = recordPage;
-  index += "\nEnumerations: [Enumerations.md](Enumerations.md). Records of prefab fields: [Records.md](Records.md). "
-           "Components that prefabs hold but scripts see through a base: [OtherComponents.md](OtherComponents.md).\n";
+  index +=
+      "\nEnumerations: [Enumerations.md](Enumerations.md). Records of prefab fields: "
+      "[Records.md](Records.md). "
+      "Components that prefabs hold but scripts see through a base: "
+      "[OtherComponents.md](OtherComponents.md).\n";
   pages["README.md"] = index;
   return pages;
 }

@@ -2,8 +2,8 @@
 // callbacks, nested calls.
 #include <functional>
 
-#include "binding/Messages.h"
 #include "binding/Callback.h"
+#include "binding/Messages.h"
 
 namespace korva::binding::detail {
 

@@ -61,8 +61,8 @@ struct CallbackRefs {
 };
 
 template <class... A>
-inline constexpr bool kAllNumbers =
-    ((std::is_arithmetic_v<std::remove_cvref_t<A>> && !std::is_same_v<std::remove_cvref_t<A>, bool>) && ...);
+inline constexpr bool kAllNumbers = ((std::is_arithmetic_v<std::remove_cvref_t<A>> &&
+                                      !std::is_same_v<std::remove_cvref_t<A>, bool>)&&...);
 
 // Pushes a callback's arguments onto L; each push adds exactly one value or throws having added none, so
 // on a throw the `below` values already pushed for the call and the pushed arguments are popped.
@@ -92,7 +92,7 @@ inline void pushCallbackArgs(State& s, lua_State* L, int below, A... args) {
 // after lua_pcall, so a callback whose holder drops it while it runs is safe.
 template <class R, class... A>
 struct LuaCallback {
-  std::shared_ptr<CallbackRefs> refs;  // owns the references; copies share it; null when empty
+  std::shared_ptr<CallbackRefs> refs;      // owns the references; copies share it; null when empty
   StateLink* link = &emptyCallbackLink();  // kept alive by refs
   lua_State* thread = nullptr;             // link->callbackThread, fixed for the life of the state
   int fn = LUA_NOREF;
@@ -100,7 +100,11 @@ struct LuaCallback {
 
   LuaCallback() = default;
   explicit LuaCallback(std::shared_ptr<CallbackRefs> r)
-      : refs(std::move(r)), link(refs->link.get()), thread(link->callbackThread), fn(refs->fn), self(refs->self) {}
+      : refs(std::move(r)),
+        link(refs->link.get()),
+        thread(link->callbackThread),
+        fn(refs->fn),
+        self(refs->self) {}
 
   [[gnu::always_inline]] R operator()(A... args) const {
     const int fn = this->fn, self = this->self;
@@ -181,7 +185,9 @@ struct CallbackOf;
 template <class R, class... A>
 struct CallbackOf<R(A...)> {
   using Fn = std::function<R(A...)>;
-  static Fn make(State& s, lua_State* L, int fnIdx, int selfIdx) { return Fn(makeCall(s, L, fnIdx, selfIdx)); }
+  static Fn make(State& s, lua_State* L, int fnIdx, int selfIdx) {
+    return Fn(makeCall(s, L, fnIdx, selfIdx));
+  }
   static LuaCallback<R, A...> makeCall(State& s, lua_State* L, int fnIdx, int selfIdx) {
     lua_pushvalue(L, fnIdx);
     int fn = popRef(L);

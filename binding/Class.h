@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "binding/Callback.h"
 #include "binding/Event.h"
 #include "binding/Handle.h"
-#include "binding/Callback.h"
 #include "engine/core/Describe.h"
 
 namespace korva::binding {
@@ -143,7 +143,8 @@ requires(
 
 // The slow-path record of parameter P (see ParamSpec); `self` marks a method's object.
 template <class P, bool self>
-inline constexpr ParamSpec kParamSpec{&Stack<typename Arg<P>::Conv>::match, &scriptTypeName<typename Arg<P>::Conv>,
+inline constexpr ParamSpec kParamSpec{&Stack<typename Arg<P>::Conv>::match,
+                                      &scriptTypeName<typename Arg<P>::Conv>,
                                       IsOptional<typename Arg<P>::Conv>::value, self || Arg<P>::byPointer};
 
 // A registered function: F is the callable, Defs its trailing defaults, Self whether argument 1 is the
@@ -153,7 +154,7 @@ inline constexpr ParamSpec kParamSpec{&Stack<typename Arg<P>::Conv>::match, &scr
 // Captureless callables need no storage: the glue reads no upvalue on the hot path.
 template <class F, class Defs>
 inline constexpr bool kStatelessCall =
-    std::is_empty_v<F> && std::is_default_constructible_v<F> && std::tuple_size_v<Defs> == 0;
+    std::is_empty_v<F>&& std::is_default_constructible_v<F>&& std::tuple_size_v<Defs> == 0;
 
 // The base of a function whose call needs its entry (its callable or defaults are stored there).
 template <class Derived>
@@ -177,8 +178,9 @@ struct Function final
   using P = std::tuple_element_t<I, Params>;
 
   static constexpr auto kParams = []<int... I>(std::integer_sequence<int, I...>) {
-    return std::array<ParamSpec, N>{kParamSpec<P<I>, Self && I == 0>...};
-  }(std::make_integer_sequence<int, N>());
+    return std::array<ParamSpec, N>{kParamSpec < P<I>, Self && I == 0 > ...};
+  }
+  (std::make_integer_sequence<int, N>());
 
   static std::string resultName(lua_State* L) {
     if constexpr (Chain)
@@ -302,7 +304,8 @@ template <bool Self, bool Chain = false, class F, class Defs>
 void addFunction(State& s, int tableRef, std::string_view owner, std::string_view name, F f, Defs defs,
                  int slot = 0) {
   using E = Function<F, Defs, Self, Chain>;
-  s.registry().addEntry(tableRef, slot, owner, name, std::make_unique<E>(std::move(f), std::move(defs)), &glue<E>);
+  s.registry().addEntry(tableRef, slot, owner, name, std::make_unique<E>(std::move(f), std::move(defs)),
+                        &glue<E>);
 }
 }  // namespace detail
 

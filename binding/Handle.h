@@ -146,9 +146,9 @@ inline void checkAlive(const Handle* h) {
 // with a parameter of that type shares them: nothing of this is compiled per function.
 struct ParamSpec {
   int (*match)(lua_State* L, int idx) = nullptr;  // the type's Stack<>::match
-  std::string (*name)(lua_State* L) = nullptr;     // the type as scripts see it ("number", "Transform")
-  bool optional = false;                           // std::optional: nil or nothing fits
-  bool notNil = false;                             // the object of a method, a registered class by reference
+  std::string (*name)(lua_State* L) = nullptr;    // the type as scripts see it ("number", "Transform")
+  bool optional = false;                          // std::optional: nil or nothing fits
+  bool notNil = false;                            // the object of a method, a registered class by reference
 };
 
 // Scores how well the arguments on L fit `count` parameters whose last `defaults` have defaults: 0 when

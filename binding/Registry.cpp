@@ -410,7 +410,8 @@ int FunctionEntry::match(lua_State* L) const {
 std::string FunctionEntry::signature(lua_State* L) const {
   std::string out = "(";
   for (int i = method ? 1 : 0; i < paramCount; ++i)
-    out += std::string(i == int(method) ? "" : ", ") + params[i].name(L) + (i >= paramCount - defaultCount ? "?" : "");
+    out += std::string(i == int(method) ? "" : ", ") + params[i].name(L) +
+           (i >= paramCount - defaultCount ? "?" : "");
   return out + ")";
 }
 
@@ -419,11 +420,13 @@ std::string FunctionEntry::mismatch(lua_State* L) const {
   const int self = method ? 1 : 0;
   for (int i = 0; i < paramCount; ++i) {
     if (matchParam(L, params[i], i, paramCount, defaultCount, top)) continue;
-    return (self && i == 0 ? std::string("the object") : "argument " + std::to_string(self ? i : i + 1)) + ": " +
-           params[i].name(L) + " expected, got " + (i + 1 > top ? std::string("nothing") : givenTypeName(L, i + 1));
+    return (self && i == 0 ? std::string("the object") : "argument " + std::to_string(self ? i : i + 1)) +
+           ": " + params[i].name(L) + " expected, got " +
+           (i + 1 > top ? std::string("nothing") : givenTypeName(L, i + 1));
   }
   if (top > paramCount)
-    return std::to_string(top - self) + " arguments given, at most " + std::to_string(paramCount - self) + " taken";
+    return std::to_string(top - self) + " arguments given, at most " + std::to_string(paramCount - self) +
+           " taken";
   return {};
 }
 

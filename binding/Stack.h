@@ -452,8 +452,8 @@ struct Fused<P> {
   static bool get(lua_State* L, int i, T& out, bool) { return Stack<T>::tryGet(L, i, out); }
 };
 template <class P>
-requires std::is_same_v<std::remove_cvref_t<P>, bool>
-struct Fused<P> {
+requires std::is_same_v < std::remove_cvref_t<P>,
+bool > struct Fused<P> {
   static constexpr bool ok = true;
   static bool get(lua_State* L, int i, bool& out, bool) {
     const int t = lua_type(L, i);

@@ -7,9 +7,10 @@
 namespace korva::binding {
 
 void wrap_Component(State& s) {
-  beginClass<Component, Object>(s, "Component").method("GetComponent", [](Component* c, ComponentType t) -> Component* {
-    return t.type && c->gameObject() ? c->gameObject()->GetComponent(t.type) : nullptr;
-  });
+  beginClass<Component, Object>(s, "Component")
+      .method("GetComponent", [](Component* c, ComponentType t) -> Component* {
+        return t.type && c->gameObject() ? c->gameObject()->GetComponent(t.type) : nullptr;
+      });
 }
 
 }  // namespace korva::binding

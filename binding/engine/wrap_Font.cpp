@@ -6,8 +6,9 @@
 namespace korva::binding {
 
 void wrap_Font(State& s) {
-  beginClass<Font, Object>(s, "Font").method(
-      "HasCharacter", [](Font* f, int codepoint) { return codepoint >= 0 && f->HasCharacter(uint32_t(codepoint)); });
+  beginClass<Font, Object>(s, "Font").method("HasCharacter", [](Font* f, int codepoint) {
+    return codepoint >= 0 && f->HasCharacter(uint32_t(codepoint));
+  });
 }
 
 }  // namespace korva::binding

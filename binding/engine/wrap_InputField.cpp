@@ -14,8 +14,13 @@ void wrap_InputField(State& s) {
       .method<&IF::SetTextWithoutNotify>("SetTextWithoutNotify")
       .method<&IF::ActivateInputField>("ActivateInputField")
       .method<&IF::DeactivateInputField>("DeactivateInputField")
-      .property("onValueChanged", [](IF* f) { return Borrowed<IF::OnChangeEvent>{&f->onValueChanged(), f}; })
-      .property("onEndEdit", [](IF* f) { return Borrowed<IF::SubmitEvent>{&f->onEndEdit(), f}; });
+      .property("onValueChanged",
+                [](IF* f) {
+                  return Borrowed<IF::OnChangeEvent>{&f->onValueChanged(), f};
+                })
+      .property("onEndEdit", [](IF* f) {
+        return Borrowed<IF::SubmitEvent>{&f->onEndEdit(), f};
+      });
 }
 
 }  // namespace korva::binding

@@ -8,7 +8,9 @@ namespace korva::binding {
 void wrap_LayoutGroup(State& s) {
   beginClass<LayoutGroup, Behaviour>(s, "LayoutGroup")
       .method("SetPadding",
-              [](LayoutGroup* g, int left, int right, int top, int bottom) { g->setPadding({left, right, top, bottom}); })
+              [](LayoutGroup* g, int left, int right, int top, int bottom) {
+                g->setPadding({left, right, top, bottom});
+              })
       .method<&LayoutGroup::SetDirty>("SetDirty");
 }
 

@@ -1,4 +1,5 @@
-// RectTransform for scripts: corners and layout methods (its properties and enumerations: RectTransform::describe).
+// RectTransform for scripts: corners and layout methods (its properties and enumerations:
+// RectTransform::describe).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/RectTransform.h"

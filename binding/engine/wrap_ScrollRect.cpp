@@ -11,7 +11,10 @@ void wrap_ScrollRect(State& s) {
   using SR = ScrollRect;
   beginEvent<SR::ScrollEvent>(s, "ScrollRect.ScrollRectEvent");
   beginClass<SR, Behaviour>(s, "ScrollRect")
-      .property("onValueChanged", [](SR* r) { return Borrowed<SR::ScrollEvent>{&r->onValueChanged(), r}; })
+      .property("onValueChanged",
+                [](SR* r) {
+                  return Borrowed<SR::ScrollEvent>{&r->onValueChanged(), r};
+                })
       .method<&SR::StopMovement>("StopMovement");
 }
 

@@ -10,7 +10,9 @@ void wrap_Scrollbar(State& s) {
   beginEvent<Scrollbar::ScrollEvent>(s, "Scrollbar.ScrollEvent");
   beginClass<Scrollbar, Selectable>(s, "Scrollbar")
       .method<&Scrollbar::SetValueWithoutNotify>("SetValueWithoutNotify")
-      .property("onValueChanged", [](Scrollbar* b) { return Borrowed<Scrollbar::ScrollEvent>{&b->onValueChanged(), b}; });
+      .property("onValueChanged", [](Scrollbar* b) {
+        return Borrowed<Scrollbar::ScrollEvent>{&b->onValueChanged(), b};
+      });
 }
 
 }  // namespace korva::binding

@@ -10,7 +10,9 @@ void wrap_Slider(State& s) {
   beginEvent<Slider::SliderEvent>(s, "Slider.SliderEvent");
   beginClass<Slider, Selectable>(s, "Slider")
       .method<&Slider::SetValueWithoutNotify>("SetValueWithoutNotify")
-      .property("onValueChanged", [](Slider* sl) { return Borrowed<Slider::SliderEvent>{&sl->onValueChanged(), sl}; });
+      .property("onValueChanged", [](Slider* sl) {
+        return Borrowed<Slider::SliderEvent>{&sl->onValueChanged(), sl};
+      });
 }
 
 }  // namespace korva::binding

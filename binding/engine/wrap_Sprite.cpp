@@ -12,8 +12,9 @@ void wrap_Sprite(State& s) {
                              float ppu) { return Sprite::Create(t, r, pivot, ppu); })
       // Sprite.Create(texture, rect, pivot, pixelsPerUnit, extrude, meshType, border): extrude and mesh
       // type only shape meshes this renderer does not make.
-      .function("Create", [](Texture2D* t, Rect r, Vector2 pivot, float ppu, Value, Value,
-                             Vector4 border) { return Sprite::Create(t, r, pivot, ppu, border); });
+      .function("Create", [](Texture2D* t, Rect r, Vector2 pivot, float ppu, Value, Value, Vector4 border) {
+        return Sprite::Create(t, r, pivot, ppu, border);
+      });
 }
 
 }  // namespace korva::binding

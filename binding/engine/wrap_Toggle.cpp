@@ -11,7 +11,9 @@ void wrap_Toggle(State& s) {
   beginEvent<Toggle::ToggleEvent>(s, "Toggle.ToggleEvent");
   beginClass<Toggle, Selectable>(s, "Toggle")
       .method<&Toggle::SetIsOnWithoutNotify>("SetIsOnWithoutNotify")
-      .property("onValueChanged", [](Toggle* t) { return Borrowed<Toggle::ToggleEvent>{&t->onValueChanged(), t}; });
+      .property("onValueChanged", [](Toggle* t) {
+        return Borrowed<Toggle::ToggleEvent>{&t->onValueChanged(), t};
+      });
 }
 
 }  // namespace korva::binding

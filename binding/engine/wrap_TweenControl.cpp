@@ -43,8 +43,10 @@ void wrap_TweenControl(State& s) {
       .function<&Tweens::Scale>("Scale")
       .function<&Tweens::Rotate>("Rotate", Defaults{RotateMode::Fast})
       .function<&Tweens::LocalRotate>("LocalRotate", Defaults{RotateMode::Fast})
-      .function("AnchorPos", [](RectTransform* t, Vector2 v, float d) { return to2(Tweens::AnchorPos(t, v, d)); })
-      .function("SizeDelta", [](RectTransform* t, Vector2 v, float d) { return to2(Tweens::SizeDelta(t, v, d)); });
+      .function("AnchorPos",
+                [](RectTransform* t, Vector2 v, float d) { return to2(Tweens::AnchorPos(t, v, d)); })
+      .function("SizeDelta",
+                [](RectTransform* t, Vector2 v, float d) { return to2(Tweens::SizeDelta(t, v, d)); });
 }
 
 }  // namespace korva::binding

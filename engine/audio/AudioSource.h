@@ -103,7 +103,7 @@ class AudioSource : public Behaviour {
   bool m_mute = false;
   bool m_playOnAwake = true;
   bool m_paused = false;
-  bool m_temporary = false;  // made by PlayClipAtPoint
+  bool m_temporary = false;    // made by PlayClipAtPoint
   int64_t m_pendingFrame = 0;  // where Play starts from while stopped
   std::unique_ptr<Voice> m_voice;
   struct Shot;

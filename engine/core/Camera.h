@@ -108,7 +108,8 @@ class Camera : public Behaviour {
     d.property("orthographicSize", getter<&C::orthographicSize>, setter<&C::setOrthographicSize>)
         .prefab("orthographicSize");
     d.property("fieldOfView", getter<&C::fieldOfView>, setter<&C::setFieldOfView>).prefab("fieldOfView");
-    d.property("nearClipPlane", getter<&C::nearClipPlane>, setter<&C::setNearClipPlane>).prefab("nearClipPlane");
+    d.property("nearClipPlane", getter<&C::nearClipPlane>, setter<&C::setNearClipPlane>)
+        .prefab("nearClipPlane");
     d.property("farClipPlane", getter<&C::farClipPlane>, setter<&C::setFarClipPlane>).prefab("farClipPlane");
     d.property("depth", getter<&C::depth>, setter<&C::setDepth>).prefab("depth");
     d.property("backgroundColor", getter<&C::backgroundColor>, setter<&C::setBackgroundColor>)

@@ -83,7 +83,7 @@ struct NoReader {
 // records (no KORVA_OBJECT) describe themselves when they have a `describe`.
 template <class T>
 constexpr bool hasOwnDescription() {
-  if constexpr (!requires(detail::NoReader& r) { T::describe(r); })
+  if constexpr (!requires(detail::NoReader & r) { T::describe(r); })
     return false;
   else if constexpr (requires { typename T::DescribedSelf; })
     return std::is_same_v<typename T::DescribedSelf, T>;

@@ -70,7 +70,9 @@ class RectTransform : public Transform {
   // Prefab files apply these after the Transform's fields, so the anchored position wins over a local one.
   template <class D>
   static void describe(D& d) {
-    d.enumeration("RectTransform.Axis").value("Horizontal", Axis::Horizontal).value("Vertical", Axis::Vertical);
+    d.enumeration("RectTransform.Axis")
+        .value("Horizontal", Axis::Horizontal)
+        .value("Vertical", Axis::Vertical);
     d.enumeration("RectTransform.Edge")
         .value("Left", Edge::Left)
         .value("Right", Edge::Right)

@@ -73,8 +73,10 @@ class Transform : public Component {
     d.property("parent", getter<&T::parent>, setter<&T::setParent>);
     d.property("childCount", getter<&T::childCount>);
     d.property("root", getter<&T::root>);
-    d.property("localPosition", getter<&T::localPosition>, setter<&T::setLocalPosition>).prefab("localPosition");
-    d.property("localRotation", getter<&T::localRotation>, setter<&T::setLocalRotation>).prefab("localRotation");
+    d.property("localPosition", getter<&T::localPosition>, setter<&T::setLocalPosition>)
+        .prefab("localPosition");
+    d.property("localRotation", getter<&T::localRotation>, setter<&T::setLocalRotation>)
+        .prefab("localRotation");
     d.property("localScale", getter<&T::localScale>, setter<&T::setLocalScale>).prefab("localScale");
     d.property("localEulerAngles", getter<&T::localEulerAngles>, setter<&T::setLocalEulerAngles>);
     d.property("position", getter<&T::position>, setter<&T::setPosition>);

@@ -38,8 +38,10 @@ class ColliderBase : public Component {
 
   template <class D>
   static void describe(D& d) {
-    d.property("enabled", getter<&ColliderBase::enabled>, setter<&ColliderBase::setEnabled>).prefab("enabled");
-    d.property("isTrigger", getter<&ColliderBase::isTrigger>, setter<&ColliderBase::setIsTrigger>).prefab("isTrigger");
+    d.property("enabled", getter<&ColliderBase::enabled>, setter<&ColliderBase::setEnabled>)
+        .prefab("enabled");
+    d.property("isTrigger", getter<&ColliderBase::isTrigger>, setter<&ColliderBase::setIsTrigger>)
+        .prefab("isTrigger");
   }
 
  protected:

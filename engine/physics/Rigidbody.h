@@ -20,7 +20,8 @@ class Rigidbody : public Component {
   static void describe(D& d) {
     d.property("isKinematic", getter<&Rigidbody::isKinematic>, setter<&Rigidbody::setIsKinematic>)
         .prefab("isKinematic");
-    d.property("detectCollisions", getter<&Rigidbody::detectCollisions>, setter<&Rigidbody::setDetectCollisions>)
+    d.property("detectCollisions", getter<&Rigidbody::detectCollisions>,
+               setter<&Rigidbody::setDetectCollisions>)
         .prefab("detectCollisions");
   }
 
@@ -43,7 +44,8 @@ class Rigidbody2D : public Component {
   static void describe(D& d) {
     d.property("isKinematic", getter<&Rigidbody2D::isKinematic>, setter<&Rigidbody2D::setIsKinematic>)
         .prefab("isKinematic");
-    d.property("simulated", getter<&Rigidbody2D::simulated>, setter<&Rigidbody2D::setSimulated>).prefab("simulated");
+    d.property("simulated", getter<&Rigidbody2D::simulated>, setter<&Rigidbody2D::setSimulated>)
+        .prefab("simulated");
   }
 
  private:

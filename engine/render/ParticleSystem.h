@@ -28,7 +28,8 @@ class ParticleSystem : public Component {
     using P = ParticleSystem;
     d.property("startColor", getter<&P::startColor>, setter<&P::setStartColor>).prefab("startColor");
     d.property("startSize", getter<&P::startSize>, setter<&P::setStartSize>).prefab("startSize");
-    d.property("startLifetime", getter<&P::startLifetime>, setter<&P::setStartLifetime>).prefab("startLifetime");
+    d.property("startLifetime", getter<&P::startLifetime>, setter<&P::setStartLifetime>)
+        .prefab("startLifetime");
   }
 
  private:

@@ -83,7 +83,6 @@ class Writer {
     }
   }
 
-
   json value(const FieldType& t, void* at) {
     switch (t.kind) {
       case FieldKind::Bool:
@@ -173,7 +172,8 @@ std::vector<PrefabFieldDoc> PrefabFieldDocs(const TypeInfo* type, Object* sample
   Writer w(nullptr, noAssets);
   void* owner = sample && sample->type()->isA(type) ? own->owner(sample) : nullptr;
   for (const FieldInfo& f : own->fields)
-    out.push_back({f.name, f.scriptName, fieldTypeName(*f.type), owner ? w.field(owner, f).dump() : std::string()});
+    out.push_back(
+        {f.name, f.scriptName, fieldTypeName(*f.type), owner ? w.field(owner, f).dump() : std::string()});
   return out;
 }
 

@@ -104,7 +104,8 @@ const std::vector<const TypeFields*>& fieldChain(const TypeInfo* type) {
 std::vector<const TypeFields*> allFieldTables() {
   std::vector<const TypeFields*> out;
   for (const auto& [type, table] : registry().tables) out.push_back(table.get());
-  std::sort(out.begin(), out.end(), [](const TypeFields* a, const TypeFields* b) { return a->name < b->name; });
+  std::sort(out.begin(), out.end(),
+            [](const TypeFields* a, const TypeFields* b) { return a->name < b->name; });
   return out;
 }
 

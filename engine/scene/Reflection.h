@@ -317,7 +317,8 @@ template <class Owner, auto G, auto S>
 struct FixedProperty {
   using V = typename StoredAs<typename AccessorTraits<decltype(G)>::Result>::type;
   using P = typename AccessorTraits<decltype(S)>::Param;
-  static_assert(AccessorTraits<decltype(G)>::isConst, "a prefab field's getter must be a const member function");
+  static_assert(AccessorTraits<decltype(G)>::isConst,
+                "a prefab field's getter must be a const member function");
   static void get(const void* owner, void* out, const FieldInfo&) {
     *static_cast<V*>(out) = V((static_cast<const Owner*>(owner)->*G)());
   }
@@ -377,7 +378,8 @@ class FieldReader {
   struct ScriptOnly {
     template <class Never = void>
     void prefab(std::string_view) const {
-      static_assert(detail::kAlwaysFalse<Never>, "a prefab field needs a setter: property(name, getter<G>, setter<S>)");
+      static_assert(detail::kAlwaysFalse<Never>,
+                    "a prefab field needs a setter: property(name, getter<G>, setter<S>)");
     }
   };
   template <auto G>

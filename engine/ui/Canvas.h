@@ -20,6 +20,7 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 class Canvas : public Behaviour {
   KORVA_OBJECT(Canvas, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   Canvas();
   ~Canvas() override;
@@ -74,14 +75,17 @@ class Canvas : public Behaviour {
     using C = Canvas;
     d.property("renderMode", getter<&C::renderMode>, setter<&C::setRenderMode>).prefab("m_RenderMode");
     d.property("worldCamera", getter<&C::worldCamera>, setter<&C::setWorldCamera>).prefab("m_Camera");
-    d.property("planeDistance", getter<&C::planeDistance>, setter<&C::setPlaneDistance>).prefab("m_PlaneDistance");
+    d.property("planeDistance", getter<&C::planeDistance>, setter<&C::setPlaneDistance>)
+        .prefab("m_PlaneDistance");
     d.property("sortingLayerName", getter<&C::sortingLayerName>, setter<&C::setSortingLayerName>)
         .prefab("m_SortingLayerName");
-    d.property("sortingOrder", getter<&C::sortingOrder>, setter<&C::setSortingOrder>).prefab("m_SortingOrder");
+    d.property("sortingOrder", getter<&C::sortingOrder>, setter<&C::setSortingOrder>)
+        .prefab("m_SortingOrder");
     d.property("overrideSorting", getter<&C::overrideSorting>, setter<&C::setOverrideSorting>)
         .prefab("m_OverrideSorting");
     d.property("scaleFactor", getter<&C::scaleFactor>, setter<&C::setScaleFactor>).prefab("m_ScaleFactor");
-    d.property("referencePixelsPerUnit", getter<&C::referencePixelsPerUnit>, setter<&C::setReferencePixelsPerUnit>)
+    d.property("referencePixelsPerUnit", getter<&C::referencePixelsPerUnit>,
+               setter<&C::setReferencePixelsPerUnit>)
         .prefab("m_ReferencePixelsPerUnit");
     d.property("isRootCanvas", getter<&C::isRootCanvas>);
     d.property("rootCanvas", getter<&C::rootCanvas>);

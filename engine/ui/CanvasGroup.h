@@ -11,6 +11,7 @@ class GameObject;
 class CanvasGroup : public Behaviour {
   KORVA_OBJECT(CanvasGroup, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   float alpha() const { return m_Alpha; }
   void setAlpha(float a);
@@ -35,8 +36,10 @@ class CanvasGroup : public Behaviour {
   static void describe(D& d) {
     using G = CanvasGroup;
     d.property("alpha", getter<&G::alpha>, setter<&G::setAlpha>).prefab("m_Alpha");
-    d.property("interactable", getter<&G::interactable>, setter<&G::setInteractable>).prefab("m_Interactable");
-    d.property("blocksRaycasts", getter<&G::blocksRaycasts>, setter<&G::setBlocksRaycasts>).prefab("m_BlocksRaycasts");
+    d.property("interactable", getter<&G::interactable>, setter<&G::setInteractable>)
+        .prefab("m_Interactable");
+    d.property("blocksRaycasts", getter<&G::blocksRaycasts>, setter<&G::setBlocksRaycasts>)
+        .prefab("m_BlocksRaycasts");
     d.property("ignoreParentGroups", getter<&G::ignoreParentGroups>, setter<&G::setIgnoreParentGroups>)
         .prefab("m_IgnoreParentGroups");
   }

@@ -9,6 +9,7 @@ namespace korva {
 class CanvasScaler : public Behaviour {
   KORVA_OBJECT(CanvasScaler, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
   enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
@@ -51,7 +52,8 @@ class CanvasScaler : public Behaviour {
         .prefab("m_ScreenMatchMode");
     d.property("matchWidthOrHeight", getter<&C::matchWidthOrHeight>, setter<&C::setMatchWidthOrHeight>)
         .prefab("m_MatchWidthOrHeight");
-    d.property("referencePixelsPerUnit", getter<&C::referencePixelsPerUnit>, setter<&C::setReferencePixelsPerUnit>)
+    d.property("referencePixelsPerUnit", getter<&C::referencePixelsPerUnit>,
+               setter<&C::setReferencePixelsPerUnit>)
         .prefab("m_ReferencePixelsPerUnit");
   }
 

@@ -22,6 +22,7 @@ class RectTransform;
 class Graphic : public Behaviour {
   KORVA_OBJECT(Graphic, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   ~Graphic() override;
 

@@ -79,8 +79,12 @@ class Image : public Graphic {
         .value("Radial90", FillMethod::Radial90)
         .value("Radial180", FillMethod::Radial180)
         .value("Radial360", FillMethod::Radial360);
-    d.enumeration("Image.OriginHorizontal").value("Left", OriginHorizontal::Left).value("Right", OriginHorizontal::Right);
-    d.enumeration("Image.OriginVertical").value("Bottom", OriginVertical::Bottom).value("Top", OriginVertical::Top);
+    d.enumeration("Image.OriginHorizontal")
+        .value("Left", OriginHorizontal::Left)
+        .value("Right", OriginHorizontal::Right);
+    d.enumeration("Image.OriginVertical")
+        .value("Bottom", OriginVertical::Bottom)
+        .value("Top", OriginVertical::Top);
     d.enumeration("Image.Origin90")
         .value("BottomLeft", Origin90::BottomLeft)
         .value("TopLeft", Origin90::TopLeft)
@@ -100,13 +104,16 @@ class Image : public Graphic {
     d.property("sprite", getter<&I::sprite>, setter<&I::setSprite>).prefab("m_Sprite");
     d.property("overrideSprite", getter<&I::overrideSprite>, setter<&I::setOverrideSprite>);
     d.property("type", getter<&I::imageType>, setter<&I::setImageType>).prefab("m_Type");
-    d.property("preserveAspect", getter<&I::preserveAspect>, setter<&I::setPreserveAspect>).prefab("m_PreserveAspect");
+    d.property("preserveAspect", getter<&I::preserveAspect>, setter<&I::setPreserveAspect>)
+        .prefab("m_PreserveAspect");
     d.property("fillCenter", getter<&I::fillCenter>, setter<&I::setFillCenter>).prefab("m_FillCenter");
     d.property("fillMethod", getter<&I::fillMethod>, setter<&I::setFillMethod>).prefab("m_FillMethod");
     d.property("fillAmount", getter<&I::fillAmount>, setter<&I::setFillAmount>).prefab("m_FillAmount");
-    d.property("fillClockwise", getter<&I::fillClockwise>, setter<&I::setFillClockwise>).prefab("m_FillClockwise");
+    d.property("fillClockwise", getter<&I::fillClockwise>, setter<&I::setFillClockwise>)
+        .prefab("m_FillClockwise");
     d.property("fillOrigin", getter<&I::fillOrigin>, setter<&I::setFillOrigin>).prefab("m_FillOrigin");
-    d.property("pixelsPerUnitMultiplier", getter<&I::pixelsPerUnitMultiplier>, setter<&I::setPixelsPerUnitMultiplier>)
+    d.property("pixelsPerUnitMultiplier", getter<&I::pixelsPerUnitMultiplier>,
+               setter<&I::setPixelsPerUnitMultiplier>)
         .prefab("m_PixelsPerUnitMultiplier");
     d.property("pixelsPerUnit", getter<&I::pixelsPerUnit>);
     d.property("hasBorder", getter<&I::hasBorder>);

@@ -108,13 +108,16 @@ class InputField : public Selectable {
         .value("DecimalNumber", ContentType::DecimalNumber)
         .value("Password", ContentType::Password);
     using F = InputField;
-    d.property("textComponent", getter<&F::textComponent>, setter<&F::setTextComponent>).prefab("m_TextComponent");
+    d.property("textComponent", getter<&F::textComponent>, setter<&F::setTextComponent>)
+        .prefab("m_TextComponent");
     d.property("placeholder", getter<&F::placeholder>, setter<&F::setPlaceholder>).prefab("m_Placeholder");
     d.property("text", getter<&F::text>, setter<&F::setText>).prefab("m_Text");
-    d.property("characterLimit", getter<&F::characterLimit>, setter<&F::setCharacterLimit>).prefab("m_CharacterLimit");
+    d.property("characterLimit", getter<&F::characterLimit>, setter<&F::setCharacterLimit>)
+        .prefab("m_CharacterLimit");
     d.property("contentType", getter<&F::contentType>, setter<&F::setContentType>).prefab("m_ContentType");
     d.property("readOnly", getter<&F::readOnly>, setter<&F::setReadOnly>).prefab("m_ReadOnly");
-    d.property("caretBlinkRate", getter<&F::caretBlinkRate>, setter<&F::setCaretBlinkRate>).prefab("m_CaretBlinkRate");
+    d.property("caretBlinkRate", getter<&F::caretBlinkRate>, setter<&F::setCaretBlinkRate>)
+        .prefab("m_CaretBlinkRate");
     d.property("caretWidth", getter<&F::caretWidth>, setter<&F::setCaretWidth>).prefab("m_CaretWidth");
     d.property("caretPosition", getter<&F::caretPosition>, setter<&F::setCaretPosition>);
     d.property("isFocused", getter<&F::isFocused>);

@@ -13,7 +13,6 @@
 
 namespace korva {
 
-
 struct RectOffset {
   int left = 0, right = 0, top = 0, bottom = 0;
   bool operator==(const RectOffset&) const = default;
@@ -30,12 +29,21 @@ struct RectOffset {
 
 // Where the children sit in the space the group leaves them.
 enum class ChildAlignment {
-  UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 
 class LayoutGroup : public Behaviour {
   KORVA_OBJECT(LayoutGroup, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   const RectOffset& padding() const { return m_Padding; }
   void setPadding(RectOffset p) { m_Padding = p, SetDirty(); }
@@ -67,7 +75,8 @@ class LayoutGroup : public Behaviour {
         .value("LowerRight", ChildAlignment::LowerRight);
     using G = LayoutGroup;
     d.prefabField("m_Padding", getter<&G::padding>, setter<&G::setPadding>);
-    d.property("childAlignment", getter<&G::childAlignment>, setter<&G::setChildAlignment>).prefab("m_ChildAlignment");
+    d.property("childAlignment", getter<&G::childAlignment>, setter<&G::setChildAlignment>)
+        .prefab("m_ChildAlignment");
   }
 
  protected:
@@ -125,13 +134,17 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
   KORVA_OBJECT(HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup)
  protected:
-  Vector2 arrange(const std::vector<RectTransform*>& c, Rect area) override { return arrangeAlong(c, area, 0); }
+  Vector2 arrange(const std::vector<RectTransform*>& c, Rect area) override {
+    return arrangeAlong(c, area, 0);
+  }
 };
 
 class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
   KORVA_OBJECT(VerticalLayoutGroup, HorizontalOrVerticalLayoutGroup)
  protected:
-  Vector2 arrange(const std::vector<RectTransform*>& c, Rect area) override { return arrangeAlong(c, area, 1); }
+  Vector2 arrange(const std::vector<RectTransform*>& c, Rect area) override {
+    return arrangeAlong(c, area, 1);
+  }
 };
 
 // Children in cells of one size, filled row by row or column by column from a corner.
@@ -161,7 +174,9 @@ class GridLayoutGroup : public LayoutGroup {
         .value("UpperRight", Corner::UpperRight)
         .value("LowerLeft", Corner::LowerLeft)
         .value("LowerRight", Corner::LowerRight);
-    d.enumeration("GridLayoutGroup.Axis").value("Horizontal", Axis::Horizontal).value("Vertical", Axis::Vertical);
+    d.enumeration("GridLayoutGroup.Axis")
+        .value("Horizontal", Axis::Horizontal)
+        .value("Vertical", Axis::Vertical);
     d.enumeration("GridLayoutGroup.Constraint")
         .value("Flexible", Constraint::Flexible)
         .value("FixedColumnCount", Constraint::FixedColumnCount)
@@ -192,6 +207,7 @@ class GridLayoutGroup : public LayoutGroup {
 class ContentSizeFitter : public Behaviour {
   KORVA_OBJECT(ContentSizeFitter, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   enum class FitMode { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
   FitMode horizontalFit() const { return m_HorizontalFit; }
@@ -208,7 +224,8 @@ class ContentSizeFitter : public Behaviour {
         .value("MinSize", FitMode::MinSize)
         .value("PreferredSize", FitMode::PreferredSize);
     using F = ContentSizeFitter;
-    d.property("horizontalFit", getter<&F::horizontalFit>, setter<&F::setHorizontalFit>).prefab("m_HorizontalFit");
+    d.property("horizontalFit", getter<&F::horizontalFit>, setter<&F::setHorizontalFit>)
+        .prefab("m_HorizontalFit");
     d.property("verticalFit", getter<&F::verticalFit>, setter<&F::setVerticalFit>).prefab("m_VerticalFit");
   }
 

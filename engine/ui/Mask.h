@@ -14,6 +14,7 @@ class Graphic;
 class Mask : public Behaviour, public ICanvasRaycastFilter {
   KORVA_OBJECT(Mask, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   bool showMaskGraphic() const { return m_ShowMaskGraphic; }
   void setShowMaskGraphic(bool v);
@@ -42,6 +43,7 @@ class Mask : public Behaviour, public ICanvasRaycastFilter {
 class RectMask2D : public Behaviour, public ICanvasRaycastFilter {
   KORVA_OBJECT(RectMask2D, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   // Shrinks the clip rect on each side (left, bottom, right, top).
   Vector4 padding() const { return m_Padding; }

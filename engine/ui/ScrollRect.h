@@ -21,6 +21,7 @@ class ScrollRect : public Behaviour,
                    public IScrollHandler {
   KORVA_OBJECT(ScrollRect, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
   // Whether a scrollbar stays shown when the content fits in the view along its axis.
@@ -105,7 +106,8 @@ class ScrollRect : public Behaviour,
     d.prefabField("m_Viewport", getter<&R::storedViewport>, setter<&R::setViewport>);
     d.property("horizontal", getter<&R::horizontal>, setter<&R::setHorizontal>).prefab("m_Horizontal");
     d.property("vertical", getter<&R::vertical>, setter<&R::setVertical>).prefab("m_Vertical");
-    d.property("movementType", getter<&R::movementType>, setter<&R::setMovementType>).prefab("m_MovementType");
+    d.property("movementType", getter<&R::movementType>, setter<&R::setMovementType>)
+        .prefab("m_MovementType");
     d.property("elasticity", getter<&R::elasticity>, setter<&R::setElasticity>).prefab("m_Elasticity");
     d.property("inertia", getter<&R::inertia>, setter<&R::setInertia>).prefab("m_Inertia");
     d.property("decelerationRate", getter<&R::decelerationRate>, setter<&R::setDecelerationRate>)

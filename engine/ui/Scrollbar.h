@@ -58,7 +58,8 @@ class Scrollbar : public Selectable, public IBeginDragHandler, public IDragHandl
     d.property("value", getter<&B::value>, setter<&B::setValue>).prefab("m_Value");
     d.property("size", getter<&B::size>, setter<&B::setSize>).prefab("m_Size");
     // After the value, which the setter snaps to the steps.
-    d.property("numberOfSteps", getter<&B::numberOfSteps>, setter<&B::setNumberOfSteps>).prefab("m_NumberOfSteps");
+    d.property("numberOfSteps", getter<&B::numberOfSteps>, setter<&B::setNumberOfSteps>)
+        .prefab("m_NumberOfSteps");
   }
 
  private:

@@ -85,6 +85,7 @@ class Selectable : public Behaviour,
                    public IDeselectHandler {
   KORVA_OBJECT(Selectable, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   // States, in priority: Disabled, then Pressed, Highlighted (hovered), Selected, Normal.
   enum class State { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
@@ -150,7 +151,8 @@ class Selectable : public Behaviour,
         .value("SpriteSwap", Transition::SpriteSwap)
         .value("ObjectActivation", Transition::ObjectActivation);
     using S = Selectable;
-    d.property("interactable", getter<&S::interactable>, setter<&S::setInteractable>).prefab("m_Interactable");
+    d.property("interactable", getter<&S::interactable>, setter<&S::setInteractable>)
+        .prefab("m_Interactable");
     d.property("targetGraphic", getter<&S::targetGraphic>, setter<&S::setTargetGraphic>);
     d.prefabField("m_TargetGraphic", getter<&S::storedTargetGraphic>, setter<&S::setTargetGraphic>);
     d.property("transition", getter<&S::transition>, setter<&S::setTransition>).prefab("m_Transition");
@@ -249,7 +251,8 @@ class ToggleGroup : public Behaviour {
 
   template <class D>
   static void describe(D& d) {
-    d.property("allowSwitchOff", getter<&ToggleGroup::allowSwitchOff>, setter<&ToggleGroup::setAllowSwitchOff>)
+    d.property("allowSwitchOff", getter<&ToggleGroup::allowSwitchOff>,
+               setter<&ToggleGroup::setAllowSwitchOff>)
         .prefab("m_AllowSwitchOff");
   }
 

@@ -30,7 +30,8 @@ class Shadow : public BaseMeshEffect {
 
   template <class D>
   static void describe(D& d) {
-    d.property("effectColor", getter<&Shadow::effectColor>, setter<&Shadow::setEffectColor>).prefab("m_EffectColor");
+    d.property("effectColor", getter<&Shadow::effectColor>, setter<&Shadow::setEffectColor>)
+        .prefab("m_EffectColor");
     d.property("effectDistance", getter<&Shadow::effectDistance>, setter<&Shadow::setEffectDistance>)
         .prefab("m_EffectDistance");
     d.property("useGraphicAlpha", getter<&Shadow::useGraphicAlpha>, setter<&Shadow::setUseGraphicAlpha>)

@@ -65,7 +65,8 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
     // The range before the value, which the setter clamps into it.
     d.property("minValue", getter<&S::minValue>, setter<&S::setMinValue>).prefab("m_MinValue");
     d.property("maxValue", getter<&S::maxValue>, setter<&S::setMaxValue>).prefab("m_MaxValue");
-    d.property("wholeNumbers", getter<&S::wholeNumbers>, setter<&S::setWholeNumbers>).prefab("m_WholeNumbers");
+    d.property("wholeNumbers", getter<&S::wholeNumbers>, setter<&S::setWholeNumbers>)
+        .prefab("m_WholeNumbers");
     d.property("value", getter<&S::value>, setter<&S::setValue>).prefab("m_Value");
     d.property("normalizedValue", getter<&S::normalizedValue>, setter<&S::setNormalizedValue>);
   }

@@ -96,7 +96,8 @@ class Text : public Graphic {
     d.property("fontSize", getter<&T::fontSize>, setter<&T::setFontSize>).prefab("m_FontSize");
     d.property("fontStyle", getter<&T::fontStyle>, setter<&T::setFontStyle>).prefab("m_FontStyle");
     d.property("lineSpacing", getter<&T::lineSpacing>, setter<&T::setLineSpacing>).prefab("m_LineSpacing");
-    d.property("supportRichText", getter<&T::supportRichText>, setter<&T::setSupportRichText>).prefab("m_RichText");
+    d.property("supportRichText", getter<&T::supportRichText>, setter<&T::setSupportRichText>)
+        .prefab("m_RichText");
     d.property("alignment", getter<&T::alignment>, setter<&T::setAlignment>).prefab("m_Alignment");
     d.property("horizontalOverflow", getter<&T::horizontalOverflow>, setter<&T::setHorizontalOverflow>)
         .prefab("m_HorizontalOverflow");

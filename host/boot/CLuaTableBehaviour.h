@@ -103,7 +103,8 @@ class CLuaTableBehaviour : public Behaviour {
   // Registers the component type and its serialised fields (safe to repeat).
   static void registerType();
 
-  // The injection lists cross to scripts as arrays of {name = ..., value = ...} tables (wrap_CLuaTableBehaviour).
+  // The injection lists cross to scripts as arrays of {name = ..., value = ...} tables
+  // (wrap_CLuaTableBehaviour).
   template <class D>
   static void describe(D& d) {
     using T = CLuaTableBehaviour;

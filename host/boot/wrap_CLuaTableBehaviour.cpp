@@ -119,7 +119,8 @@ void wrap_CLuaTableBehaviour(binding::State& s) {
       .method("Start", [](T* t) { t->Start(); })
       .method("GetLuaTable", [](T* t) { return t->GetLuaTable(); })
       .method("CallFunc", [](T* t, std::string_view name) { t->CallFunc(name); })
-      .method("CallFunc", [](T* t, std::string_view name, binding::Value param) { t->CallFunc(name, param); });
+      .method("CallFunc",
+              [](T* t, std::string_view name, binding::Value param) { t->CallFunc(name, param); });
 }
 
 }  // namespace korva::host
