@@ -2,18 +2,26 @@
 // copying a rectangle of the frame (size, format and sampling modes: Texture2D::describe).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
+#include "binding/engine/ScriptTextures.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/ObjectStore.h"
 
 namespace korva::binding {
 
+namespace {
+Texture2D* made(Texture2D* t) {
+  noteScriptTexture(t);
+  return t;
+}
+}  // namespace
+
 void wrap_Texture2D(State& s) {
   using T = Texture2D;
   beginClass<T, Object>(s, "Texture2D")
       // Texture2D.New(w, h [, format, mipChain]): owned by the engine, freed by Object.Destroy.
-      .function("New", [](int w, int h) { return ObjectStore::create<T>(w, h); })
+      .function("New", [](int w, int h) { return made(ObjectStore::create<T>(w, h)); })
       .function("New", [](int w, int h, TextureFormat format,
-                          bool mipChain) { return ObjectStore::create<T>(w, h, format, mipChain); })
+                          bool mipChain) { return made(ObjectStore::create<T>(w, h, format, mipChain)); })
       .method<&T::GetPixel>("GetPixel")
       .method<&T::SetPixel>("SetPixel")
       // Every pixel as a colour, bottom row first; 8-bit channels (multiples of 1/255).
