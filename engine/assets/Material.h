@@ -63,6 +63,12 @@ class Material : public Object {
   // its textures (the renderer keeps a still frame only while this stays the same).
   uint64_t drawVersion() const;
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("mainTexture", getter<&Material::mainTexture>, setter<&Material::setMainTexture>);
+    d.property("color", getter<&Material::color>, setter<&Material::setColor>);
+  }
+
  private:
   std::string m_shader;
   std::map<std::string, float, std::less<>> m_floats;

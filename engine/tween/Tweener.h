@@ -14,6 +14,7 @@ template <class T>
 class Tweener;
 namespace Tweens {
 template <class T, class G, class S>
+  requires(!std::is_same_v<std::decay_t<S>, std::function<void(T)>>)
 std::shared_ptr<Tweener<T>> To(G&& get, S&& set, T end, float duration);
 }
 
@@ -68,6 +69,7 @@ class Tweener : public Tween {
   }
 
   template <class U, class G, class S>
+    requires(!std::is_same_v<std::decay_t<S>, std::function<void(U)>>)
   friend std::shared_ptr<Tweener<U>> Tweens::To(G&& get, S&& set, U end, float duration);
 
   T m_start{};  // with the setter, in the cache line after the base's fields
