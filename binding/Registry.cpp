@@ -3,6 +3,8 @@
 #include <new>
 
 #include "binding/Class.h"
+#include "engine/core/Component.h"
+#include "engine/core/TextMatch.h"
 
 namespace korva::binding::detail {
 
@@ -25,7 +27,7 @@ StackCheckHandler g_stackHandler = &defaultStackHandler;
 // Builds the __index / __newindex closures of handles and class tables. Written in Lua so the JIT can
 // follow a method lookup (one table read) without leaving compiled code.
 constexpr const char* kFactories = R"lua(
-local READONLY, NOMEMBER = ...
+local READONLY, NOMEMBER, suggest = ...
 local error, format, tostring, rawset, type = error, string.format, tostring, rawset, type
 local function members(cname, members)
   local function index(self, k)
@@ -40,7 +42,7 @@ local function members(cname, members)
       if s ~= nil then s(self, v) return end
       error(format(READONLY, tostring(k), cname, tostring(k)), 2)
     end
-    error(format(NOMEMBER, tostring(k), cname), 2)
+    error(format(NOMEMBER, tostring(k), cname) .. suggest(members, k), 2)
   end
   return index, newindex
 end
@@ -114,11 +116,36 @@ bool isNullValue(lua_State* L, int idx) {
   }
 }
 
+// " (did you mean fontSize?)" for a property of the members table (or the tables it chains to) close to
+// the key that was assigned, else "". Only runs on the way to an error.
+int memberSuggestion(lua_State* L) {
+  ClosestMatch closest(lua_isstring(L, 2) ? lua_tostring(L, 2) : "");
+  lua_pushvalue(L, 1);
+  for (int depth = 0; lua_istable(L, -1) && depth < 64; ++depth) {
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) closest.offer(lua_tostring(L, -2));
+      lua_pop(L, 1);
+    }
+    if (!lua_getmetatable(L, -1)) break;
+    lua_getfield(L, -1, "__index");
+    lua_remove(L, -2);
+    lua_remove(L, -2);
+  }
+  if (closest.match().empty())
+    lua_pushliteral(L, "");
+  else
+    lua_pushfstring(L, " (did you mean %s?)", closest.match().c_str());
+  return 1;
+}
+
 int handleToString(lua_State* L) {
   Handle* h = toHandle(L, 1);
   if (!h) return 0;
   if (h->life && !h->life->object)
     lua_pushliteral(L, "null");
+  else if (auto* component = dynamic_cast<const Component*>(h->life ? h->life->object : nullptr))
+    lua_pushfstring(L, "%s (%s)", component->name().c_str(), h->cls->name.c_str());  // its object's name
   else if (h->cls->engineType)
     lua_pushfstring(L, "%s (%s)", h->life->object->name().c_str(), h->cls->name.c_str());
   else
@@ -228,8 +255,36 @@ std::string_view lastPart(std::string_view path) {
 struct RawFunction final : FunctionEntry {
   lua_CFunction fn = nullptr;
   int match(lua_State*) const override { return 1; }
+  std::string signature(lua_State*) const override { return {}; }
+  std::string mismatch(lua_State*) const override { return {}; }
   int invoke(lua_State* L) override { return fn(L); }
   static int enter(lua_State* L) { return static_cast<RawFunction*>(entryOf(L))->fn(L); }
+};
+
+// The global converter of a callback kind: `Kind(fn [, self])` makes a handle of the kind's class.
+struct KindConverter final : FunctionEntry {
+  const ClassInfo* cls = nullptr;
+  PushKindHandle push = nullptr;
+  static int isFunction(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TFUNCTION ? 2 : 0; }
+  static int anyValue(lua_State*, int) { return 2; }
+  static std::string functionName(lua_State*) { return "function"; }
+  static std::string valueName(lua_State*) { return "value"; }
+  static constexpr ParamSpec kParams[2] = {{&isFunction, &functionName, false, true},
+                                           {&anyValue, &valueName, true, false}};
+  KindConverter() {
+    params = kParams;
+    paramCount = 2;
+    minArgs = 1;
+    maxArgs = 2;
+  }
+  int invoke(lua_State* L) override {
+    push(*state, L, *cls, 1, lua_gettop(L) >= 2 ? 2 : 0);
+    return 1;
+  }
+  static int enter(lua_State* L) {
+    auto* e = static_cast<KindConverter*>(entryOf(L));
+    return lua_type(L, 1) == LUA_TFUNCTION ? e->invoke(L) : -2;
+  }
 };
 
 // A value of an enumeration on its way to a script (IntToEnum checks it exists).
@@ -285,9 +340,25 @@ std::string givenTypeName(lua_State* L, int idx) {
   return luaTypeName(L, idx);
 }
 
+// True when the arguments of a method call that does not fit would fit with an object in front of them:
+// `rt.SetParent(parent, false)` passed the parent where the object belongs. The first argument, a handle,
+// stands in for the object.
+bool fitsWithObjectInFront(lua_State* L, const FunctionEntry& entry) {
+  // Only for a call written with '.': `rt:SetParent(false)` has the same arguments.
+  lua_Debug ar;
+  if (lua_gettop(L) < 1 || !lua_getstack(L, 0, &ar) || !lua_getinfo(L, "n", &ar) || !ar.namewhat ||
+      std::strcmp(ar.namewhat, "field") != 0)
+    return false;
+  lua_pushvalue(L, 1);
+  lua_insert(L, 1);
+  bool fits = entry.match(L) > 0;
+  lua_remove(L, 1);
+  return fits;
+}
+
 int pushInvalidArguments(lua_State* L, const FunctionEntry& entry) {
   std::string detail;
-  if (entry.isMethod() && lua_gettop(L) >= 0 && !toHandle(L, 1)) {
+  if (entry.isMethod() && (!toHandle(L, 1) || fitsWithObjectInFront(L, entry))) {
     // obj.Method(x) passes x where the object belongs.
     detail = "the object is missing: call the method with ':' (obj:" + std::string(lastPart(entry.name)) +
              "(...)), not '.'";
@@ -305,6 +376,58 @@ int pushInvalidArguments(lua_State* L, const FunctionEntry& entry) {
     lua_concat(L, 2);
   }
   return -1;
+}
+
+namespace {
+// How well the argument at i + 1 fits parameter i of `count` (0: not at all).
+int matchParam(lua_State* L, const ParamSpec& p, int i, int count, int defaults, int top) {
+  const int idx = i + 1;
+  const bool defaulted = i >= count - defaults;
+  if (idx > top || (defaulted && lua_isnil(L, idx))) return defaulted || p.optional ? 2 : 0;
+  if (p.notNil && lua_isnil(L, idx)) return 0;
+  return p.match(L, idx);
+}
+}  // namespace
+
+int matchParams(lua_State* L, const ParamSpec* params, int count, int defaults, bool strictCount) {
+  const int top = lua_gettop(L);
+  if (strictCount)
+    for (int i = count + 1; i <= top; ++i)
+      if (!lua_isnil(L, i)) return 0;
+  int total = 1;
+  for (int i = 0; i < count; ++i) {
+    const int m = matchParam(L, params[i], i, count, defaults, top);
+    if (!m) return 0;
+    total += m;
+  }
+  return total;
+}
+
+int FunctionEntry::match(lua_State* L) const {
+  return matchParams(L, params, paramCount, defaultCount, true);
+}
+
+std::string FunctionEntry::signature(lua_State* L) const {
+  std::string out = "(";
+  for (int i = method ? 1 : 0; i < paramCount; ++i)
+    out += std::string(i == int(method) ? "" : ", ") + params[i].name(L) +
+           (i >= paramCount - defaultCount ? "?" : "");
+  return out + ")";
+}
+
+std::string FunctionEntry::mismatch(lua_State* L) const {
+  const int top = lua_gettop(L);
+  const int self = method ? 1 : 0;
+  for (int i = 0; i < paramCount; ++i) {
+    if (matchParam(L, params[i], i, paramCount, defaultCount, top)) continue;
+    return (self && i == 0 ? std::string("the object") : "argument " + std::to_string(self ? i : i + 1)) +
+           ": " + params[i].name(L) + " expected, got " +
+           (i + 1 > top ? std::string("nothing") : givenTypeName(L, i + 1));
+  }
+  if (top > paramCount)
+    return std::to_string(top - self) + " arguments given, at most " + std::to_string(paramCount - self) +
+           " taken";
+  return {};
 }
 
 std::string OverloadSet::mismatch(lua_State* L) const {
@@ -389,7 +512,8 @@ Registry::Registry(State& st) : state(st) {
     throw std::runtime_error(lua_tostring(L, -1));
   lua_pushstring(L, msg::kReadOnly);
   lua_pushstring(L, msg::kNoMember);
-  lua_call(L, 2, 3);
+  lua_pushcfunction(L, &memberSuggestion);
+  lua_call(L, 3, 3);
   listFactory = popRef(L);
   staticFactory = popRef(L);
   memberFactory = popRef(L);
@@ -579,12 +703,12 @@ EnumInfo& Registry::addEnum(std::string_view name, const void* key) {
   lua_newtable(L);
   const int table = lua_gettop(L);
   const EnumInfo* ip = &info;
-  ::korva::binding::detail::addFunction<false>(
-      state, table, "IntToEnum", info.name + ".IntToEnum",
-      [ip](double v) {
-        return EnumPush{ip, v};
-      },
-      std::tuple<>{});
+  auto toEnum = [ip](double v) { return EnumPush{ip, v}; };
+  using ToEnum = Function<decltype(toEnum), std::tuple<>, false>;
+  auto entry = std::make_unique<ToEnum>(toEnum, std::tuple<>{});
+  entry->name = info.name + ".IntToEnum";
+  entry->state = &state;
+  addFunction(L, table, "IntToEnum", std::move(entry), &glue<ToEnum>);
   pushPathTable(L, name);
   lua_pushvalue(L, table);
   rawSetField(L, -2, lastPart(name));
@@ -686,6 +810,32 @@ void Registry::addFunction(lua_State* L, int tableIdx, std::string_view name,
   m_functions.push_back(std::move(overloads));
   m_overloads.emplace(key, sp);
   set(&glue<OverloadSet>, sp);
+}
+
+void addKindConverter(State& s, std::string_view name, const ClassInfo& cls, PushKindHandle push) {
+  auto e = std::make_unique<KindConverter>();
+  e->cls = &cls;
+  e->push = push;
+  s.registry().addEntry(LUA_NOREF, 0, {}, name, std::move(e), &glue<KindConverter>);
+}
+
+void Registry::addEntry(int tableRef, int slot, std::string_view owner, std::string_view name,
+                        std::unique_ptr<FunctionEntry> entry, lua_CFunction fn) {
+  lua_State* L = state.L();
+  entry->name = owner.empty() ? std::string(name) : std::string(owner) + "." + std::string(name);
+  entry->state = &state;
+  entry->whereLevel = slot > 0 ? 2 : 1;
+  if (tableRef == LUA_NOREF)
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+  else
+    pushRef(L, tableRef);
+  int pushed = 1;
+  if (slot > 0) {
+    pushPropertyRecord(L, -1, name);
+    ++pushed;
+  }
+  addFunction(L, lua_gettop(L), name, std::move(entry), fn, slot);
+  lua_pop(L, pushed);
 }
 
 void Registry::addRawFunction(lua_State* L, int tableIdx, std::string_view name, std::string fullName,

@@ -1,6 +1,6 @@
 // libFuzzer target for the "pb" module: whatever the bytes, pb.decode of a fixed game schema (and a
 // re-encode of what it gives), the slice reader and pb.load of the bytes as a descriptor set end in a
-// result or a Lua error, never a crash. The first byte picks the entry point.
+// result or a Lua error, never a crash. The first byte picks the entry point and the decode options.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +22,10 @@ constexpr const char* kSetup = R"lua(
     message Node { optional int64 id = 1 [default = -5]; repeated Node kids = 2; map<int32, string> names = 3;
                    repeated sint64 packed = 4 [packed = true]; optional bytes raw = 5; optional double d = 6; } ]]))
   local slice = pb.slice
-  function FUZZ(mode, bytes)
+  local defaults = {"auto_default_values", "use_default_values", "use_default_metatable", "no_default_values"}
+  local int64s = {"int64_as_number", "int64_as_string", "int64_as_hexstring"}
+  -- flavour picks the options of a decode: how defaults are given, the int64 form, default messages.
+  function FUZZ(mode, bytes, flavour)
     if mode == 0 then
       pb.state(nil)
       pb.load(bytes)
@@ -34,13 +37,22 @@ constexpr const char* kSetup = R"lua(
         if #s == 0 then break end
         local ok, v = pcall(s.unpack, s, "v")
         if not ok or v == nil then break end
-        if v % 8 == 2 then pcall(s.enter, s) elseif v % 8 == 1 then s:unpack("q") else s:unpack("d") end
+        -- A value cut short is an error; reading ends there.
+        local read = v % 8 == 2 and s.enter or function() return s:unpack(v % 8 == 1 and "q" or "d") end
+        if not pcall(read, s) then break end
       end
     else
+      pb.option(defaults[flavour % 4 + 1])
+      pb.option(int64s[math.floor(flavour / 4) % 3 + 1])
+      pb.option(flavour >= 48 and "decode_default_message" or "no_decode_default_message")
       for _, t in ipairs({"game.Login", "fz.Node"}) do
         local ok, msg = pcall(pb.decode, t, bytes)
         if ok then assert(pcall(pb.encode, t, msg)) end
+        pcall(pb.unpack, t, bytes)
       end
+      pb.option "auto_default_values"
+      pb.option "int64_as_number"
+      pb.option "no_decode_default_message"
     end
   end
   BASE = pb.state()
@@ -94,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lua_getglobal(L, "FUZZ");
   lua_pushinteger(L, data[0] % 3);
   lua_pushlstring(L, reinterpret_cast<const char*>(data + 1), size - 1);
-  if (lua_pcall(L, 2, 0, 0) != 0) {
+  lua_pushinteger(L, data[0] / 3);
+  if (lua_pcall(L, 3, 0, 0) != 0) {
     // A decode result that does not encode back is a fault; any other error is the input's.
     std::fprintf(stderr, "fuzz_pb: %s\n", lua_tostring(L, -1));
     std::abort();

@@ -16,10 +16,14 @@ inline constexpr const char* kFailed = "Failed to %s '%s': %s";
 
 // Hints of debug runs (korva run --verbose) for asset paths that cannot work.
 inline constexpr const char* kHintAssetsPrefix =
-    "hint: %s('%s'): asset paths are given without the leading 'assets/' (the host adds it), so this "
+    "%s('%s'): asset paths are given without the leading 'assets/' (the host adds it), so this "
     "looks for '%s'";
-inline constexpr const char* kHintAssetMissing = "hint: %s('%s'): the catalogue has no asset '%s'%s";
+inline constexpr const char* kHintAssetMissing = "%s('%s'): the catalogue has no asset '%s'%s";
 inline constexpr const char* kHintClosestAsset = " (did you mean '%s'?)";
+inline constexpr const char* kMissNoCatalogue =
+    "%s('%s'): no catalogue is loaded yet (it loads before LuaGame.Start, and again at SetGameModule "
+    "after ClearAllBundle)";
+inline constexpr const char* kMissSprite = "GetAssetSprite('%s', '%s'): the atlas has no sprite '%s'%s";
 
 // Files and folders.
 inline constexpr const char* kOpenFile = "Failed to open file '%s': %s";
@@ -75,6 +79,8 @@ inline constexpr const char* kSettingType =
     "Failed to apply setting '%s' of ProjectSetting: %s expected, got %s";
 inline constexpr const char* kSettingsNotObject =
     "Failed to apply settings to ProjectSetting: the settings are not a JSON object";
+inline constexpr const char* kScriptMemorySetting =
+    "Failed to apply setting 'scriptMemoryMB': a whole number of megabytes (0 for no limit) expected, got %s";
 inline constexpr const char* kOpenLogFile = "Failed to open log file '%s': %s";
 
 // Assets.
@@ -92,6 +98,17 @@ inline constexpr const char* kAppTokenForm =
     "Failed to read setting 'adjustAppToken': an app token is 12 lowercase letters and digits";
 inline constexpr const char* kEventTokenForm =
     "Failed to read setting '%s': an event token is 6 lowercase letters and digits";
+
+// The guidance mask and the UI utilities.
+inline constexpr const char* kUiMissing = "Failed to %s: %s is missing";
+inline constexpr const char* kRefreshMask = "Failed to refresh guidance mask '%s': %s";
+inline constexpr const char* kResampleTexture = "Failed to resample texture '%s': %s";
+inline constexpr const char* kSpriteOfTexture =
+    "Failed to make a sprite of texture '%s': it is a %s, not a plain Texture2D";
+inline constexpr const char* kCaptureRect =
+    "Failed to capture the screen: the rect is %s pixels; its width and height must be 1 to %s";
+inline constexpr const char* kRawImageOrCamera = "RowImage或Camera不存在！";                   // exact text
+inline constexpr const char* kRectInCanvas = "Error! Get RectTransform rect in canvas fail.";  // exact text
 
 // List views.
 inline constexpr const char* kListSetUp = "Failed to set up list view '%s': %s";

@@ -8,6 +8,7 @@ namespace korva::binding {
 // A component type: its registered name ("Transform") or its class table (Transform).
 struct ComponentType {
   const TypeInfo* type = nullptr;
+  std::string_view name;  // the name given, when given as text (valid during the call)
 };
 
 template <>
@@ -18,7 +19,10 @@ struct Stack<ComponentType> {
     return engineTypeOfClassTable(L, i) ? 2 : 0;
   }
   static ComponentType get(State&, lua_State* L, int i) {
-    if (lua_type(L, i) == LUA_TSTRING) return {ComponentRegistry::find(lua_tostring(L, i))};
+    if (lua_type(L, i) == LUA_TSTRING) {
+      std::string_view name = lua_tostring(L, i);
+      return {ComponentRegistry::find(name), name};
+    }
     return {engineTypeOfClassTable(L, i)};
   }
 };

@@ -1,4 +1,6 @@
-// GameObject for scripts: creation, lookup, activity, layer, tag and components.
+// GameObject for scripts: creation, lookup, activity and components (its properties: GameObject::describe).
+#include <stdexcept>
+
 #include "binding/Class.h"
 #include "binding/engine/EngineStack.h"
 #include "binding/engine/EngineWraps.h"
@@ -13,16 +15,15 @@ void wrap_GameObject(State& s) {
       .function("New",
                 [](std::optional<std::string> name) { return GO::Create(name ? *name : "New Game Object"); })
       .function("Find", [](std::string_view path) { return GO::Find(path); })
-      .property<&GO::transform>("transform")
       .method<&GO::SetActive>("SetActive")
-      .property<&GO::activeSelf>("activeSelf")
-      .property<&GO::activeInHierarchy>("activeInHierarchy")
-      .property<&GO::layer, &GO::setLayer>("layer")
-      .property("tag", &GO::tag, [](GO* g, std::string t) { g->setTag(std::move(t)); })
       .method("GetComponent",
               [](GO* g, ComponentType t) { return t.type ? g->GetComponent(t.type) : nullptr; })
       .method("AddComponent",
-              [](GO* g, ComponentType t) { return t.type ? g->addComponent(t.type) : nullptr; })
+              [](GO* g, ComponentType t) {
+                // A name that names no type is a mistake of the script: say so where it was made.
+                if (!t.type) throw std::runtime_error(g->unknownComponentMessage(t.name));
+                return g->addComponent(t.type);
+              })
       .method(
           "GetComponentInChildren",
           [](GO* g, ComponentType t, bool inactive) {

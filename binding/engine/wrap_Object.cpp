@@ -1,4 +1,4 @@
-// Object for scripts: name, instance id, Destroy, DestroyImmediate and Instantiate.
+// Object for scripts: instance id, Destroy, DestroyImmediate and Instantiate (its name: Object::describe).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/Transform.h"
@@ -12,6 +12,10 @@ namespace {
 // or component clones its tree; the result is the new game object or the clone's matching component.
 Object* instantiate(Object* original, std::optional<Transform*> parent,
                     std::optional<bool> worldPositionStays) {
+  // Most often a GetAsset that found nothing: say so rather than describe what nil is not.
+  if (!original)
+    throw std::invalid_argument(
+        "Failed to instantiate: the original is nil (did the asset lookup that gave it find nothing?)");
   Transform* p = parent.value_or(nullptr);
   bool keep = worldPositionStays.value_or(false);
   if (auto* prefab = objectCast<Prefab>(original)) return Instantiate(*prefab, p, keep);
@@ -24,9 +28,6 @@ Object* instantiate(Object* original, std::optional<Transform*> parent,
 
 void wrap_Object(State& s) {
   beginClass<Object>(s, "Object")
-      .property(
-          "name", [](Object* o) { return o->name(); },
-          [](Object* o, std::string n) { o->setName(std::move(n)); })
       .method<&Object::GetInstanceID>("GetInstanceID")
       .function<&Object::Destroy>("Destroy")
       .function<&Object::DestroyImmediate>("DestroyImmediate")

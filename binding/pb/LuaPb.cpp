@@ -20,8 +20,17 @@ namespace korva::binding::pb {
 
 namespace {
 
-// Its address is the registry key of the current state's userdata.
+// Their addresses are registry keys: the current state's userdata; this Lua state's own state while
+// the shared one is in use; this Lua state's userdata of the shared state.
 const char kCurrentKey = 0;
+const char kLocalKey = 0;
+const char kSharedKey = 0;
+
+// The state every Lua state of the process that asks for it shares (pb.unsafe.use "global").
+const std::shared_ptr<PbState>& sharedState() {
+  static const std::shared_ptr<PbState> shared = std::make_shared<PbState>();
+  return shared;
+}
 
 StateBox* toStateBox(lua_State* L, int idx) {
   return static_cast<StateBox*>(luaL_checkudata(L, idx, kStateMeta));
@@ -39,24 +48,43 @@ int stateToString(lua_State* L) {
   return 1;
 }
 
-void pushNewState(lua_State* L) {
+// Pushes a new state userdata over the given types and options (a new set when null). Decoded lists
+// and maps start with empty metatables of their own (pb.defaults "*arr" / "*map").
+void pushNewState(lua_State* L, std::shared_ptr<PbState> state = nullptr) {
   void* memory = lua_newuserdata(L, sizeof(StateBox));
-  new (memory) StateBox{std::make_shared<PbState>()};
+  new (memory) StateBox{state ? std::move(state) : std::make_shared<PbState>()};
   luaL_getmetatable(L, kStateMeta);
   lua_setmetatable(L, -2);
   lua_createtable(L, kEnvCount, 0);
   for (int slot = 1; slot < kEnvCount; ++slot) {
-    if (slot == kEnvArrayMeta || slot == kEnvMapMeta) continue;
     lua_newtable(L);
     lua_rawseti(L, -2, slot);
   }
   lua_setfenv(L, -2);
 }
 
-void setCurrent(lua_State* L, int idx) {
-  lua_pushlightuserdata(L, const_cast<char*>(&kCurrentKey));
+void setRegistry(lua_State* L, const char* key, int idx) {
+  idx = absIndex(L, idx);
+  lua_pushlightuserdata(L, const_cast<char*>(key));
   lua_pushvalue(L, idx);
   lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void getRegistry(lua_State* L, const char* key) {
+  lua_pushlightuserdata(L, const_cast<char*>(key));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void setCurrent(lua_State* L, int idx) {
+  setRegistry(L, &kCurrentKey, idx);
+}
+
+// state:setdefault(): makes the state the current one; returns it.
+int stateSetDefault(lua_State* L) {
+  toStateBox(L, 1);
+  setCurrent(L, 1);
+  lua_settop(L, 1);
+  return 1;
 }
 
 // The state and its environment table, pushed on the stack (two slots).
@@ -94,63 +122,60 @@ const Type* checkType(lua_State* L, PbState& S, int idx) {
   return t;
 }
 
+// The type argument of pb.defaults and the hooks.
+const Type* argType(lua_State* L, PbState& S, int idx) {
+  size_t n = 0;
+  const char* name = luaL_checklstring(L, idx, &n);
+  const Type* t = S.schema.find(std::string_view(name, n));
+  if (t == nullptr) luaL_argerror(L, idx, "type not found");
+  return t;
+}
+
 const Type* testType(lua_State* L, PbState& S, int idx) {
   size_t n = 0;
   const char* name = lua_tolstring(L, idx, &n);
   return name == nullptr ? nullptr : S.schema.find(std::string_view(name, n));
 }
 
-int loadBytes(lua_State* L, std::string_view bytes) {
-  Ctx c = context(L);
-  if (c.S.busy > 0) {
-    lua_pushboolean(L, 0);
-    lua_pushinteger(L, 0);
-    lua_pushliteral(L, "Failed to load types: an encode or decode of this state is running");
-    return 3;
-  }
-  size_t offset = 0;
-  std::string error;
-  const bool ok = c.S.schema.load(bytes, offset, error);
-  resetDefaults(L, c.env);
-  lua_pushboolean(L, ok);
-  lua_pushinteger(L, static_cast<lua_Integer>(ok ? offset + 1 : offset + 1));
-  if (ok) return 2;
-  lua_pushfstring(L, "Failed to load types: %s at offset %d", error.c_str(), static_cast<int>(offset + 1));
-  return 3;
-}
-
 int l_load(lua_State* L) {
   const std::string_view bytes = dataArg(L, 1);
-  return loadBytes(L, bytes);
+  return loadCall(L, bytes);
 }
 
 int l_loadfile(lua_State* L) {
   const char* path = luaL_checkstring(L, 1);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    lua_pushboolean(L, 0);
-    lua_pushinteger(L, 0);
+    lua_pushnil(L);
     lua_pushfstring(L, "Failed to open '%s': %s", path, std::strerror(errno));
-    return 3;
+    return 2;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   lua_pushlstring(L, bytes.data(), bytes.size());
   std::string().swap(bytes);
   size_t n = 0;
   const char* data = lua_tolstring(L, -1, &n);
-  return loadBytes(L, std::string_view(data, n));
+  return loadCall(L, std::string_view(data, n));
 }
 
+// pb.clear(): every type; pb.clear(type): one type; pb.clear(type, field): one field of a type.
 int l_clear(lua_State* L) {
-  lua_settop(L, 1);
+  lua_settop(L, 2);
   Ctx c = context(L);
   if (c.S.busy > 0) luaL_error(L, "Failed to clear types: an encode or decode of this state is running");
   if (lua_isnoneornil(L, 1)) {
     c.S.schema.clear();
+    c.S.userDefaults = false;
     for (int slot : {kEnvHooks, kEnvEncodeHooks, kEnvUserDefaults}) {
       lua_newtable(L);
       lua_rawseti(L, c.env, slot);
     }
+  } else if (!lua_isnil(L, 2)) {
+    size_t n = 0;
+    size_t m = 0;
+    const char* name = luaL_checklstring(L, 1, &n);
+    const char* field = luaL_checklstring(L, 2, &m);
+    c.S.schema.clearField(std::string_view(name, n), std::string_view(field, m));
   } else {
     size_t n = 0;
     const char* name = luaL_checklstring(L, 1, &n);
@@ -203,50 +228,32 @@ int l_decode(lua_State* L) {
   return decodeCall(L, bytes);
 }
 
-// pb.pack(type, ...): the arguments are the fields' values in field-number order.
+// pb.pack(type, [buffer,] ...): the arguments are the fields' values in field-number order; with a
+// pb.Buffer first, the message is appended to it and the buffer returned.
 int l_pack(lua_State* L) {
+  const int last = lua_gettop(L);
+  BufferBox* target = static_cast<BufferBox*>(luaL_testudata(L, 2, kBufferMeta));
   Ctx c = context(L);
   const Type* t = checkType(L, c.S, 1);
-  lua_createtable(L, 0, static_cast<int>(t->ordered.size()));
-  const int table = lua_gettop(L);
-  for (size_t i = 0; i < t->ordered.size(); ++i) {
-    const Field* f = t->ordered[i];
-    const int arg = static_cast<int>(i) + 2;
-    if (arg > c.env - 2 || lua_isnil(L, arg)) continue;
-    lua_pushlstring(L, f->name.data(), f->name.size());
-    lua_pushvalue(L, arg);
-    lua_rawset(L, table);
-  }
   Busy busy(c.S);
-  // Field-number order for this call only, also when the encode raises an error.
-  struct Ordered {
-    bool& flag;
-    bool before;
-    ~Ordered() { flag = before; }
-  } ordered{c.S.options.encodeOrder, c.S.options.encodeOrder};
-  c.S.options.encodeOrder = true;
+  if (target != nullptr) {
+    encodeFields(L, c.S, c.env, t, 3, last, target->buffer);
+    lua_pushvalue(L, 2);
+    return 1;
+  }
   Buffer out;
-  encodeMessage(L, c.S, c.env, t, table, out);
+  encodeFields(L, c.S, c.env, t, 2, last, out);
   lua_pushlstring(L, out.data(), out.size());
   return 1;
 }
 
-// pb.unpack(data, type): the fields' values in field-number order.
+// pb.unpack(type, data): the fields' values in field-number order.
 int l_unpack(lua_State* L) {
-  const std::string_view bytes = dataArg(L, 1);
+  const std::string_view bytes = dataArg(L, 2);
   Ctx c = context(L);
-  const Type* t = checkType(L, c.S, 2);
-  {
-    Busy busy(c.S);
-    decodeMessage(L, c.S, c.env, t, bytes, 0);
-  }
-  const int table = lua_gettop(L);
-  luaL_checkstack(L, static_cast<int>(t->ordered.size()) + 4, "too many fields to unpack");
-  for (const Field* f : t->ordered) {
-    lua_pushlstring(L, f->name.data(), f->name.size());
-    lua_rawget(L, table);
-  }
-  return static_cast<int>(t->ordered.size());
+  const Type* t = checkType(L, c.S, 1);
+  Busy busy(c.S);
+  return unpackMessage(L, c.S, c.env, t, bytes);
 }
 
 void pushTypeInfo(lua_State* L, const Type* t) {
@@ -263,33 +270,45 @@ int l_type(lua_State* L) {
   return 3;
 }
 
+// The iterator of pb.types(): the type after the one named by the control value (the first when nil).
 int typesNext(lua_State* L) {
+  lua_settop(L, 2);
   Ctx c = context(L);
   const auto& all = c.S.schema.types();
-  size_t i = static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(1)));
+  size_t i = 0;
+  if (!lua_isnil(L, 2)) {
+    size_t n = 0;
+    const char* name = luaL_checklstring(L, 2, &n);
+    const Type* previous = c.S.schema.named(std::string_view(name, n));
+    if (previous == nullptr) return 0;
+    i = previous->order + 1;
+  }
   while (i < all.size() && !all[i]->defined) ++i;
   if (i >= all.size()) return 0;
-  lua_pushinteger(L, static_cast<lua_Integer>(i + 1));
-  lua_replace(L, lua_upvalueindex(1));
   pushTypeInfo(L, all[i]);
   return 3;
 }
 
 int l_types(lua_State* L) {
-  lua_pushinteger(L, 0);
-  lua_pushcclosure(L, typesNext, 1);
+  lua_pushcfunction(L, typesNext);
   return 1;
 }
 
-int pushFieldInfo(lua_State* L, PbState& S, const Type* t, const Field* f) {
+// name, number, type, default (the descriptor's text), label[, oneof, oneof index].
+int pushFieldInfo(lua_State* L, const Type* t, const Field* f) {
   lua_pushlstring(L, f->name.data(), f->name.size());
   lua_pushinteger(L, f->number);
   const char* kind = kindName(f->kind);
   if (kind != nullptr)
     lua_pushstring(L, kind);
-  else
+  else if (!f->typeName.empty())
     lua_pushlstring(L, f->typeName.data(), f->typeName.size());
-  pushFieldDefault(L, S, f);
+  else
+    lua_pushnil(L);
+  if (f->hasDefault)
+    lua_pushlstring(L, f->defaultText.data(), f->defaultText.size());
+  else
+    lua_pushnil(L);
   lua_pushstring(L, f->repeated ? (f->packed ? "packed" : "repeated") : "optional");
   if (f->oneof < 0) return 5;
   const std::string& oneof = t->oneofs[static_cast<size_t>(f->oneof)];
@@ -298,24 +317,40 @@ int pushFieldInfo(lua_State* L, PbState& S, const Type* t, const Field* f) {
   return 7;
 }
 
+// pb.field(type, name | number).
 int l_field(lua_State* L) {
   Ctx c = context(L);
   const Type* t = testType(L, c.S, 1);
-  size_t n = 0;
-  const char* name = luaL_checklstring(L, 2, &n);
-  const Field* f = t != nullptr ? t->field(std::string_view(name, n)) : nullptr;
+  if (t == nullptr) return 0;
+  const Field* f = nullptr;
+  if (lua_type(L, 2) == LUA_TNUMBER) {
+    const lua_Number number = lua_tonumber(L, 2);
+    if (number >= INT32_MIN && number <= INT32_MAX) f = t->field(static_cast<int32_t>(number));
+  } else {
+    size_t n = 0;
+    const char* name = luaL_checklstring(L, 2, &n);
+    f = t->field(std::string_view(name, n));
+  }
   if (f == nullptr) return 0;
-  return pushFieldInfo(L, c.S, t, f);
+  return pushFieldInfo(L, t, f);
 }
 
+// The iterator of pb.fields(type): a message's fields in number order, an enum's values (name, number)
+// in declaration order.
 int fieldsNext(lua_State* L) {
   Ctx c = context(L);
   const Type* t = testType(L, c.S, lua_upvalueindex(1));
   const size_t i = static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(2)));
-  if (t == nullptr || i >= t->ordered.size()) return 0;
+  if (t == nullptr || i >= (t->isEnum ? t->values.size() : t->ordered.size())) return 0;
   lua_pushinteger(L, static_cast<lua_Integer>(i + 1));
   lua_replace(L, lua_upvalueindex(2));
-  return pushFieldInfo(L, c.S, t, t->ordered[i]);
+  if (t->isEnum) {
+    const EnumValue& v = t->values[i];
+    lua_pushlstring(L, v.name.data(), v.name.size());
+    lua_pushinteger(L, v.number);
+    return 2;
+  }
+  return pushFieldInfo(L, t, t->ordered[i]);
 }
 
 int l_fields(lua_State* L) {
@@ -352,8 +387,8 @@ int l_defaults(lua_State* L) {
   const char* name = luaL_checklstring(L, 1, &n);
   Ctx c = context(L);
   const std::string_view which(name, n);
-  if (which == "*array" || which == "*map") {
-    const int slot = which == "*array" ? kEnvArrayMeta : kEnvMapMeta;
+  if (which == "*arr" || which == "*array" || which == "*map") {
+    const int slot = which == "*map" ? kEnvMapMeta : kEnvArrayMeta;
     lua_rawgeti(L, c.env, slot);
     if (nargs >= 2) {
       if (!lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
@@ -362,12 +397,23 @@ int l_defaults(lua_State* L) {
     }
     return 1;
   }
-  const Type* t = checkType(L, c.S, 1);
+  const Type* t = argType(L, c.S, 1);
   if (nargs < 2) {
     pushDefaults(L, c.S, c.env, t);
     return 1;
   }
-  if (!lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
+  if (!lua_isnil(L, 2)) {
+    luaL_checktype(L, 2, LUA_TTABLE);
+    c.S.userDefaults = true;
+    // It also serves as the metatable of decoded messages (use_default_metatable).
+    lua_getfield(L, 2, "__index");
+    const bool hasIndex = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!hasIndex) {
+      lua_pushvalue(L, 2);
+      lua_setfield(L, 2, "__index");
+    }
+  }
   lua_rawgeti(L, c.env, kEnvUserDefaults);
   lua_pushlightuserdata(L, const_cast<Type*>(t));
   lua_rawget(L, -2);
@@ -381,7 +427,7 @@ int l_defaults(lua_State* L) {
 int hookAccess(lua_State* L, int slot) {
   const int nargs = lua_gettop(L);
   Ctx c = context(L);
-  const Type* t = checkType(L, c.S, 1);
+  const Type* t = argType(L, c.S, 1);
   lua_rawgeti(L, c.env, slot);
   lua_pushlightuserdata(L, const_cast<Type*>(t));
   lua_rawget(L, -2);
@@ -497,29 +543,38 @@ int l_result(lua_State* L) {
   return 1;
 }
 
+// pb.typefmt: the format letter of a type name ("int32" -> "i"; "message" for a loaded message type,
+// "v" for an enum type, "!" for anything else) or the type name of a letter ("i" -> "int32").
 int l_typefmt(lua_State* L) {
   size_t n = 0;
   const char* name = luaL_checklstring(L, 1, &n);
-  static const char kFormats[] = "\0FfIUiXxbs\0ssuvyYjJ";  // by Kind number
   const std::string_view s(name, n);
+  struct Format {
+    char letter;
+    const char* name;
+  };
+  static const Format kFormats[] = {
+      {'F', "double"},   {'f', "float"},   {'I', "int64"},  {'U', "uint64"}, {'i', "int32"},
+      {'X', "fixed64"},  {'x', "fixed32"}, {'b', "bool"},   {'t', "string"}, {'g', "group"},
+      {'S', "message"},  {'s', "bytes"},   {'u', "uint32"}, {'v', "enum"},   {'y', "sfixed32"},
+      {'Y', "sfixed64"}, {'j', "sint32"},  {'J', "sint64"}, {'v', "varint"}, {'q', "64bit"},
+      {'d', "32bit"},    {'!', "gstart"},  {'!', "gend"},
+  };
   if (n == 1) {
-    for (int k = 1; k <= 18; ++k)
-      if (kFormats[k] == name[0] && kindName(static_cast<Kind>(k)) != nullptr) {
-        lua_pushstring(L, kindName(static_cast<Kind>(k)));
+    for (const Format& f : kFormats)
+      if (f.letter == name[0] && f.letter != '!') {
+        lua_pushstring(L, f.name);
         return 1;
       }
-    return 0;
   }
-  Kind kind = kindFromName(s);
-  if (s == "message" || s == "group") kind = Kind::Message;
-  if (s == "enum") kind = Kind::Enum;
-  if (kind == Kind::None) {
-    Ctx c = context(L);
-    const Type* t = c.S.schema.find(s);
-    if (t == nullptr) return 0;
-    kind = t->isEnum ? Kind::Enum : Kind::Message;
-  }
-  lua_pushlstring(L, &kFormats[static_cast<int>(kind)], 1);
+  for (const Format& f : kFormats)
+    if (s == f.name) {
+      lua_pushlstring(L, &f.letter, 1);
+      return 1;
+    }
+  Ctx c = context(L);
+  const Type* t = c.S.schema.find(s);
+  lua_pushstring(L, t == nullptr ? "!" : t->isEnum ? "v" : "message");
   return 1;
 }
 
@@ -529,6 +584,10 @@ void registerMeta(lua_State* L) {
     lua_setfield(L, -2, "__gc");
     lua_pushcfunction(L, stateToString);
     lua_setfield(L, -2, "__tostring");
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, stateSetDefault);
+    lua_setfield(L, -2, "setdefault");
+    lua_setfield(L, -2, "__index");
   }
   lua_pop(L, 1);
 }
@@ -549,6 +608,45 @@ void openInto(lua_State* L, int module, const char* name, const char* field, lua
 }
 
 }  // namespace
+
+int loadCall(lua_State* L, std::string_view bytes) {
+  Ctx c = context(L);
+  if (c.S.busy > 0) {
+    lua_pushboolean(L, 0);
+    lua_pushinteger(L, 0);
+    lua_pushliteral(L, "Failed to load types: an encode or decode of this state is running");
+    return 3;
+  }
+  size_t offset = 0;
+  std::string error;
+  const bool ok = c.S.schema.load(bytes, offset, error);
+  resetDefaults(L, c.env);
+  lua_pushboolean(L, ok);
+  lua_pushinteger(L, static_cast<lua_Integer>(offset + 1));
+  return 2;
+}
+
+void useSharedState(lua_State* L, bool global) {
+  const int top = lua_gettop(L);
+  getRegistry(L, &kLocalKey);
+  const bool sharing = !lua_isnil(L, -1);
+  if (global && !sharing) {
+    currentState(L);
+    setRegistry(L, &kLocalKey, -1);
+    getRegistry(L, &kSharedKey);
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      pushNewState(L, sharedState());
+      setRegistry(L, &kSharedKey, -1);
+    }
+    setCurrent(L, -1);
+  } else if (!global && sharing) {
+    setCurrent(L, -1);
+    lua_pushnil(L);
+    setRegistry(L, &kLocalKey, -1);
+  }
+  lua_settop(L, top);
+}
 
 int decodeCall(lua_State* L, std::string_view bytes) {
   Ctx c = context(L);
@@ -578,34 +676,40 @@ PbState& currentState(lua_State* L) {
   return *state;
 }
 
-bool toInteger(lua_State* L, int idx, uint64_t& out) {
-  if (lua_type(L, idx) == LUA_TNUMBER) {
-    const double d = lua_tonumber(L, idx);
-    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
-      out = static_cast<uint64_t>(static_cast<int64_t>(d));
-      return true;
-    }
-    if (d >= 0 && d < 18446744073709551616.0) {
-      out = static_cast<uint64_t>(d);
-      return true;
-    }
-    if (d == 18446744073709551616.0) {
-      out = UINT64_MAX;
-      return true;
-    }
-    return false;
+namespace {
+
+IntRead numberToInteger(double d, uint64_t& out) {
+  if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
+    out = static_cast<uint64_t>(static_cast<int64_t>(d));
+    return IntRead::Ok;
   }
-  if (lua_type(L, idx) != LUA_TSTRING) return false;
-  size_t n = 0;
-  const char* s = lua_tolstring(L, idx, &n);
-  const char* end = s + n;
+  if (d >= 0 && d < 18446744073709551616.0) {
+    out = static_cast<uint64_t>(d);
+    return IntRead::Ok;
+  }
+  // The largest unsigned values decode as the double 2^64; they encode back as the largest value.
+  if (d == 18446744073709551616.0) {
+    out = UINT64_MAX;
+    return IntRead::Ok;
+  }
+  return IntRead::NoInteger;
+}
+
+// Integer text: signs (each '-' negates) with one optional '#' among them, then "0x" hex or decimal
+// digits, with blanks around.
+bool parseIntegerText(const char* s, const char* end, uint64_t& out) {
   while (s < end && (*s == ' ' || *s == '\t')) ++s;
   while (end > s && (end[-1] == ' ' || end[-1] == '\t')) --end;
   bool negative = false;
-  if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
-  const bool hashed = s < end && *s == '#';
-  if (hashed) ++s;
-  if (hashed && !negative && s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
+  bool hashed = false;
+  for (; s < end; ++s) {
+    if (*s == '-')
+      negative = !negative;
+    else if (*s == '#' && !hashed)
+      hashed = true;
+    else if (*s != '+')
+      break;
+  }
   int base = 10;
   if (end - s > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
     base = 16;
@@ -621,14 +725,8 @@ bool toInteger(lua_State* L, int idx, uint64_t& out) {
       digit = *p - 'a' + 10;
     else if (base == 16 && *p >= 'A' && *p <= 'F')
       digit = *p - 'A' + 10;
-    else {
-      // Not an integer: a plain numeric text ("1.5e3") still converts as Lua would.
-      if (hashed || !lua_isnumber(L, idx)) return false;
-      const double d = lua_tonumber(L, idx);
-      if (!(d >= -9223372036854775808.0 && d < 18446744073709551616.0)) return false;
-      out = d < 0 ? static_cast<uint64_t>(static_cast<int64_t>(d)) : static_cast<uint64_t>(d);
-      return true;
-    }
+    else
+      return false;
     if (v > (UINT64_MAX - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) return false;
     v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
   }
@@ -636,14 +734,42 @@ bool toInteger(lua_State* L, int idx, uint64_t& out) {
   return true;
 }
 
+}  // namespace
+
+IntRead readInteger(lua_State* L, int idx, uint64_t& out) {
+  const int type = lua_type(L, idx);
+  if (type == LUA_TNUMBER) return numberToInteger(lua_tonumber(L, idx), out);
+  if (type != LUA_TSTRING) return IntRead::BadType;
+  size_t n = 0;
+  const char* s = lua_tolstring(L, idx, &n);
+  if (parseIntegerText(s, s + n, out)) return IntRead::Ok;
+  // Not integer text: a numeric text ("1.5e3") still converts as Lua would.
+  if (!lua_isnumber(L, idx)) return IntRead::BadText;
+  return numberToInteger(lua_tonumber(L, idx), out);
+}
+
+uint64_t checkInteger(lua_State* L, int idx) {
+  uint64_t v = 0;
+  switch (readInteger(L, idx, v)) {
+    case IntRead::Ok:
+      return v;
+    case IntRead::BadText:
+      luaL_argerror(L, idx, lua_pushfstring(L, "integer format error: '%s'", lua_tostring(L, idx)));
+      break;
+    case IntRead::NoInteger:
+      luaL_argerror(L, idx, "number has no integer representation");
+      break;
+    default:
+      luaL_argerror(L, idx, lua_pushfstring(L, "number/string expected, got %s", luaL_typename(L, idx)));
+      break;
+  }
+  return 0;
+}
+
 void pushInt64(lua_State* L, uint64_t v, bool isSigned, Int64As as) {
   const int64_t sv = static_cast<int64_t>(v);
-  if (as == Int64As::Number) {
-    lua_pushnumber(L, isSigned ? static_cast<double>(sv) : static_cast<double>(v));
-    return;
-  }
   const bool fits = isSigned ? (sv >= INT32_MIN && sv <= static_cast<int64_t>(UINT32_MAX)) : v <= UINT32_MAX;
-  if (fits) {
+  if (as == Int64As::Number || fits) {
     lua_pushnumber(L, isSigned ? static_cast<double>(sv) : static_cast<double>(v));
     return;
   }
@@ -651,9 +777,9 @@ void pushInt64(lua_State* L, uint64_t v, bool isSigned, Int64As as) {
   const bool negative = isSigned && sv < 0;
   const uint64_t magnitude = negative ? ~v + 1 : v;
   if (as == Int64As::String)
-    std::snprintf(text, sizeof text, "%s#%" PRIu64, negative ? "-" : "", magnitude);
+    std::snprintf(text, sizeof text, "#%s%" PRIu64, negative ? "-" : "", magnitude);
   else
-    std::snprintf(text, sizeof text, "%s#0x%" PRIX64, negative ? "-" : "", magnitude);
+    std::snprintf(text, sizeof text, "#%s0x%" PRIX64, negative ? "-" : "", magnitude);
   lua_pushstring(L, text);
 }
 
@@ -707,6 +833,23 @@ void pushHex(lua_State* L, std::string_view bytes) {
     text.push_back(kDigits[b & 15]);
   }
   lua_pushlstring(L, text.data(), text.size());
+}
+
+namespace {
+int callNew(lua_State* L) {
+  lua_getfield(L, 1, "new");
+  lua_replace(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+}  // namespace
+
+void setCallableModule(lua_State* L, int module) {
+  module = absIndex(L, module);
+  lua_createtable(L, 0, 1);
+  lua_pushcfunction(L, callNew);
+  lua_setfield(L, -2, "__call");
+  lua_setmetatable(L, module);
 }
 
 }  // namespace korva::binding::pb

@@ -1,4 +1,5 @@
-// pb.conv: integer conversions of the wire format.
+// pb.conv: integer conversions of the wire format. Arguments are numbers or integer text ("#123",
+// "-0x7f"); the 64-bit results follow the int64_as_* option.
 
 #include "binding/pb/LuaPbState.h"
 
@@ -8,21 +9,17 @@ namespace korva::binding::pb {
 
 namespace {
 
-uint64_t checkInteger(lua_State* L, int idx) {
-  uint64_t v = 0;
-  if (!toInteger(L, idx, v))
-    luaL_argerror(L, idx, lua_pushfstring(L, "integer expected, got %s", luaL_typename(L, idx)));
-  return v;
-}
-
 Int64As int64Option(lua_State* L) {
   const Int64As as = currentState(L).options.int64As;
   lua_pop(L, 1);
   return as;
 }
 
+// A 32-bit signed value as the wire carries it: sign-extended to 64 bits, so negative values read as
+// "#1844674407370955..." under the string options.
 int encodeInt32(lua_State* L) {
-  lua_pushnumber(L, static_cast<int32_t>(checkInteger(L, 1)));
+  const auto v = static_cast<int32_t>(checkInteger(L, 1));
+  pushWire64(L, static_cast<uint64_t>(static_cast<int64_t>(v)), int64Option(L));
   return 1;
 }
 int encodeUint32(lua_State* L) {

@@ -1,9 +1,13 @@
-// Wire bytes to Lua tables: pb.decode, the default tables and the decode hooks.
+// Wire bytes to Lua tables: pb.decode, pb.unpack, the values a decoded message gets by default and the
+// decode hooks.
 
 #include "binding/pb/LuaPbState.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace korva::binding::pb {
 
@@ -16,57 +20,112 @@ struct Decoder {
   PbState& S;
   int env;
   const uint8_t* begin;
+  int arrayMeta;  // stack slots of the metatables of decoded lists and maps (nil when there is none)
+  int mapMeta;
+  bool unpack = false;  // pb.unpack: the outermost message gets no defaults and no hook
   int depth = 0;
+  std::vector<const Type*> building;  // the default messages being made (decode_default_message)
 };
 
+int offsetOf(Decoder& d, const uint8_t* at) {
+  return static_cast<int>(at - d.begin) + 1;
+}
+
 [[noreturn]] void wireError(Decoder& d, const char* what, const uint8_t* at) {
-  luaL_error(d.L, "%s at offset %d", what, static_cast<int>(at - d.begin) + 1);
+  luaL_error(d.L, "%s at offset %d", what, offsetOf(d, at));
   __builtin_unreachable();  // luaL_error does not return
 }
 
 const char* wireName(uint32_t wt) {
   static const char* const kNames[] = {"varint", "64bit", "bytes", "gstart", "gend", "32bit"};
-  return wt < 6 ? kNames[wt] : "unknown";
+  return wt < 6 ? kNames[wt] : "<unknown>";
 }
 
-WireType wireOf(Kind kind) {
+const char* typeLabel(Kind kind) {
   switch (kind) {
-    case Kind::Double:
-    case Kind::Fixed64:
-    case Kind::Sfixed64:
-      return kFixed64;
-    case Kind::Float:
-    case Kind::Fixed32:
-    case Kind::Sfixed32:
-      return kFixed32;
-    case Kind::String:
-    case Kind::Bytes:
+    case Kind::None:
+      return "<unknown>";
     case Kind::Message:
-      return kBytes;
+      return "message";
+    case Kind::Enum:
+      return "enum";
     case Kind::Group:
-      return kGroupStart;
+      return "group";
     default:
-      return kVarint;
+      return kindName(kind);
   }
 }
 
-[[noreturn]] void mismatch(Decoder& d, const Field* f, uint32_t wt, const uint8_t* at) {
-  const char* kind = kindName(f->kind);
-  luaL_error(d.L, "type mismatch for field '%s' at offset %d, %s expected for type %s, got %s",
-             f->name.c_str(), static_cast<int>(at - d.begin) + 1, wireName(wireOf(f->kind)),
-             kind ? kind : f->typeName.c_str(), wireName(wt));
+bool isMessage(const Field* f) {
+  return f->kind == Kind::Message || f->kind == Kind::Group || (f->kind == Kind::None && f->type != nullptr);
+}
+
+// A field of a type that was loaded and then cleared is skipped until the type is loaded again.
+bool hidden(const Field* f) {
+  return f->type != nullptr && f->type->cleared;
+}
+
+bool isMap(const Field* f) {
+  return f->kind == Kind::Message && f->type != nullptr && f->type->isMap;
+}
+
+[[noreturn]] void mismatch(Decoder& d, const Field* f, uint32_t expected, uint32_t wt, const uint8_t* at) {
+  luaL_error(d.L, "type mismatch for %sfield '%s' at offset %d, %s expected for type %s, got %s",
+             f->repeated ? "repeated " : "", f->name.c_str(), offsetOf(d, at), wireName(expected),
+             typeLabel(f->kind), wireName(wt));
   __builtin_unreachable();  // luaL_error does not return
 }
 
-void pushEnum(Decoder& d, const Field* f, int32_t v) {
-  if (!d.S.options.enumAsValue && f->type != nullptr) {
-    const EnumValue* ev = f->type->value(v);
-    if (ev != nullptr) {
-      lua_pushlstring(d.L, ev->name.data(), ev->name.size());
-      return;
-    }
+// Reads a length-delimited value.
+std::string_view readBytes(Decoder& d, Reader& r) {
+  const uint8_t* at = r.p;
+  uint64_t n = 0;
+  if (!r.varint(n)) luaL_error(d.L, "invalid bytes length: 0 (at offset %d)", offsetOf(d, at));
+  if (n > r.left()) {
+    char length[24];
+    std::snprintf(length, sizeof length, "%" PRIu64, n);
+    luaL_error(d.L, "unfinished bytes (len %s at offset %d)", length, offsetOf(d, r.p));
   }
-  lua_pushnumber(d.L, v);
+  const std::string_view bytes(reinterpret_cast<const char*>(r.p), static_cast<size_t>(n));
+  r.p += n;
+  return bytes;
+}
+
+// Skips the value of a field the message does not know; false when it cannot be read, which ends the
+// message. A start-group tag whose group does not end is taken as a tag alone, and so is an end-group tag.
+bool skipUnknown(Reader& r, uint32_t wt, uint64_t number) {
+  if (wt == kGroupEnd) return true;
+  if (wt == kGroupStart) {
+    Reader group = r;
+    if (number <= 0x1fffffff && group.skip(kGroupStart, static_cast<uint32_t>(number))) r = group;
+    return true;
+  }
+  return r.skip(wt, 0);
+}
+
+// Calls t's decode hook on the value on top of the stack, replacing it by the hook's result unless that
+// is nil.
+void callHook(Decoder& d, const Type* t) {
+  lua_State* L = d.L;
+  if (!pushHook(L, d.env, kEnvHooks, t)) return;
+  lua_pushvalue(L, -2);
+  lua_call(L, 1, 1);
+  if (lua_isnil(L, -1))
+    lua_pop(L, 1);
+  else
+    lua_replace(L, -2);
+}
+
+void pushEnum(Decoder& d, const Field* f, uint64_t raw) {
+  const auto v = static_cast<int32_t>(raw);
+  const EnumValue* ev = f->type != nullptr ? f->type->value(v) : nullptr;
+  if (ev == nullptr)
+    pushWire64(d.L, raw, d.S.options.int64As);
+  else if (d.S.options.enumAsValue)
+    lua_pushnumber(d.L, v);
+  else
+    lua_pushlstring(d.L, ev->name.data(), ev->name.size());
+  if (d.S.options.hooks && f->type != nullptr) callHook(d, f->type);
 }
 
 // Reads one scalar of f's kind (wire type already checked) and pushes it.
@@ -129,7 +188,7 @@ void pushScalar(Decoder& d, const Field* f, Reader& r) {
       lua_pushboolean(L, v != 0);
       break;
     case Kind::Enum:
-      pushEnum(d, f, static_cast<int32_t>(v));
+      pushEnum(d, f, v);
       break;
     default:
       lua_pushnil(L);
@@ -137,22 +196,105 @@ void pushScalar(Decoder& d, const Field* f, Reader& r) {
   }
 }
 
-const Type* messageType(Decoder& d, const Field* f) {
-  if (f->type == nullptr || !f->type->defined || f->type->isEnum)
-    luaL_error(d.L, "type '%s' does not exists",
-               (f->relativeName.empty() ? f->typeName : f->relativeName).c_str());
-  return f->type;
+// Pushes a new table for a repeated field or map, with the metatable pb.defaults("*arr"/"*map") set.
+void newList(Decoder& d, bool map) {
+  lua_State* L = d.L;
+  lua_createtable(L, 0, 0);
+  const int meta = map ? d.mapMeta : d.arrayMeta;
+  if (!lua_isnil(L, meta)) {
+    lua_pushvalue(L, meta);
+    lua_setmetatable(L, -2);
+  }
 }
 
-void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group, bool fillLater,
-                bool existing);
+// How the defaults of one message are given, as the options and the type say.
+enum class Given : uint8_t { None, Values, UserValues, Metatable };
 
-// Sets the default of every field with one that the message table lacks. seen has a bit for each of the
-// first 64 fields that decoding set; a table that held values before (existing) is checked key by key.
-void fillDefaults(Decoder& d, const Type* t, int table, uint64_t seen, bool existing) {
+Given givenDefaults(Decoder& d, const Type* t, bool& userTable) {
+  if (!usesDefaults(d.S, t)) return Given::None;
+  if (d.S.options.defaults == Defaults::Metatable) return Given::Metatable;
+  if (!d.S.userDefaults) return Given::Values;
   lua_State* L = d.L;
+  lua_rawgeti(L, d.env, kEnvUserDefaults);
+  lua_pushlightuserdata(L, const_cast<Type*>(t));
+  lua_rawget(L, -2);
+  userTable = lua_istable(L, -1);
+  lua_pop(L, 2);
+  return userTable ? Given::UserValues : Given::Values;
+}
+
+// Pushes the table for a message of type t (the table at existing, or a new one) and gives it the
+// default metatable when the options say so.
+Given newMessage(Decoder& d, const Type* t, int existing) {
+  lua_State* L = d.L;
+  if (existing != 0)
+    lua_pushvalue(L, existing);
+  else
+    lua_createtable(L, 0, static_cast<int>(t->fields.size()));
+  bool user = false;
+  const Given given = givenDefaults(d, t, user);
+  if (given == Given::Metatable) {
+    pushDefaults(L, d.S, d.env, t);
+    lua_setmetatable(L, -2);
+  }
+  return given;
+}
+
+void fillMissing(Decoder& d, const Type* t, int table, Given given, uint64_t seen, bool existing);
+
+// Pushes a message of type t made of defaults only (an absent field under decode_default_message, or
+// pb.unpack's value of an absent message field).
+void pushDefaultMessage(Decoder& d, const Type* t) {
+  luaL_checkstack(d.L, 8, "message nesting too deep");
+  const Given given = newMessage(d, t, 0);
+  d.building.push_back(t);
+  fillMissing(d, t, lua_gettop(d.L), given, 0, false);
+  d.building.pop_back();
+}
+
+bool isBuilding(Decoder& d, const Type* t) {
+  for (const Type* b : d.building)
+    if (b == t) return true;
+  return false;
+}
+
+// Gives the fields that decoding left absent what the options say: default values, empty lists (proto3
+// and decode_default_array), default messages (decode_default_message; a type already being made stays
+// absent, so recursive types end). seen has a bit for each of the first 64 fields decoding set; a table
+// that held values before (existing) is checked key by key.
+void fillMissing(Decoder& d, const Type* t, int table, Given given, uint64_t seen, bool existing) {
+  lua_State* L = d.L;
+  const Options& o = d.S.options;
+  const bool lists = given != Given::None || o.decodeDefaultArray;
+  if (given == Given::UserValues) {
+    // The script's own default table: its entries fill what is absent.
+    lua_rawgeti(L, d.env, kEnvUserDefaults);
+    lua_pushlightuserdata(L, const_cast<Type*>(t));
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      lua_pushvalue(L, -2);
+      lua_rawget(L, table);
+      const bool present = !lua_isnil(L, -1);
+      lua_pop(L, 1);
+      const bool meta = lua_type(L, -2) == LUA_TSTRING && std::strcmp(lua_tostring(L, -2), "__index") == 0;
+      if (present || meta) {
+        lua_pop(L, 1);
+        continue;
+      }
+      lua_pushvalue(L, -2);
+      lua_insert(L, -2);
+      lua_rawset(L, table);
+    }
+    lua_pop(L, 1);
+  }
   for (const auto& f : t->fields) {
-    if (f->repeated || (f->presence && !f->hasDefault)) continue;
+    const bool message = !f->repeated && isMessage(f.get());
+    if (f->repeated ? !lists
+        : message   ? !o.decodeDefaultMessage || f->oneof >= 0 || f->type == nullptr || hidden(f.get())
+                    : given != Given::Values || (f->presence && !f->hasDefault))
+      continue;
     if (!existing && f->index < 64) {
       if ((seen >> f->index) & 1) continue;
     } else {
@@ -162,8 +304,14 @@ void fillDefaults(Decoder& d, const Type* t, int table, uint64_t seen, bool exis
       lua_pop(L, 1);
       if (present) continue;
     }
+    if (message && (isBuilding(d, f->type) || d.building.size() >= kMaxDepth)) continue;
     lua_pushlstring(L, f->name.data(), f->name.size());
-    pushFieldDefault(L, d.S, f.get());
+    if (f->repeated)
+      newList(d, isMap(f.get()));
+    else if (message)
+      pushDefaultMessage(d, f->type);
+    else
+      pushFieldDefault(L, d.S, f.get());
     if (lua_isnil(L, -1))
       lua_pop(L, 2);
     else
@@ -171,210 +319,107 @@ void fillDefaults(Decoder& d, const Type* t, int table, uint64_t seen, bool exis
   }
 }
 
-// True when the script set its own default table for t (pb.defaults(type, table)).
-bool hasUserDefaults(Decoder& d, const Type* t) {
-  lua_State* L = d.L;
-  lua_rawgeti(L, d.env, kEnvUserDefaults);
-  lua_pushlightuserdata(L, const_cast<Type*>(t));
-  lua_rawget(L, -2);
-  const bool found = lua_istable(L, -1);
-  lua_pop(L, 2);
-  return found;
-}
+void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group, Given given, bool existing);
 
-// Pushes a new table for a message of type t, holding its defaults as the options ask. Returns true
-// when the defaults are still to be set once decoding is done (fillDefaults): cheaper than copying
-// them first and overwriting most.
-bool newMessage(Decoder& d, const Type* t, int existing) {
-  lua_State* L = d.L;
-  if (existing != 0)
-    lua_pushvalue(L, existing);
-  else
-    lua_createtable(L, 0, static_cast<int>(t->fields.size()));
-  Defaults mode = d.S.options.defaults;
-  if (mode == Defaults::Auto) mode = t->proto3 ? Defaults::Use : Defaults::None;
-  if (mode == Defaults::Use && !hasUserDefaults(d, t)) return true;
-  if (mode == Defaults::Use) {
-    pushDefaults(L, d.S, d.env, t);
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-      if (existing != 0) {
-        // A table that already holds values (a message seen before, or one given to decode into)
-        // keeps them.
-        lua_pushvalue(L, -2);
-        lua_rawget(L, -5);
-        const bool present = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (present) {
-          lua_pop(L, 1);
-          continue;
-        }
-      }
-      lua_pushvalue(L, -2);
-      lua_pushvalue(L, -2);
-      lua_rawset(L, -6);
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-  } else if (mode == Defaults::Metatable) {
-    lua_rawgeti(L, d.env, kEnvMetatables);
-    lua_pushlightuserdata(L, const_cast<Type*>(t));
-    lua_rawget(L, -2);
-    if (lua_isnil(L, -1)) {
-      lua_pop(L, 1);
-      lua_createtable(L, 0, 1);
-      pushDefaults(L, d.S, d.env, t);
-      lua_setfield(L, -2, "__index");
-      lua_pushlightuserdata(L, const_cast<Type*>(t));
-      lua_pushvalue(L, -2);
-      lua_rawset(L, -4);
-    }
-    lua_setmetatable(L, -3);
-    lua_pop(L, 1);
+// Decodes a nested message of f's type and pushes its new table (a message seen again replaces the
+// one before). A type named but never loaded decodes as an empty message.
+void pushMessage(Decoder& d, const Field* f, Reader& r, uint32_t wt) {
+  const Type* t = f->type;
+  if (wt == kGroupStart) {
+    const Given given = newMessage(d, t, 0);
+    decodeBody(d, t, r, lua_gettop(d.L), static_cast<uint32_t>(f->number), given, false);
+  } else {
+    const std::string_view bytes = readBytes(d, r);
+    Reader sub(bytes.data(), bytes.size());
+    const Given given = newMessage(d, t, 0);
+    decodeBody(d, t, sub, lua_gettop(d.L), 0, given, false);
   }
-  return false;
 }
 
-// Pushes a new table for a repeated field or map, with the metatable pb.defaults("*array"/"*map") set.
-void newList(Decoder& d, bool map) {
-  lua_State* L = d.L;
-  lua_newtable(L);
-  lua_rawgeti(L, d.env, map ? kEnvMapMeta : kEnvArrayMeta);
-  if (lua_istable(L, -1))
-    lua_setmetatable(L, -2);
+// Reads one value of f (any kind but packed runs) and pushes it.
+void pushValue(Decoder& d, const Field* f, Reader& r, uint32_t wt, const uint8_t* at) {
+  if (isMessage(f)) {
+    if (wt != kBytes && wt != kGroupStart)
+      mismatch(d, f, f->kind == Kind::Group ? kGroupStart : kBytes, wt, at);
+    pushMessage(d, f, r, wt);
+    return;
+  }
+  const uint32_t expected = wireOf(f->kind);
+  if (wt != expected) mismatch(d, f, expected, wt, at);
+  if (f->kind == Kind::String || f->kind == Kind::Bytes) {
+    const std::string_view s = readBytes(d, r);
+    lua_pushlstring(d.L, s.data(), s.size());
+  } else if (f->kind == Kind::None) {
+    luaL_error(d.L, "unknown type <unknown> (%d)", static_cast<int>(f->kind));
+  } else {
+    pushScalar(d, f, r);
+  }
+}
+
+// Pushes the value of a map entry's key or value that the entry left out.
+void pushZero(Decoder& d, const Field* f) {
+  if (isMessage(f)) {
+    if (hidden(f) || f->type == nullptr)
+      lua_pushnil(d.L);
+    else
+      pushDefaultMessage(d, f->type);
+    return;
+  }
+  pushFieldDefault(d.L, d.S, f);
+  if (!lua_isnil(d.L, -1)) return;
+  lua_pop(d.L, 1);
+  if (f->kind == Kind::String || f->kind == Kind::Bytes)
+    lua_pushliteral(d.L, "");
+  else if (f->kind == Kind::Bool)
+    lua_pushboolean(d.L, 0);
+  else if (f->kind == Kind::Enum)
+    pushEnum(d, f, 0);
   else
-    lua_pop(L, 1);
+    lua_pushnumber(d.L, 0);
 }
 
 // Pushes the table under f's name in the message table, making it when absent.
-void listOf(Decoder& d, const Field* f, int table, bool map) {
+void listOf(Decoder& d, const Field* f, int table) {
   lua_State* L = d.L;
   lua_pushlstring(L, f->name.data(), f->name.size());
   lua_rawget(L, table);
   if (lua_istable(L, -1)) return;
   lua_pop(L, 1);
-  newList(d, map);
+  newList(d, isMap(f));
   lua_pushlstring(L, f->name.data(), f->name.size());
   lua_pushvalue(L, -2);
   lua_rawset(L, table);
 }
 
-void callHook(Decoder& d, const Type* t) {
+void decodeMapEntry(Decoder& d, const Field* f, Reader& r, int table) {
   lua_State* L = d.L;
-  lua_rawgeti(L, d.env, kEnvHooks);
-  lua_pushlightuserdata(L, const_cast<Type*>(t));
-  lua_rawget(L, -2);
-  lua_remove(L, -2);
-  if (lua_type(L, -1) != LUA_TFUNCTION) {
-    lua_pop(L, 1);
-    return;
-  }
-  lua_pushvalue(L, -2);
-  lua_call(L, 1, 1);
-  if (lua_isnil(L, -1))
-    lua_pop(L, 1);
-  else
-    lua_replace(L, -2);
-}
-
-// Decodes the bytes of a nested message of f's type and pushes its table; a table already under the
-// field's name (the same field seen before) is merged into.
-void pushMessage(Decoder& d, const Field* f, Reader& r, int table, const uint8_t* at, uint32_t wt) {
-  lua_State* L = d.L;
-  const Type* t = messageType(d, f);
-  int existing = 0;
-  if (table != 0 && !f->repeated) {
-    lua_pushlstring(L, f->name.data(), f->name.size());
-    lua_rawget(L, table);
-    if (lua_istable(L, -1))
-      existing = lua_gettop(L);
-    else
-      lua_pop(L, 1);
-  }
-  if (wt == kGroupStart) {
-    const bool later = newMessage(d, t, existing);
-    decodeBody(d, t, r, lua_gettop(L), static_cast<uint32_t>(f->number), later, existing != 0);
-  } else {
-    std::string_view bytes;
-    if (!r.bytes(bytes)) wireError(d, "invalid bytes length", at);
-    Reader sub(bytes.data(), bytes.size());
-    const bool later = newMessage(d, t, existing);
-    decodeBody(d, t, sub, lua_gettop(L), 0, later, existing != 0);
-  }
-  if (existing != 0) lua_remove(L, existing);
-}
-
-// Reads one value of f (any kind but packed runs) and pushes it.
-void pushValue(Decoder& d, const Field* f, Reader& r, uint32_t wt, const uint8_t* at, int table) {
-  if (f->kind == Kind::Message || f->kind == Kind::Group) {
-    if (wt != kBytes && wt != kGroupStart) mismatch(d, f, wt, at);
-    pushMessage(d, f, r, table, at, wt);
-    return;
-  }
-  if (f->kind == Kind::String || f->kind == Kind::Bytes) {
-    if (wt != kBytes) mismatch(d, f, wt, at);
-    std::string_view s;
-    if (!r.bytes(s)) wireError(d, "invalid bytes length", at);
-    lua_pushlstring(d.L, s.data(), s.size());
-    return;
-  }
-  if (f->kind == Kind::None)
-    luaL_error(d.L, "type '%s' does not exists",
-               (f->relativeName.empty() ? f->typeName : f->relativeName).c_str());
-  if (wt != wireOf(f->kind)) mismatch(d, f, wt, at);
-  pushScalar(d, f, r);
-}
-
-void pushZero(Decoder& d, const Field* f) {
-  if (f->kind == Kind::Message) {
-    const Type* t = messageType(d, f);
-    if (newMessage(d, t, 0)) fillDefaults(d, t, lua_gettop(d.L), 0, false);
-    return;
-  }
-  pushFieldDefault(d.L, d.S, f);
-  if (lua_isnil(d.L, -1)) {
-    lua_pop(d.L, 1);
-    if (f->kind == Kind::String || f->kind == Kind::Bytes)
-      lua_pushliteral(d.L, "");
-    else if (f->kind == Kind::Bool)
-      lua_pushboolean(d.L, 0);
-    else if (f->kind == Kind::Enum)
-      pushEnum(d, f, 0);
-    else
-      lua_pushnumber(d.L, 0);
-  }
-}
-
-void decodeMapEntry(Decoder& d, const Field* f, Reader& r, int table, const uint8_t* at) {
-  lua_State* L = d.L;
-  const Type* entry = messageType(d, f);
+  const Type* entry = f->type;
   const Field* key = entry->field(1);
   const Field* value = entry->field(2);
   if (key == nullptr || value == nullptr) luaL_error(L, "type '%s' is not a map entry", entry->name.c_str());
-  std::string_view bytes;
-  if (!r.bytes(bytes)) wireError(d, "invalid bytes length", at);
+  const std::string_view bytes = readBytes(d, r);
   Reader in(bytes.data(), bytes.size());
-  listOf(d, f, table, true);
+  listOf(d, f, table);
   const int map = lua_gettop(L);
   int keyIdx = 0;
   int valueIdx = 0;
   while (in.p < in.end) {
-    const uint8_t* tagAt = in.p;
     uint64_t tag = 0;
-    if (!in.varint(tag)) wireError(d, "invalid varint value", tagAt);
-    const uint32_t wt = static_cast<uint32_t>(tag & 7);
+    if (!in.varint(tag)) break;
+    const uint8_t* at = in.p;
+    const auto wt = static_cast<uint32_t>(tag & 7);
     const uint64_t number = tag >> 3;
-    if (number == 1 || number == 2) {
-      const Field* which = number == 1 ? key : value;
-      pushValue(d, which, in, wt, tagAt, 0);
-      int& slot = number == 1 ? keyIdx : valueIdx;
-      if (slot != 0)
-        lua_replace(L, slot);
-      else
-        slot = lua_gettop(L);
-    } else if (number == 0 || !in.skip(wt, static_cast<uint32_t>(number))) {
-      wireError(d, "invalid tag", tagAt);
+    const Field* which = number == 1 ? key : number == 2 ? value : nullptr;
+    if (which == nullptr || hidden(which)) {
+      if (!skipUnknown(in, wt, number)) break;
+      continue;
     }
+    pushValue(d, which, in, wt, at);
+    int& slot = number == 1 ? keyIdx : valueIdx;
+    if (slot != 0)
+      lua_replace(L, slot);
+    else
+      slot = lua_gettop(L);
   }
   if (keyIdx == 0) {
     pushZero(d, key);
@@ -384,95 +429,69 @@ void decodeMapEntry(Decoder& d, const Field* f, Reader& r, int table, const uint
     pushZero(d, value);
     valueIdx = lua_gettop(L);
   }
-  lua_pushvalue(L, keyIdx);
-  lua_pushvalue(L, valueIdx);
-  lua_rawset(L, map);
+  if (!lua_isnil(L, keyIdx) && !lua_isnil(L, valueIdx)) {
+    lua_pushvalue(L, keyIdx);
+    lua_pushvalue(L, valueIdx);
+    lua_rawset(L, map);
+  }
   lua_settop(L, map - 1);
 }
 
 void decodeField(Decoder& d, const Field* f, Reader& r, uint32_t wt, const uint8_t* at, int table) {
   lua_State* L = d.L;
-  if (f->repeated) {
-    if (f->kind == Kind::Message && f->type != nullptr && f->type->isMap) {
-      if (wt != kBytes) mismatch(d, f, wt, at);
-      decodeMapEntry(d, f, r, table, at);
-      return;
-    }
-    listOf(d, f, table, false);
-    const int list = lua_gettop(L);
-    int n = static_cast<int>(lua_objlen(L, list));
-    if (wt == kBytes && isPackable(f->kind)) {
-      std::string_view bytes;
-      if (!r.bytes(bytes)) wireError(d, "invalid bytes length", at);
-      Reader in(bytes.data(), bytes.size());
-      while (in.p < in.end) {
-        pushScalar(d, f, in);
-        lua_rawseti(L, list, ++n);
-      }
-    } else {
-      pushValue(d, f, r, wt, at, 0);
-      lua_rawseti(L, list, n + 1);
-    }
-    lua_pop(L, 1);
+  if (!f->repeated) {
+    lua_pushlstring(L, f->name.data(), f->name.size());
+    pushValue(d, f, r, wt, at);
+    lua_rawset(L, table);
     return;
   }
-  lua_pushlstring(L, f->name.data(), f->name.size());
-  pushValue(d, f, r, wt, at, table);
-  lua_rawset(L, table);
-}
-
-void fillAbsent(Decoder& d, const Type* t, int table) {
-  lua_State* L = d.L;
-  const Options& o = d.S.options;
-  for (const auto& f : t->fields) {
-    const bool list = f->repeated && o.decodeDefaultArray;
-    const bool message = !f->repeated && f->kind == Kind::Message && o.decodeDefaultMessage && f->oneof < 0;
-    if (!list && !message) continue;
-    lua_pushlstring(L, f->name.data(), f->name.size());
-    lua_rawget(L, table);
-    const bool absent = lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (!absent) continue;
-    lua_pushlstring(L, f->name.data(), f->name.size());
-    if (list) {
-      newList(d, f->kind == Kind::Message && f->type != nullptr && f->type->isMap);
-    } else {
-      if (f->type == nullptr || !f->type->defined) {
-        lua_pop(L, 1);
-        continue;
-      }
-      if (newMessage(d, f->type, 0)) fillDefaults(d, f->type, lua_gettop(L), 0, false);
-    }
-    lua_rawset(L, table);
+  if (isMap(f)) {
+    if (wt != kBytes) mismatch(d, f, kBytes, wt, at);
+    decodeMapEntry(d, f, r, table);
+    return;
   }
+  listOf(d, f, table);
+  const int list = lua_gettop(L);
+  int n = static_cast<int>(lua_objlen(L, list));
+  if (wt == kBytes && isPackable(f->kind)) {
+    const std::string_view bytes = readBytes(d, r);
+    Reader in(bytes.data(), bytes.size());
+    while (in.p < in.end) {
+      pushScalar(d, f, in);
+      lua_rawseti(L, list, ++n);
+    }
+  } else {
+    pushValue(d, f, r, wt, at);
+    lua_rawseti(L, list, n + 1);
+  }
+  lua_pop(L, 1);
 }
 
-void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group, bool fillLater,
-                bool existing) {
+// Reads the fields of one message into the table at table. An unreadable tag, or an unknown field whose
+// value cannot be read, ends the message; a known field's bad value is an error.
+void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group, Given given, bool existing) {
   lua_State* L = d.L;
   if (++d.depth > kMaxDepth) wireError(d, "message nesting too deep", r.p);
   luaL_checkstack(L, 12, "message nesting too deep");
   bool ended = group == 0;
   uint64_t seen = 0;
   while (r.p < r.end) {
-    const uint8_t* at = r.p;
     uint64_t tag = 0;
-    if (!r.varint(tag)) wireError(d, "invalid varint value", at);
-    const uint32_t wt = static_cast<uint32_t>(tag & 7);
+    if (!r.varint(tag)) break;
+    const uint8_t* at = r.p;
+    const auto wt = static_cast<uint32_t>(tag & 7);
     const uint64_t number = tag >> 3;
-    if (number == 0 || number > 0x1fffffff) wireError(d, "invalid tag", at);
-    if (wt == kGroupEnd) {
-      if (group == 0 || number != group) wireError(d, "unexpected end of group", at);
+    if (group != 0 && wt == kGroupEnd && number == group) {
       ended = true;
       break;
     }
-    const Field* f = t->field(static_cast<int32_t>(number));
-    if (f == nullptr) {
-      if (!r.skip(wt, static_cast<uint32_t>(number))) wireError(d, "invalid value of an unknown field", at);
+    const Field* f = number <= 0x7fffffff ? t->field(static_cast<int32_t>(number)) : nullptr;
+    if (f == nullptr || hidden(f)) {
+      if (!skipUnknown(r, wt, number)) break;
       continue;
     }
     decodeField(d, f, r, wt, at, table);
-    if (!f->repeated && f->index < 64) seen |= uint64_t{1} << f->index;
+    if (f->index < 64) seen |= uint64_t{1} << f->index;
     if (f->oneof >= 0 && !f->repeated) {
       const std::string& oneof = t->oneofs[static_cast<size_t>(f->oneof)];
       lua_pushlstring(L, oneof.data(), oneof.size());
@@ -481,19 +500,74 @@ void decodeBody(Decoder& d, const Type* t, Reader& r, int table, uint32_t group,
     }
   }
   if (!ended) wireError(d, "unfinished group", r.p);
-  if (fillLater) fillDefaults(d, t, table, seen, existing);
-  if (d.S.options.decodeDefaultArray || d.S.options.decodeDefaultMessage) fillAbsent(d, t, table);
-  if (d.S.options.hooks) callHook(d, t);
+  const bool outer = d.unpack && d.depth == 1;
+  if (!outer && (given != Given::None || d.S.options.decodeDefaultArray || d.S.options.decodeDefaultMessage))
+    fillMissing(d, t, table, given, seen, existing);
+  if (!outer && d.S.options.hooks) callHook(d, t);
   --d.depth;
+}
+
+// Runs a decode with the list metatables on the stack; leaves only the message table.
+void decode(Decoder& d, const Type* t, std::string_view bytes, int tableIdx) {
+  lua_State* L = d.L;
+  Reader r(bytes.data(), bytes.size());
+  const Given given = newMessage(d, t, tableIdx);
+  decodeBody(d, t, r, lua_gettop(L), 0, given, tableIdx != 0);
+  lua_replace(L, d.arrayMeta);
+  lua_settop(L, d.arrayMeta);
+}
+
+Decoder makeDecoder(lua_State* L, PbState& S, int env, std::string_view bytes) {
+  lua_rawgeti(L, env, kEnvArrayMeta);
+  lua_rawgeti(L, env, kEnvMapMeta);
+  const int top = lua_gettop(L);
+  return Decoder{L, S, env, reinterpret_cast<const uint8_t*>(bytes.data()), top - 1, top};
 }
 
 }  // namespace
 
+bool usesDefaults(const PbState& S, const Type* t) {
+  switch (S.options.defaults) {
+    case Defaults::Auto:
+      return t->proto3;
+    case Defaults::None:
+      return false;
+    default:
+      return true;
+  }
+}
+
 void decodeMessage(lua_State* L, PbState& S, int env, const Type* t, std::string_view bytes, int tableIdx) {
-  Decoder d{L, S, env, reinterpret_cast<const uint8_t*>(bytes.data())};
-  Reader r(bytes.data(), bytes.size());
-  const bool later = newMessage(d, t, tableIdx);
-  decodeBody(d, t, r, lua_gettop(L), 0, later, tableIdx != 0);
+  Decoder d = makeDecoder(L, S, env, bytes);
+  decode(d, t, bytes, tableIdx);
+}
+
+int unpackMessage(lua_State* L, PbState& S, int env, const Type* t, std::string_view bytes) {
+  Decoder d = makeDecoder(L, S, env, bytes);
+  d.unpack = true;
+  decode(d, t, bytes, 0);
+  const int table = lua_gettop(L);
+  luaL_checkstack(L, static_cast<int>(t->ordered.size()) + 8, "too many fields to unpack");
+  const bool defaults = usesDefaults(S, t);
+  Decoder fill = makeDecoder(L, S, env, bytes);
+  for (const Field* f : t->ordered) {
+    lua_pushlstring(L, f->name.data(), f->name.size());
+    lua_rawget(L, table);
+    if (!lua_isnil(L, -1) || !defaults) continue;
+    lua_pop(L, 1);
+    // An absent field gives the value of one element: a message field an empty message of its type.
+    if (isMessage(f) && f->type != nullptr && !hidden(f)) {
+      pushDefaultMessage(fill, f->type);
+    } else {
+      pushFieldDefault(L, S, f);
+      if (lua_isnil(L, -1) && f->repeated && !isMessage(f)) {
+        lua_pop(L, 1);
+        pushZero(fill, f);
+      }
+    }
+  }
+  // The values sit above the decoded table and the list metatables.
+  return static_cast<int>(t->ordered.size());
 }
 
 }  // namespace korva::binding::pb

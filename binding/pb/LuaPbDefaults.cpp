@@ -2,6 +2,7 @@
 
 #include "binding/pb/LuaPbState.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -65,51 +66,70 @@ std::string unescape(std::string_view text) {
   return out;
 }
 
-void pushParsedDefault(lua_State* L, PbState& S, const Field* f) {
+// A declared default as a value of the field's type; false (nothing pushed) when the text is not one
+// ("foo" for a bool, a number with trailing text, an enum name the enum lacks).
+bool pushParsedDefault(lua_State* L, PbState& S, const Field* f) {
   const std::string& text = f->defaultText;
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
   switch (f->kind) {
     case Kind::Double:
-    case Kind::Float:
-      lua_pushnumber(L, std::strtod(text.c_str(), nullptr));
-      break;
+    case Kind::Float: {
+      const double v = std::strtod(begin, &end);
+      if (text.empty() || *end != '\0') return false;
+      lua_pushnumber(L, v);
+      return true;
+    }
     case Kind::Int32:
     case Kind::Sint32:
     case Kind::Sfixed32:
     case Kind::Uint32:
     case Kind::Fixed32:
-      lua_pushnumber(L, static_cast<double>(std::strtoll(text.c_str(), nullptr, 0)));
-      break;
     case Kind::Int64:
     case Kind::Sint64:
-    case Kind::Sfixed64:
-      pushInt64(L, static_cast<uint64_t>(std::strtoll(text.c_str(), nullptr, 0)), true, S.options.int64As);
-      break;
+    case Kind::Sfixed64: {
+      const long long v = std::strtoll(begin, &end, 0);
+      if (text.empty() || *end != '\0' || errno != 0) return false;
+      if (f->kind == Kind::Int64 || f->kind == Kind::Sint64 || f->kind == Kind::Sfixed64)
+        pushInt64(L, static_cast<uint64_t>(v), true, S.options.int64As);
+      else
+        lua_pushnumber(L, static_cast<double>(v));
+      return true;
+    }
     case Kind::Uint64:
-    case Kind::Fixed64:
-      pushInt64(L, std::strtoull(text.c_str(), nullptr, 0), false, S.options.int64As);
-      break;
+    case Kind::Fixed64: {
+      const unsigned long long v = std::strtoull(begin, &end, 0);
+      if (text.empty() || *end != '\0' || errno != 0 || text[0] == '-') return false;
+      pushInt64(L, v, false, S.options.int64As);
+      return true;
+    }
     case Kind::Bool:
+      if (text != "true" && text != "false") return false;
       lua_pushboolean(L, text == "true");
-      break;
+      return true;
     case Kind::String:
       lua_pushlstring(L, text.data(), text.size());
-      break;
+      return true;
     case Kind::Bytes: {
       const std::string bytes = unescape(text);
       lua_pushlstring(L, bytes.data(), bytes.size());
-      break;
+      return true;
     }
     case Kind::Enum: {
-      const EnumValue* v = f->type != nullptr ? f->type->value(std::string_view(text)) : nullptr;
+      // An enum not loaded yet cannot check the name: it stands as written.
+      const bool known = f->type != nullptr && f->type->defined;
+      const EnumValue* v = known ? f->type->value(std::string_view(text)) : nullptr;
       if (v != nullptr && S.options.enumAsValue)
         lua_pushnumber(L, v->number);
-      else
+      else if (v != nullptr || (!known && !S.options.enumAsValue))
         lua_pushlstring(L, text.data(), text.size());
-      break;
+      else
+        return false;
+      return true;
     }
     default:
-      lua_pushnil(L);
-      break;
+      return false;
   }
 }
 
@@ -147,8 +167,8 @@ void pushZeroValue(lua_State* L, PbState& S, const Field* f) {
 void pushFieldDefault(lua_State* L, PbState& S, const Field* f) {
   if (f->repeated) {
     lua_pushnil(L);
-  } else if (f->hasDefault) {
-    pushParsedDefault(L, S, f);
+  } else if (f->hasDefault && pushParsedDefault(L, S, f)) {
+    return;
   } else if (!f->presence) {
     pushZeroValue(L, S, f);
   } else {
@@ -172,7 +192,7 @@ void pushDefaults(lua_State* L, PbState& S, int env, const Type* t) {
   lua_remove(L, -2);
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
-    lua_createtable(L, 0, static_cast<int>(t->fields.size()));
+    lua_createtable(L, 0, static_cast<int>(t->fields.size()) + 1);
     for (const auto& f : t->fields) {
       lua_pushlstring(L, f->name.data(), f->name.size());
       pushFieldDefault(L, S, f.get());
@@ -182,6 +202,8 @@ void pushDefaults(lua_State* L, PbState& S, int env, const Type* t) {
       }
       lua_rawset(L, -3);
     }
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -2, "__index");
   }
   lua_pushlightuserdata(L, const_cast<Type*>(t));
   lua_pushvalue(L, -2);

@@ -68,9 +68,11 @@ int ioDump(lua_State* L) {
   return n;
 }
 
+// A pointer argument: a (light) userdata that is not null.
 const char* pointerArg(lua_State* L, int idx) {
   const void* p = lua_touserdata(L, idx);
-  if (p == nullptr) luaL_argerror(L, idx, "userdata expected");
+  if (p == nullptr)
+    luaL_argerror(L, idx, lua_pushfstring(L, "userdata expected, got %s", luaL_typename(L, idx)));
   return static_cast<const char*>(p);
 }
 
@@ -94,9 +96,29 @@ int unsafeSlice(lua_State* L) {
   return newUnsafeSlice(L, data, lengthArg(L, 2));
 }
 
+// pb.unsafe.load(pointer, length): pb.load over memory.
+int unsafeLoad(lua_State* L) {
+  const char* data = pointerArg(L, 1);
+  return loadCall(L, std::string_view(data, lengthArg(L, 2)));
+}
+
+// pb.unsafe.touserdata(string): a pointer to the string's bytes and their length (a null pointer and 0
+// for a value that is no string); the string must stay alive while the pointer is used.
 int unsafeToUserdata(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TSTRING);
-  lua_pushlightuserdata(L, const_cast<char*>(lua_tostring(L, 1)));
+  size_t n = 0;
+  const char* s = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &n) : nullptr;
+  lua_pushlightuserdata(L, const_cast<char*>(s));
+  lua_pushinteger(L, static_cast<lua_Integer>(n));
+  return 2;
+}
+
+// pb.unsafe.use("global" | "local"): share the process-wide state (every Lua state that uses it sees
+// the same types and options; they must not run at the same time), or go back to this Lua state's own.
+int unsafeUse(lua_State* L) {
+  static const char* const kModes[] = {"local", "global", nullptr};
+  const int mode = luaL_checkoption(L, 1, nullptr, kModes);
+  useSharedState(L, mode == 1);
+  lua_pushboolean(L, 1);
   return 1;
 }
 
@@ -116,10 +138,8 @@ int openIo(lua_State* L) {
 
 int openUnsafe(lua_State* L) {
   static const luaL_Reg kFunctions[] = {
-      {"decode", unsafeDecode},
-      {"slice", unsafeSlice},
-      {"touserdata", unsafeToUserdata},
-      {nullptr, nullptr},
+      {"decode", unsafeDecode},         {"load", unsafeLoad}, {"slice", unsafeSlice},
+      {"touserdata", unsafeToUserdata}, {"use", unsafeUse},   {nullptr, nullptr},
   };
   lua_newtable(L);
   luaL_register(L, nullptr, kFunctions);

@@ -93,13 +93,20 @@ int sliceLen(lua_State* L) {
   return 1;
 }
 
+// The bytes of the current view not read yet.
+std::string_view rest(const SliceBox* s) {
+  return s->data == nullptr ? std::string_view()
+                            : std::string_view(s->data + s->view.pos, s->view.end - s->view.pos);
+}
+
 int sliceResult(lua_State* L) {
-  const SliceBox* s = checkSlice(L, 1);
-  const std::string_view rest = s->data == nullptr
-                                    ? std::string_view()
-                                    : std::string_view(s->data + s->view.pos, s->view.end - s->view.pos);
-  const std::string_view part = subRange(L, rest, 2, 3);
+  const std::string_view part = subRange(L, rest(checkSlice(L, 1)), 2, 3);
   lua_pushlstring(L, part.data(), part.size());
+  return 1;
+}
+
+int sliceToHex(lua_State* L) {
+  pushHex(L, subRange(L, rest(checkSlice(L, 1)), 2, 3));
   return 1;
 }
 
@@ -148,6 +155,9 @@ int sliceEnter(lua_State* L) {
 int sliceLeave(lua_State* L) {
   SliceBox* s = checkSlice(L, 1);
   lua_Integer n = luaL_optinteger(L, 2, 1);
+  const auto levels = static_cast<lua_Integer>(s->saved.size() + 1);
+  if (n > levels)
+    return luaL_error(L, "level (%d) exceed max level %d", static_cast<int>(n), static_cast<int>(levels));
   while (n-- > 0 && !s->saved.empty()) {
     s->view = s->saved.back();
     s->saved.pop_back();
@@ -157,9 +167,12 @@ int sliceLeave(lua_State* L) {
   return 2;
 }
 
-// Reads one value of format f at the cursor; false (nothing pushed) when the bytes end or are bad.
+// Reads one value of format f at the cursor; false (nothing pushed) at the end of the view. A value
+// that starts but cannot be read is an error.
 bool readValue(lua_State* L, PbState& S, SliceBox* s, char f, int& arg) {
-  Reader r(s->data + s->view.pos, s->view.end - s->view.pos);
+  const size_t left = s->view.end - s->view.pos;
+  Reader r(s->data + s->view.pos, left);
+  const int offset = static_cast<int>(s->view.pos - s->view.start + 1);
   uint64_t v = 0;
   uint32_t u = 0;
   switch (f) {
@@ -171,31 +184,37 @@ bool readValue(lua_State* L, PbState& S, SliceBox* s, char f, int& arg) {
     case 'J':
     case 'U':
     case 'b':
-      if (!r.varint(v)) return false;
+      if (left == 0) return false;
+      if (!r.varint(v)) luaL_error(L, "invalid varint value at offset %d", offset);
       break;
     case 'd':
     case 'x':
     case 'y':
     case 'f':
-      if (!r.fixed32(u)) return false;
+      if (left == 0) return false;
+      if (!r.fixed32(u)) luaL_error(L, "invalid fixed32 value at offset %d", offset);
       v = u;
       break;
     case 'q':
     case 'X':
     case 'Y':
     case 'F':
-      if (!r.fixed64(v)) return false;
+      if (left == 0) return false;
+      if (!r.fixed64(v)) luaL_error(L, "invalid fixed64 value at offset %d", offset);
       break;
-    case 's': {
+    case 's':
+    case 't': {
+      if (left == 0) return false;
       std::string_view bytes;
-      if (!r.bytes(bytes)) return false;
+      if (!r.bytes(bytes)) luaL_error(L, "invalid bytes value at offset %d", offset);
       lua_pushlstring(L, bytes.data(), bytes.size());
       s->view.pos += static_cast<size_t>(r.p - reinterpret_cast<const uint8_t*>(s->data + s->view.pos));
       return true;
     }
     case 'c': {
       const lua_Integer n = luaL_checkinteger(L, arg++);
-      if (n < 0 || static_cast<size_t>(n) > r.left()) return false;
+      if (left == 0 && n > 0) return false;
+      if (n < 0 || static_cast<size_t>(n) > left) luaL_error(L, "invalid sub string at offset %d", offset);
       lua_pushlstring(L, s->data + s->view.pos, static_cast<size_t>(n));
       s->view.pos += static_cast<size_t>(n);
       return true;
@@ -255,9 +274,18 @@ bool readValue(lua_State* L, PbState& S, SliceBox* s, char f, int& arg) {
   return true;
 }
 
-// s:unpack(fmt, ...): the values read; a value that cannot be read gives nil and ends the reading.
+// s:unpack(fmt, ...), or slice.unpack(data, fmt, ...) over a string, buffer or slice: the values read;
+// at the end of the view a value reads as nil and ends the reading.
 int sliceUnpack(lua_State* L) {
-  SliceBox* s = checkSlice(L, 1);
+  SliceBox temporary;
+  SliceBox* s = static_cast<SliceBox*>(luaL_testudata(L, 1, kSliceMeta));
+  if (s == nullptr) {
+    const std::string_view data = dataArg(L, 1);
+    temporary.data = data.data();
+    temporary.size = data.size();
+    temporary.view = {0, 0, data.size()};
+    s = &temporary;
+  }
   size_t n = 0;
   const char* fmt = luaL_checklstring(L, 2, &n);
   int arg = 3;
@@ -288,7 +316,7 @@ int sliceUnpack(lua_State* L) {
       default:
         break;
     }
-    if (std::strchr("vdqscbfFijuxyIJUXY", f) == nullptr) return luaL_error(L, "invalid formater: '%c'", f);
+    if (std::strchr("vdqsctbfFijuxyIJUXY", f) == nullptr) return luaL_error(L, "invalid formater: '%c'", f);
     if (s->data == nullptr || !readValue(L, S, s, f, arg)) {
       lua_pushnil(L);
       return count + 1;
@@ -302,16 +330,13 @@ int sliceUnpack(lua_State* L) {
 
 int openSlice(lua_State* L) {
   static const luaL_Reg kMethods[] = {
-      {"new", sliceNew},       {"delete", sliceDelete}, {"reset", sliceReset},
-      {"level", sliceLevel},   {"enter", sliceEnter},   {"leave", sliceLeave},
-      {"unpack", sliceUnpack}, {"result", sliceResult}, {nullptr, nullptr},
+      {"new", sliceNew},       {"delete", sliceDelete}, {"reset", sliceReset}, {"level", sliceLevel},
+      {"enter", sliceEnter},   {"leave", sliceLeave},   {"tohex", sliceToHex}, {"unpack", sliceUnpack},
+      {"result", sliceResult}, {nullptr, nullptr},
   };
   lua_newtable(L);
-  for (const luaL_Reg* r = kMethods; r->name != nullptr; ++r) {
-    if (r->func == nullptr) continue;
-    lua_pushcfunction(L, r->func);
-    lua_setfield(L, -2, r->name);
-  }
+  luaL_register(L, nullptr, kMethods);
+  setCallableModule(L, -1);
   if (luaL_newmetatable(L, kSliceMeta)) {
     lua_pushvalue(L, -2);
     lua_setfield(L, -2, "__index");

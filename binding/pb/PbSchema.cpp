@@ -23,15 +23,18 @@ struct FieldProto {
   int packed = -1;  // -1 unset, else the option's value
   bool hasDefault = false;
   bool proto3Optional = false;
+  size_t at = 0;  // where its bytes start, for the error of a field without a name
 };
 
 struct EnumProto {
   std::string name;
   std::vector<EnumValue> values;
+  size_t at = 0;
 };
 
 struct MessageProto {
   std::string name;
+  size_t at = 0;
   std::vector<FieldProto> fields, extensions;
   std::vector<MessageProto> nested;
   std::vector<EnumProto> enums;
@@ -63,17 +66,20 @@ class ProtoReader {
   std::string why;
 
  private:
+  // Reads every field of one message; a value that cannot be read fails at the offset where it starts.
   template <class Fn>
   bool each(Reader& r, Fn&& fn) {
     while (r.p < r.end) {
       const uint8_t* at = r.p;
       uint64_t tag = 0;
       if (!r.varint(tag) || (tag >> 3) == 0 || (tag >> 3) > 0x1fffffff) return fail(at, "invalid tag");
+      const uint8_t* value = r.p;
       if (!fn(static_cast<uint32_t>(tag >> 3), static_cast<uint32_t>(tag & 7), r))
-        return fail(at, "invalid value");
+        return fail(value, "invalid value");
     }
     return true;
   }
+  size_t offsetOf(const Reader& r) const { return static_cast<size_t>(r.p - m_begin); }
   bool fail(const uint8_t* at, const char* reason) {
     if (why.empty()) {
       failedAt = static_cast<size_t>(at - m_begin);
@@ -125,6 +131,7 @@ class ProtoReader {
   }
 
   bool message(Reader r, MessageProto& m) {
+    m.at = offsetOf(r);
     return each(r, [&](uint32_t number, uint32_t type, Reader& in) {
       switch (number) {
         case 1:
@@ -157,6 +164,7 @@ class ProtoReader {
   }
 
   bool field(Reader r, FieldProto& f) {
+    f.at = offsetOf(r);
     return each(r, [&](uint32_t number, uint32_t type, Reader& in) {
       switch (number) {
         case 1:
@@ -195,6 +203,7 @@ class ProtoReader {
   }
 
   bool enumType(Reader r, EnumProto& e) {
+    e.at = offsetOf(r);
     return each(r, [&](uint32_t number, uint32_t type, Reader& in) {
       if (number == 1) return text(in, type, e.name);
       if (number != 2) return skip(in, type, number);
@@ -212,6 +221,39 @@ class ProtoReader {
   const uint8_t* m_begin;
   int m_depth = 0;
 };
+
+// Every message, enum and field must have a name (a set without them is damaged); false with the
+// offset of the first one that has none.
+bool checkNames(const std::vector<FileProto>& files, size_t& offset, std::string& error) {
+  auto fail = [&](size_t at, const char* what) {
+    offset = at;
+    error = what;
+    return false;
+  };
+  auto fields = [&](const std::vector<FieldProto>& list) {
+    for (const FieldProto& f : list)
+      if (f.name.empty()) return fail(f.at, "a field without a name");
+    return true;
+  };
+  auto enums = [&](const std::vector<EnumProto>& list) {
+    for (const EnumProto& e : list)
+      if (e.name.empty()) return fail(e.at, "an enum without a name");
+    return true;
+  };
+  auto message = [&](auto& self, const MessageProto& m) -> bool {
+    if (m.name.empty()) return fail(m.at, "a message without a name");
+    if (!fields(m.fields) || !fields(m.extensions) || !enums(m.enums)) return false;
+    for (const MessageProto& n : m.nested)
+      if (!self(self, n)) return false;
+    return true;
+  };
+  for (const FileProto& file : files) {
+    if (!fields(file.extensions) || !enums(file.enums)) return false;
+    for (const MessageProto& m : file.messages)
+      if (!message(message, m)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -278,8 +320,8 @@ void Type::reindex() {
       m_sparse[f->number] = f;
     }
   }
-  // The first value declared for a number names it, as aliases come after.
-  for (size_t i = values.size(); i-- > 0;) m_valueByNumber[values[i].number] = i;
+  // Of aliases, the last value declared for a number names it.
+  for (size_t i = 0; i < values.size(); ++i) m_valueByNumber[values[i].number] = i;
 }
 
 Type* Schema::get(const std::string& fullName) {
@@ -289,39 +331,58 @@ Type* Schema::get(const std::string& fullName) {
     slot->name = fullName;
     const size_t dot = fullName.rfind('.');
     slot->basename = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
+    slot->order = m_order.size();
     m_order.push_back(slot.get());
   }
   return slot.get();
 }
 
-Type* Schema::find(std::string_view name) const {
+Type* Schema::named(std::string_view name) const {
   std::string key;
   if (name.empty() || name[0] != '.') key = ".";
   key.append(name);
   const auto it = m_types.find(key);
-  return it == m_types.end() || !it->second->defined ? nullptr : it->second.get();
+  return it == m_types.end() ? nullptr : it->second.get();
 }
 
+Type* Schema::find(std::string_view name) const {
+  Type* t = named(name);
+  return t != nullptr && t->defined ? t : nullptr;
+}
+
+namespace {
+void forget(Type* t) {
+  t->defined = false;
+  t->cleared = true;
+  t->fields.clear();
+  t->values.clear();
+  t->oneofs.clear();
+  t->reindex();
+}
+}  // namespace
+
+// Types are never freed: the Lua side keys hooks and defaults by their addresses, also in other Lua
+// states that share this schema, so an address must never come back as another type.
 void Schema::clear() {
-  for (Type* t : m_order) {
-    t->defined = false;
-    t->fields.clear();
-    t->values.clear();
-    t->oneofs.clear();
-    t->reindex();
-  }
+  for (Type* t : m_order)
+    if (t->defined) forget(t);
   ++m_generation;
 }
 
 void Schema::clear(std::string_view name) {
   Type* t = find(name);
   if (t == nullptr) return;
-  t->defined = false;
-  t->fields.clear();
-  t->values.clear();
-  t->oneofs.clear();
+  forget(t);
+  ++m_generation;
+}
+
+bool Schema::clearField(std::string_view type, std::string_view field) {
+  Type* t = find(type);
+  if (t == nullptr || t->field(field) == nullptr) return false;
+  std::erase_if(t->fields, [&](const std::unique_ptr<Field>& f) { return f->name == field; });
   t->reindex();
   ++m_generation;
+  return true;
 }
 
 bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
@@ -333,6 +394,7 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
     return false;
   }
   offset = bytes.size();
+  if (!checkNames(files, offset, error)) return false;
 
   std::vector<Type*> touched;
 
@@ -343,12 +405,11 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
     f->kind = static_cast<Kind>(p.type >= 0 && p.type <= 18 ? p.type : 0);
     f->repeated = p.label == 3;
     f->required = p.label == 2;
-    // Proto3 `optional` fields live in synthetic oneofs; they are not oneofs to scripts.
-    f->oneof = p.proto3Optional ? -1 : p.oneof;
+    f->oneof = p.oneof;
     f->hasDefault = p.hasDefault;
     f->defaultText = p.defaultValue;
     f->extension = !p.extendee.empty();
-    f->presence = !f->repeated && (!proto3 || p.oneof >= 0 || p.proto3Optional || f->extension);
+    f->presence = !f->repeated && (!proto3 || p.oneof >= 0 || p.proto3Optional);
     if (p.packed >= 0)
       f->packed = p.packed == 1;
     else
@@ -368,6 +429,7 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
   auto defineEnum = [&](const EnumProto& e, const std::string& scope) {
     Type* t = get(scope + "." + e.name);
     t->defined = true;
+    t->cleared = false;
     t->isEnum = true;
     t->values = e.values;
     touched.push_back(t);
@@ -377,6 +439,7 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
     const std::string full = scope + "." + m.name;
     Type* t = get(full);
     t->defined = true;
+    t->cleared = false;
     t->isEnum = false;
     t->isMap = m.mapEntry;
     t->proto3 = proto3;
@@ -420,8 +483,8 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
     const auto& where = entry.second;
     Type* target = get(resolve(proto.extendee, where.first));
     std::erase_if(target->fields, [&](const std::unique_ptr<Field>& f) { return f->name == proto.name; });
-    // Extensions are always fields with presence, as in proto2.
-    makeField(proto, where.first, false, target);
+    // An extension follows the rules of the file that declares it.
+    makeField(proto, where.first, where.second, target);
     touched.push_back(target);
   }
 
@@ -455,6 +518,8 @@ bool Schema::load(std::string_view bytes, size_t& offset, std::string& error) {
   // Kinds left out by a lenient compiler follow from the type named; maps are never packed.
   for (Type* t : m_order)
     for (auto& f : t->fields) {
+      if (f->type == nullptr && (f->kind == Kind::Message || f->kind == Kind::Group || f->kind == Kind::Enum))
+        f->kind = Kind::None;
       if (f->type != nullptr &&
           (f->kind == Kind::None || f->kind == Kind::Enum || f->kind == Kind::Message) && f->type->defined)
         f->kind = f->type->isEnum ? Kind::Enum : (f->kind == Kind::None ? Kind::Message : f->kind);

@@ -6,6 +6,8 @@
 // also across loads), extended by later files, and proto2 and proto3 files mix in one schema. Nothing
 // here touches Lua.
 
+#include "binding/pb/PbWire.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +47,29 @@ const char* kindName(Kind kind);
 Kind kindFromName(std::string_view name);
 // True for kinds a packed repeated field may hold (every number, bool and enum).
 bool isPackable(Kind kind);
+// The wire type a value of the kind is written with (kUnknownWire for Kind::None).
+inline WireType wireOf(Kind kind) {
+  switch (kind) {
+    case Kind::None:
+      return kUnknownWire;
+    case Kind::Double:
+    case Kind::Fixed64:
+    case Kind::Sfixed64:
+      return kFixed64;
+    case Kind::Float:
+    case Kind::Fixed32:
+    case Kind::Sfixed32:
+      return kFixed32;
+    case Kind::String:
+    case Kind::Bytes:
+    case Kind::Message:
+      return kBytes;
+    case Kind::Group:
+      return kGroupStart;
+    default:
+      return kVarint;
+  }
+}
 
 struct Type;
 
@@ -61,7 +86,7 @@ struct Field {
   bool presence = false;
   bool extension = false;
   bool hasDefault = false;
-  int oneof = -1;  // index into Type::oneofs
+  int oneof = -1;  // index into Type::oneofs (a proto3 `optional` field has a hidden oneof of its own)
   std::string defaultText;
   std::string typeName;  // full name of the message or enum type, with a leading "."
   Type* type = nullptr;  // resolved typeName (it may still be undefined)
@@ -81,6 +106,10 @@ struct Type {
   std::string name;      // ".pkg.Outer.Inner"
   std::string basename;  // "Inner"
   bool defined = false;  // loaded, rather than only named by a field
+  // Defined once and then removed by Schema::clear(name): fields of this type are left out both ways
+  // until it is loaded again (a type only named and never loaded reads and writes as an empty message).
+  bool cleared = false;
+  size_t order = 0;  // position in Schema::types()
   bool isEnum = false;
   bool isMap = false;
   bool proto3 = false;
@@ -90,14 +119,16 @@ struct Type {
   std::vector<std::string> oneofs;
   std::vector<EnumValue> values;
 
-  // Field lookup by the address of an interned script string; filled and used by the Lua encoder.
+  // Field lookup by the address of an interned script string; filled and used by the Lua encoder for
+  // the Lua state that owns keyCacheOwner (the strings are interned per state).
   mutable std::vector<std::pair<const void*, const Field*>> keyCache;
   mutable uint32_t keyCacheVersion = ~0u;
+  mutable const void* keyCacheOwner = nullptr;
 
   // Finds a field by number or name; nullptr when there is none.
   const Field* field(int32_t number) const;
   const Field* field(std::string_view name) const;
-  // Finds an enum value by name or number; nullptr when there is none.
+  // Finds an enum value by name or number (the last name declared for it); nullptr when there is none.
   const EnumValue* value(std::string_view name) const;
   const EnumValue* value(int32_t number) const;
 
@@ -113,8 +144,8 @@ struct Type {
 
 class Schema {
  public:
-  // Adds the files of a serialised FileDescriptorSet. Returns true, or false with the offset where
-  // reading stopped and why; a failed load changes nothing.
+  // Adds the files of a serialised FileDescriptorSet. Returns true, or false with the 0-based offset of
+  // the value where reading stopped and why; a failed load changes nothing.
   bool load(std::string_view bytes, size_t& offset, std::string& error);
 
   // Finds a defined type by its full name, with or without the leading "."; nullptr when unknown.
@@ -122,11 +153,15 @@ class Schema {
 
   // Forgets every type.
   void clear();
-  // Forgets one type; fields that name it see it as unknown until it is loaded again.
+  // Forgets one type; fields that name it are left out until it is loaded again.
   void clear(std::string_view name);
+  // Removes one field of a defined type; false when there is no such field.
+  bool clearField(std::string_view type, std::string_view field);
 
   // Every type ever named, in the order they were first seen (undefined ones included).
   const std::vector<Type*>& types() const { return m_order; }
+  // Finds a type by its full name, defined or not; nullptr when it was never named.
+  Type* named(std::string_view name) const;
 
   // Changes whenever a load or clear does.
   uint64_t generation() const { return m_generation; }

@@ -18,7 +18,9 @@ enum WireType : uint32_t {
   kBytes = 2,
   kGroupStart = 3,
   kGroupEnd = 4,
-  kFixed32 = 5
+  kFixed32 = 5,
+  // What a field of no known type expects: no valid wire type matches it.
+  kUnknownWire = 6,
 };
 
 inline uint64_t zigzag(int64_t v) {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/core/Component.h"
+#include "engine/core/TextMatch.h"
 
 namespace korva {
 
@@ -37,6 +38,13 @@ const TypeInfo* ComponentRegistry::find(std::string_view name) {
   auto& e = entries();
   auto it = e.find(name);
   return it == e.end() ? nullptr : it->second.type;
+}
+
+std::string ComponentRegistry::closestName(std::string_view name) {
+  ClosestMatch closest(name);
+  for (const auto& [registered, entry] : entries())
+    if (entry.factory) closest.offer(registered);
+  return closest.match();
 }
 
 std::unique_ptr<Component> ComponentRegistry::create(const TypeInfo* type) {

@@ -4,6 +4,7 @@
 // (engine/frame/EngineTypes.cpp): the core names no type above it.
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -25,6 +26,8 @@ class ComponentRegistry {
   // Registers a type with no factory (abstract bases that GetComponent may still name).
   static void addAbstract(const TypeInfo* type);
   static const TypeInfo* find(std::string_view name);
+  // The registered type name closest to a mistyped one ("Imgae" gives "Image"), or empty when none is close.
+  static std::string closestName(std::string_view name);
   static std::unique_ptr<Component> create(const TypeInfo* type);
 };
 

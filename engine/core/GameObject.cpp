@@ -7,6 +7,7 @@
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
+#include "engine/core/RectTransform.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 
@@ -59,10 +60,16 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
   return nullptr;
 }
 
+std::string GameObject::unknownComponentMessage(std::string_view typeName) const {
+  std::string closest = ComponentRegistry::closestName(typeName);
+  return "Failed to add component '" + std::string(typeName) + "' to '" + name() +
+         "': no component type has that name" + (closest.empty() ? "" : " (did you mean " + closest + "?)");
+}
+
 Component* GameObject::AddComponent(std::string_view typeName) {
   const TypeInfo* t = ComponentRegistry::find(typeName);
   if (!t) {
-    Log::error("Failed to add component '" + std::string(typeName) + "' to '" + name() + "': unknown type");
+    Log::error(unknownComponentMessage(typeName));
     return nullptr;
   }
   return addComponent(t);
@@ -98,6 +105,8 @@ Component* GameObject::addComponent(const TypeInfo* type) {
 Component* GameObject::attach(std::unique_ptr<Component> c) {
   if (isDestroyed()) return nullptr;
   Component* raw = c.get();
+  if (raw->requiresRectTransform() && !m_transform->type()->isA(RectTransform::staticType()))
+    addComponent(RectTransform::staticType());
   raw->m_gameObject = this;
   m_components.push_back(raw);
   ObjectStore::adopt(std::move(c));

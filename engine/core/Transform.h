@@ -16,6 +16,8 @@ class Transform : public Component {
   Transform* parent() const { return m_parent; }
   // Reparents; with worldPositionStays the world position, rotation and scale are kept.
   void SetParent(Transform* parent, bool worldPositionStays = true);
+  // Reparents keeping the world position, rotation and scale (the `parent` property).
+  void setParent(Transform* parent) { SetParent(parent); }
   int childCount() const { return static_cast<int>(m_children.size()); }
   Transform* GetChild(int index) const;
   const std::vector<Transform*>& children() const { return m_children; }
@@ -54,6 +56,13 @@ class Transform : public Component {
   // Counts changes to any transform's values or place in the hierarchy, so that caches of the scene (UI
   // draw lists) can tell that nothing moved without walking it.
   static uint64_t changeCount() { return s_changeCount; }
+  // Counts changes to the hierarchy itself: a parent or sibling order set, a transform destroyed or
+  // replaced. Caches that follow single moves (changedSince) start over when it changes.
+  static uint64_t hierarchyCount() { return s_hierarchyCount; }
+  // Appends the transforms whose values or parent were set since changeCount() was `since`, oldest first,
+  // each standing for itself and its whole subtree (a transform may come more than once); false, with
+  // `out` as it was, when more changed than are kept or the hierarchy changed meanwhile.
+  static bool changedSince(uint64_t since, std::vector<Transform*>& out);
 
   // Takes old's place in the hierarchy: its slot in its parent's child list, its children and its local
   // position, rotation and scale; old is left with neither. Used when an object's transform is replaced
@@ -65,6 +74,24 @@ class Transform : public Component {
   // Leaves the parent's child list (if still in it) and the parent, without events (destruction).
   void leaveParent();
 
+  template <class D>
+  static void describe(D& d) {
+    using T = Transform;
+    d.property("parent", getter<&T::parent>, setter<&T::setParent>);
+    d.property("childCount", getter<&T::childCount>);
+    d.property("root", getter<&T::root>);
+    d.property("localPosition", getter<&T::localPosition>, setter<&T::setLocalPosition>)
+        .prefab("localPosition");
+    d.property("localRotation", getter<&T::localRotation>, setter<&T::setLocalRotation>)
+        .prefab("localRotation");
+    d.property("localScale", getter<&T::localScale>, setter<&T::setLocalScale>).prefab("localScale");
+    d.property("localEulerAngles", getter<&T::localEulerAngles>, setter<&T::setLocalEulerAngles>);
+    d.property("position", getter<&T::position>, setter<&T::setPosition>);
+    d.property("rotation", getter<&T::rotation>, setter<&T::setRotation>);
+    d.property("eulerAngles", getter<&T::eulerAngles>, setter<&T::setEulerAngles>);
+    d.property("lossyScale", getter<&T::lossyScale>);
+  }
+
  protected:
   // Called after this transform's local values or parent changed (layout marks itself dirty here).
   virtual void onTransformChanged() {}
@@ -73,12 +100,16 @@ class Transform : public Component {
 
  private:
   void notifyChanged();
+  // notifyChanged for a transform set from outside, kept for changedSince.
+  void changed();
+  static void hierarchyChanged();
   Transform* m_parent = nullptr;
   std::vector<Transform*> m_children;
   Vector3 m_localPosition;
   Quaternion m_localRotation;
   Vector3 m_localScale{1, 1, 1};
   static inline uint64_t s_changeCount = 0;
+  static inline uint64_t s_hierarchyCount = 0;
 };
 
 }  // namespace korva

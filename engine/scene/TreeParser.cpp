@@ -1,4 +1,5 @@
 // Prefab and scene text to TreeData: checks every key, component type, field value and reference.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
+#include "engine/core/TextMatch.h"
 #include "engine/core/Transform.h"
 #include "engine/scene/LoadError.h"
 #include "engine/scene/Reflection.h"
@@ -23,6 +25,7 @@ constexpr int kMaxDepth = 512;
 // Where in the file a fault is: each part is named when known.
 struct Where {
   std::string object, component, field;
+  std::string line;  // "line N: ", when known
   std::string text() const {
     std::string s;
     auto add = [&](const char* what, const std::string& v) {
@@ -33,7 +36,7 @@ struct Where {
     add("object", object);
     add("component", component);
     add("field", field);
-    return s;
+    return line + s;
   }
 };
 
@@ -79,9 +82,23 @@ bool parseHexColour(const std::string& s, std::array<float, 4>& out) {
   return true;
 }
 
+// "line N: " for the line of the first key `key` in the JSON text at or after the first mention of `near`
+// (a component's type), or "" when the key is not written there plainly.
+std::string lineOfKey(std::string_view text, const std::string& key, const std::string& near) {
+  size_t from = near.empty() ? 0 : text.find("\"" + near + "\"");
+  if (from == std::string_view::npos) from = 0;
+  const std::string quoted = "\"" + key + "\"";
+  for (size_t at = text.find(quoted, from); at != std::string_view::npos; at = text.find(quoted, at + 1)) {
+    size_t colon = text.find_first_not_of(" \t\r\n", at + quoted.size());
+    if (colon == std::string_view::npos || text[colon] != ':') continue;
+    return "line " + std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')) + ": ";
+  }
+  return {};
+}
+
 class Parser {
  public:
-  explicit Parser(TreeData& out) : m_out(out) {}
+  explicit Parser(TreeData& out, std::string_view text = {}) : m_out(out), m_text(text) {}
 
   [[noreturn]] void fail(const Where& where, const std::string& reason) const {
     std::string w = where.text();
@@ -203,8 +220,13 @@ class Parser {
     if (matched == fields.size()) return;
     for (auto& [key, v] : fields.items())
       if (!findField(entry.type, key)) {
+        // The field the author probably meant, and the line, so a typo is found at once.
+        ClosestMatch closest(key);
+        for (const TypeFields* table : fieldChain(entry.type))
+          for (const FieldInfo& f : table->fields) closest.offer(f.name);
         where.field = key;
-        fail(where, "unknown field");
+        where.line = lineOfKey(m_text, key, where.component);
+        fail(where, "unknown field" + (closest.match().empty() ? "" : " (did you mean " + closest.match() + "?)"));
       }
   }
 
@@ -478,6 +500,7 @@ class Parser {
 
   static constexpr int kUnresolved = -2;
   TreeData& m_out;
+  std::string_view m_text;  // the file's text, for the lines of messages
   std::unordered_map<std::string, int> m_assetIndex;
   std::unordered_map<std::string, int> m_assetPaths;
 };
@@ -494,7 +517,7 @@ TreeData parseTree(std::string_view text, std::string source, bool scene) {
   TreeData out;
   out.source = std::move(source);
   out.kind = scene ? "scene" : "prefab";
-  Parser parser(out);
+  Parser parser(out, text);
   json doc;
   try {
     doc = json::parse(text.begin(), text.end());

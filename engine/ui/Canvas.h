@@ -1,15 +1,18 @@
 #pragma once
 // Canvases: the root of a UI tree, drawn over the screen, in front of a camera, or in the world.
+#include <memory>
 #include <string>
 
 #include "engine/core/Camera.h"
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
 
 namespace korva {
 
 class RectTransform;
+struct CanvasBatch;
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 
@@ -18,6 +21,8 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 // which case it gets a list and a sorting place of its own.
 class Canvas : public Behaviour {
   KORVA_OBJECT(Canvas, Behaviour)
+  bool requiresRectTransform() const override { return true; }
+
  public:
   Canvas();
   ~Canvas() override;
@@ -63,11 +68,35 @@ class Canvas : public Behaviour {
   void OnEnable() override;
   void OnDisable() override;
 
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("RenderMode")
+        .value("ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay)
+        .value("ScreenSpaceCamera", RenderMode::ScreenSpaceCamera)
+        .value("WorldSpace", RenderMode::WorldSpace);
+    using C = Canvas;
+    d.property("renderMode", getter<&C::renderMode>, setter<&C::setRenderMode>).prefab("m_RenderMode");
+    d.property("worldCamera", getter<&C::worldCamera>, setter<&C::setWorldCamera>).prefab("m_Camera");
+    d.property("planeDistance", getter<&C::planeDistance>, setter<&C::setPlaneDistance>)
+        .prefab("m_PlaneDistance");
+    d.property("sortingLayerName", getter<&C::sortingLayerName>, setter<&C::setSortingLayerName>)
+        .prefab("m_SortingLayerName");
+    d.property("sortingOrder", getter<&C::sortingOrder>, setter<&C::setSortingOrder>)
+        .prefab("m_SortingOrder");
+    d.property("overrideSorting", getter<&C::overrideSorting>, setter<&C::setOverrideSorting>)
+        .prefab("m_OverrideSorting");
+    d.property("scaleFactor", getter<&C::scaleFactor>, setter<&C::setScaleFactor>).prefab("m_ScaleFactor");
+    d.property("referencePixelsPerUnit", getter<&C::referencePixelsPerUnit>,
+               setter<&C::setReferencePixelsPerUnit>)
+        .prefab("m_ReferencePixelsPerUnit");
+    d.property("isRootCanvas", getter<&C::isRootCanvas>);
+    d.property("rootCanvas", getter<&C::rootCanvas>);
+  }
+
  protected:
   void onDestroyObject() override;
 
- public:
-  // Serialised fields.
+ private:
   RenderMode m_RenderMode = RenderMode::ScreenSpaceOverlay;
   Ref<Camera> m_Camera;
   float m_PlaneDistance = 100;
@@ -76,14 +105,12 @@ class Canvas : public Behaviour {
   bool m_OverrideSorting = false;
   float m_ScaleFactor = 1;
   float m_ReferencePixelsPerUnit = 100;
-
- private:
   friend class UISystem;
   friend class CanvasBatcher;
   // Places a root canvas's rect for the current screen and camera.
   void placeRoot();
   DrawList m_list;
-  std::vector<uint8_t> m_signature;  // what the list was built from, to skip unchanged frames
+  std::shared_ptr<CanvasBatch> m_batch;  // what the list was made from (CanvasBatcher)
 };
 
 }  // namespace korva

@@ -57,13 +57,15 @@ class CAssetManager : public Behaviour {
   static bool SetGameModule(std::function<void()> completion);
   // The bytes of a script file, read from its bundle; nothing when it is not there.
   static std::optional<std::string> GetLuaScript(std::string_view fileName);
-  // Turns on hints in the log for asset paths that begin with "assets/" or name nothing (debug runs);
-  // results stay as they are.
+  // A path that names nothing in the catalogue is logged as a warning once per path, with the closest
+  // path; in a debug run (on) at every lookup. Results stay as they are.
   static void setDebugHints(bool on);
   // Why GetLuaScript finds no script of the name: the catalogue key it tried and what stands there.
   static std::string DescribeMissingScript(std::string_view fileName);
-  // Logs the debug hint for an asset path given to `operation`, when hints are on and the path needs one.
+  // Logs the warning for an asset path given to `operation` that names nothing in the catalogue.
   static void hintAssetPath(std::string_view operation, std::string_view url);
+  // The same for a lookup that already missed: warns unless the catalogue has the path after all.
+  static void warnMissingPath(std::string_view operation, std::string_view url);
   // Forgets the catalogue and every record, closing open bundles but keeping loaded objects.
   static void ClearAllBundle();
 
@@ -137,6 +139,8 @@ class CAssetManager : public Behaviour {
   static std::string assetKey(std::string_view url);
   static Object* loadAsset(std::string_view strAssetUrl, const TypeInfo* type);
   static SpriteMap makeSpriteMap(const std::vector<Object*>& sprites);
+  // Warns (once per atlas and name) that an atlas has no sprite of the name, with the closest one.
+  static void warnMissingSprite(std::string_view atlas, const std::string& name, const SpriteMap& map);
 
   static void LoadResAsync(std::string url, AssetCallback callback, bool bSprite, std::string spriteName,
                            bool namedSprite);

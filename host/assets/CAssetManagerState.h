@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/assets/Sprite.h"
@@ -30,6 +31,8 @@ struct CAssetManager::State {
   uint64_t startSerial = 0;
   // Each bundle's full dependency list from the manifest, computed once.
   std::unordered_map<std::string, std::vector<std::string>> dependencyCache;
+  // The paths and sprites whose miss was logged: each is said once (every time in a debug run).
+  std::unordered_set<std::string> missesLogged;
 };
 
 }  // namespace korva::host

@@ -31,10 +31,24 @@ void CAssetManager::setDebugHints(bool on) {
   g_debugHints = on;
 }
 
+namespace {
+// True the first time a miss is logged (always in a debug run): a game that asks every frame is told once.
+bool firstMiss(std::string key) {
+  return g_debugHints || CAssetManager::state().missesLogged.insert(std::move(key)).second;
+}
+}  // namespace
+
 void CAssetManager::hintAssetPath(std::string_view operation, std::string_view url) {
-  if (!g_debugHints) return;
+  if (!s_state.dictAbName.contains(assetKey(url))) warnMissingPath(operation, url);
+}
+
+void CAssetManager::warnMissingPath(std::string_view operation, std::string_view url) {
   const std::string key = assetKey(url);
-  if (s_state.dictAbName.contains(key)) return;
+  if (s_state.dictAbName.contains(key) || !firstMiss(key)) return;
+  if (s_state.dictAbName.empty()) {
+    Log::warning(msg::format(msg::kMissNoCatalogue, {operation, url}));
+    return;
+  }
   if (toLower(url).starts_with("assets/")) {
     Log::warning(msg::format(msg::kHintAssetsPrefix, {operation, url, key}));
     return;
@@ -48,12 +62,10 @@ void CAssetManager::hintAssetPath(std::string_view operation, std::string_view u
 }
 
 Object* CAssetManager::GetAsset(std::string_view strAssetUrl) {
-  hintAssetPath("GetAsset", strAssetUrl);
   return loadAsset(strAssetUrl, nullptr);
 }
 
 Object* CAssetManager::GetAsset(std::string_view strAssetUrl, const TypeInfo* type) {
-  hintAssetPath("GetAsset", strAssetUrl);
   return loadAsset(strAssetUrl, type);
 }
 
@@ -62,7 +74,10 @@ Object* CAssetManager::loadAsset(std::string_view strAssetUrl, const TypeInfo* t
   // One catalogue lookup serves the record and the dependency list (GetAssetBundleDataByPath and
   // GetDependencies would each look the path up again).
   auto entry = s_state.dictAbName.find(key);
-  if (entry == s_state.dictAbName.end()) return nullptr;
+  if (entry == s_state.dictAbName.end()) {
+    warnMissingPath("GetAsset", strAssetUrl);
+    return nullptr;
+  }
   const std::string bundleName = entry->second;
   AssetBundleData* record = GetAssetBundleByName(bundleName);
   if (!record) return nullptr;
@@ -84,9 +99,9 @@ CAssetManager::SpriteMap CAssetManager::makeSpriteMap(const std::vector<Object*>
 
 Sprite* CAssetManager::GetAssetSprite(std::string_view strAssetUrl, std::string_view strAssetAtlas) {
   const bool atlas = !strAssetAtlas.empty();
-  hintAssetPath("GetAssetSprite", atlas ? strAssetAtlas : strAssetUrl);
   const std::string key = assetKey(atlas ? strAssetAtlas : strAssetUrl);
   AssetBundleData* record = GetAssetBundleDataByPath(key);
+  if (!record) warnMissingPath("GetAssetSprite", atlas ? strAssetAtlas : strAssetUrl);
   if (!record || !reopen(*record)) return nullptr;
   AssetBundle* bundle = record->assetBundle.get();
   if (!atlas) return objectCast<Sprite>(bundle->LoadAsset(key, Sprite::staticType()));
@@ -95,13 +110,25 @@ Sprite* CAssetManager::GetAssetSprite(std::string_view strAssetUrl, std::string_
   auto cached = s_state.m_dicSpriteAtlas.find(key);
   if (cached != s_state.m_dicSpriteAtlas.end()) {
     auto it = cached->second.find(name);
-    if (it == cached->second.end()) return nullptr;
+    if (it == cached->second.end()) {
+      warnMissingSprite(strAssetAtlas, name, cached->second);
+      return nullptr;
+    }
     if (Sprite* sprite = it->second.get()) return sprite;
     // The sprites were destroyed with their bundle (closed as a dependency): build the map anew.
   }
   SpriteMap& map = s_state.m_dicSpriteAtlas[key] = makeSpriteMap(bundle->LoadAllAssets(Sprite::staticType()));
   auto it = map.find(name);
+  if (it == map.end()) warnMissingSprite(strAssetAtlas, name, map);
   return it == map.end() ? nullptr : it->second.get();
+}
+
+void CAssetManager::warnMissingSprite(std::string_view atlas, const std::string& name, const SpriteMap& map) {
+  if (!firstMiss(assetKey(atlas) + "#" + name)) return;
+  ClosestMatch closest(name);
+  for (const auto& [sprite, ref] : map) closest.offer(sprite);
+  std::string suggestion = closest.match().empty() ? "" : msg::format(msg::kHintClosestAsset, {closest.match()});
+  Log::warning(msg::format(msg::kMissSprite, {name, atlas, name, suggestion}));
 }
 
 void CAssetManager::UnloadAsset(std::string_view strAssetUrl) {

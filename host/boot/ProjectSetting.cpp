@@ -55,7 +55,9 @@ std::optional<bool> truth(const nlohmann::json& value) {
 // component). Throws std::runtime_error for a value of the wrong kind.
 std::optional<Setter> setterFor(std::string_view field, const nlohmann::json& value) {
   auto wrong = [&](std::string_view expected) {
-    throw std::runtime_error(msg::format(msg::kSettingType, {field, expected, value.dump()}));
+    // A nested value is named, not written out: writing it would recurse as deep as it is nested.
+    std::string given = value.is_array() ? "an array" : value.is_object() ? "an object" : value.dump();
+    throw std::runtime_error(msg::format(msg::kSettingType, {field, expected, given}));
   };
   auto boolean = [&](bool ProjectSetting::*member) -> Setter {
     std::optional<bool> v = truth(value);

@@ -137,7 +137,7 @@ TEST_F(EngineTest, InstantiateClonesTreesAndInputReadsTheFrame) {
         assert(Object.Instantiate(root.transform).gameObject.name == 'enemy(Clone)')
       )lua",
        ""},
-      {"Object.Instantiate(nil)", "Failed to instantiate: the original is not a prefab"},
+      {"Object.Instantiate(nil)", "Failed to instantiate: the original is nil"},
   });
   Input::simulateKey(KeyCode::Space, true);
   Input::simulateTouch(0, {10, 20}, TouchPhase::Began);

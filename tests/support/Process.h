@@ -9,6 +9,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,14 +22,19 @@ class ChildProcess {
  public:
   ChildProcess() = default;
   // Starts argv[0] (searched in PATH) with stdout and stderr appended to logFile (or /dev/null).
-  // extraEnv entries ("NAME=value") are added to this process's environment.
+  // extraEnv entries ("NAME=value") are added to this process's environment, replacing its own of a name.
   ChildProcess(const std::vector<std::string>& argv, const std::string& logFile = "/dev/null",
                const std::vector<std::string>& extraEnv = {}) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+    auto nameOf = [](std::string_view e) { return e.substr(0, e.find('=') + 1); };
+    for (char** e = environ; *e; ++e) {
+      bool replaced = false;
+      for (auto& x : extraEnv) replaced = replaced || nameOf(x) == nameOf(*e);
+      if (!replaced) envText.emplace_back(*e);
+    }
     for (auto& e : extraEnv) envText.push_back(e);
     std::vector<char*> env;
     for (auto& e : envText) env.push_back(e.data());

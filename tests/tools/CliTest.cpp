@@ -72,7 +72,15 @@ TEST(CliTest, HelpUsageAndMistakesFollowOneLayout) {
       {"run --wipe=yes", 2, "", "--wipe takes no value"},
       {"run --set nokey", 2, "", "needs key=value"},
       {"run --update-public-key abc", 2, "", "64 hexadecimal digits"},
-      {"pack onlyone", 2, "", "missing arguments"},
+      {"pack onlyone", 2, "", "missing <out>"},
+      {"pack", 2, "", "missing <project> and <out>"},
+      {"-v", 0, "korva ", ""},
+      {"run --dt 0", 2, "", "--dt: needs a number of seconds above 0, got '0'"},
+      {"run --dt -0.5", 2, "", "--dt: needs a number of seconds above 0, got '-0.5'"},
+      {"run --dt nan", 2, "", "--dt: needs a number of seconds above 0, got 'nan'"},
+      {"run --frames 2.5", 2, "", "--frames: needs a whole number above 0, got '2.5'"},
+      {"run --screenshot-at 3", 2, "", "--screenshot-at: needs N=PNG"},
+      {"test --update --ci", 2, "", "--update and --ci cannot be combined"},
       {"keygen a b c", 2, "", "unexpected argument 'c'"},
       {"ls", 2, "", "usage: korva ls <bundle>"},
       {"ls /nonexistent/bundle", 1, "", "Failed to read the bundle '/nonexistent/bundle'"},
@@ -81,7 +89,7 @@ TEST(CliTest, HelpUsageAndMistakesFollowOneLayout) {
       {"run --record moves.json", 2, "", "--record needs --window"},
       {"run --window --record moves.json --input moves.json", 2, "", "--record and --input cannot be combined"},
       {"run --window --record /dev/null/moves.json", 1, "", "Failed to write the input recording '/dev/null/moves.json'"},
-      {"run --set androidVersoin=2 --frames 1", 2, "", "unknown setting 'androidVersoin' in --set (did you mean androidVersion?)"},
+      {"run --set androidVersoin=2 --frames 1", 2, "", "unknown setting 'androidVersoin' (did you mean androidVersion?) in --set"},
   };
   for (const Case& c : cases) {
     Result r = korva(c.args);
@@ -171,7 +179,8 @@ TEST(CliTest, SigintAndSigtermStopARunCleanly) {
   for (int sig : {SIGINT, SIGTERM}) {
     fs::path game = foreverGame("forever" + std::to_string(sig), "hello");
     fs::path log = scratch() / ("forever" + std::to_string(sig) + ".log");
-    ChildProcess run({kKorva, "run", game.string(), "--data", (scratch() / "d").string()}, log.string());
+    ChildProcess run({kKorva, "run", game.string(), "--data", (scratch() / "d").string()}, log.string(),
+                     {"HOME=" + scratch().string(), "XDG_DATA_HOME="});
     ASSERT_TRUE(waitForLog(log, "game says hello")) << readFile(log);
     ::kill(run.pid(), sig);
     int code = run.wait(std::chrono::seconds(20));
@@ -186,13 +195,18 @@ TEST(CliTest, WatchRestartsTheGameWhenAFileChanges) {
   fs::path game = foreverGame("watched", "one");
   fs::path log = scratch() / "watch.log";
   ChildProcess run({kKorva, "run", "--watch", game.string(), "--data", (scratch() / "w").string()}, log.string(),
-                   {"HOME=" + scratch().string()});
+                   {"HOME=" + scratch().string(), "XDG_DATA_HOME="});
   ASSERT_TRUE(waitForLog(log, "game says one")) << readFile(log);
   writeFile(game / "lua" / "Update" / "LuaGame.lua",
             "LuaGame = {Start = function() Debug.Log('game says two') end, Destroy = function() end}\n");
   ASSERT_TRUE(waitForLog(log, "game says two")) << readFile(log);
-  EXPECT_TRUE(has(readFile(log), "the project changed, restarting"));
-  EXPECT_TRUE(has(readFile(log), "game: LuaGame.Destroy")) << "the old game ends cleanly first";
+  std::string restarted = readFile(log);
+  EXPECT_TRUE(has(restarted, "the project changed, restarting"));
+  EXPECT_TRUE(has(restarted, "game: LuaGame.Destroy")) << "the old game ends cleanly first";
+  // A restart reads as one: no interruption, no signal's exit code.
+  EXPECT_TRUE(has(restarted, "korva: stopping the game to restart it")) << restarted;
+  for (const char* crashLike : {"terminated", "interrupted", "code 143", "code 138"})
+    EXPECT_FALSE(has(restarted, crashLike)) << crashLike << "\n" << restarted;
   ::kill(run.pid(), SIGTERM);
   EXPECT_EQ(run.wait(std::chrono::seconds(20)), 128 + SIGTERM) << readFile(log);
 }
@@ -240,6 +254,13 @@ TEST(CliTest, TheApiReferenceListsWhatScriptsSee) {
   EXPECT_TRUE(has(readFile(out / "CAssetManager.md"), "- `CAssetManager.GetAsset(string)` → Object")) << "each overload";
   EXPECT_TRUE(has(readFile(out / "Enumerations.md"), "## UnpackMode"));
   EXPECT_TRUE(has(readFile(out / "README.md"), "[TextAsset](TextAsset.md)"));
+  // Each component's prefab fields (name, type, default, the property scripts see), records and the
+  // components scripts see only through a base.
+  std::string image = readFile(out / "Image.md");
+  EXPECT_TRUE(has(image, "| `m_FillMethod` | Image.FillMethod | `\"Radial360\"` | `fillMethod` |")) << image;
+  EXPECT_TRUE(has(readFile(out / "Graphic.md"), "| `m_Color` | Color | `[1.0,1.0,1.0,1.0]` | `color` |"));
+  EXPECT_TRUE(has(readFile(out / "Records.md"), "| `m_NormalColor` | Color |"));
+  EXPECT_TRUE(has(readFile(out / "OtherComponents.md"), "| `m_IsTrigger` | boolean | `false` |"));
 }
 
 TEST(CliTest, SignedPackagesVerifyAndABadKeyWritesNothing) {
@@ -264,6 +285,13 @@ TEST(CliTest, SignedPackagesVerifyAndABadKeyWritesNothing) {
   ASSERT_EQ(korva("update-pack '" + (dir / "content").string() + "' '" + pkg + "'").code, 0);
   Result changed = korva("update-pack --verify '" + pkg + "' --key '" + (dir / "key.pub").string() + "'");
   EXPECT_EQ(changed.code, 1);
+  EXPECT_TRUE(has(changed.err, "the package or its signature changed after signing")) << changed.err;
+  // A key other than the signer's is told apart from a changed package.
+  ASSERT_EQ(korva("keygen '" + (dir / "other.pem").string() + "' '" + (dir / "other.pub").string() + "'").code, 0);
+  Result wrongKey = korva("update-pack --verify '" + pkg + "' --key '" + (dir / "other.pub").string() + "'");
+  EXPECT_EQ(wrongKey.code, 1);
+  EXPECT_TRUE(has(wrongKey.err, "it is signed with another key (" + readFile(dir / "key.pub").substr(0, 64) + ")"))
+      << wrongKey.err;
 }
 
 }  // namespace

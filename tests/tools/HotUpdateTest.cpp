@@ -1,6 +1,6 @@
 // The demo's hot update end to end: the real korva binary plays the packed demo, which downloads an
-// update package from nginx on 127.0.0.1, unpacks it into its persistent folder, reloads its bundles
-// and shows the updated Greeter module.
+// update package (and its signature, when there is one) from nginx on 127.0.0.1, unpacks it into its
+// persistent folder, reloads its bundles and shows the updated Greeter module.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -75,6 +75,21 @@ class HotUpdateTest : public ::testing::Test {
         << readFile(s_root / "tool.log");
     s_package = readFile(s_www / "update.pkg");
     ASSERT_GT(s_package.size(), 1000u);
+    // The same update signed, as the README's signed-update steps make it, and signed with another key.
+    const fs::path keys = s_root / "keys";  // made by keygen
+    for (const char* name : {"update", "other"})
+      ASSERT_EQ(korva({"keygen", (keys / (std::string(name) + ".pem")).string(),
+                       (keys / (std::string(name) + ".pub")).string()}),
+                0)
+          << readFile(s_root / "tool.log");
+    s_publicKey = readFile(keys / "update.pub").substr(0, 64);
+    for (const char* name : {"update", "other"}) {
+      fs::path signedFolder = s_www / (std::string("signed-") + name);  // made by update-pack
+      ASSERT_EQ(korva({"update-pack", update.string(), (signedFolder / "update.pkg").string(), "--sign",
+                       (keys / (std::string(name) + ".pem")).string()}),
+                0)
+          << readFile(s_root / "tool.log");
+    }
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -97,10 +112,11 @@ class HotUpdateTest : public ::testing::Test {
 
   // Plays v1 with this test's persistent folder, given an update address or, with nullopt, as a plain
   // run does. The demo ends itself; the frame and time limits only stop a run that hangs.
-  Played play(std::optional<std::string> address, bool wipe) {
+  Played play(std::optional<std::string> address, bool wipe, std::vector<std::string> more = {}) {
     const fs::path logFile = s_root / ("run-" + std::to_string(++s_runs) + ".log");
     std::vector<std::string> args = {kKorva, "run",  s_v1.string(), "--data",  m_data.string(),
                                      "--dt", "0.02", "--frames",    "20000000"};
+    args.insert(args.end(), more.begin(), more.end());
     if (address) args.insert(args.end(), {"--set", "debugResHotURL=" + *address});
     if (wipe) args.push_back("--wipe");
     ChildProcess child(args, logFile.string());
@@ -117,7 +133,7 @@ class HotUpdateTest : public ::testing::Test {
   }
 
   static inline fs::path s_root, s_v1, s_v2, s_www;
-  static inline std::string s_package;
+  static inline std::string s_package, s_publicKey;
   static inline int s_runs = 0, s_servers = 0;
   fs::path m_data;
   std::unique_ptr<NginxServer> m_nginx;
@@ -145,7 +161,30 @@ TEST_F(HotUpdateTest, DownloadsUnpacksAndRunsTheUpdatedModuleWhichStaysInEffect)
   EXPECT_TRUE(next.inOrder(kNewGreeting, "demo: half a second of game time passed")) << next.log;
   EXPECT_FALSE(next.has(kOldGreeting)) << next.log;
   EXPECT_FALSE(next.has("hot update")) << next.log;
-  EXPECT_EQ(m_nginx->requests().size(), 2u);
+  // The package, and the signature this server does not have.
+  EXPECT_TRUE(served(*m_nginx, "HEAD /update.pkg.sig - 404"));
+  EXPECT_EQ(m_nginx->requests().size(), 3u);
+}
+
+TEST_F(HotUpdateTest, ARunThatChecksSignaturesTakesTheSignedUpdateAndRefusesAnotherKeys) {
+  const std::vector<std::string> checking = {"--update-public-key", s_publicKey};
+  Played run = play(m_nginx->url("/signed-update/update.pkg"), true, checking);
+  EXPECT_EQ(run.code, 0) << run.log;
+  EXPECT_TRUE(run.inOrder("demo: update signature downloaded", kNewGreeting)) << run.log;
+  EXPECT_TRUE(served(*m_nginx, "GET /signed-update/update.pkg.sig bytes=0- 206"));
+  EXPECT_FALSE(fs::exists(m_data / "update.pkg.sig"));
+
+  Played other = play(m_nginx->url("/signed-other/update.pkg"), true, checking);
+  EXPECT_EQ(other.code, 1) << other.log;
+  EXPECT_TRUE(other.has("demo: hot update failed: ")) << other.log;
+  EXPECT_TRUE(other.has("it is signed with another key")) << other.log;
+  EXPECT_FALSE(other.has(kNewGreeting)) << other.log;
+  EXPECT_FALSE(fs::exists(m_data / "scripts"));
+
+  Played unsignedRun = play(m_nginx->url("/update.pkg"), true, checking);
+  EXPECT_EQ(unsignedRun.code, 1) << unsignedRun.log;
+  EXPECT_TRUE(unsignedRun.has("demo: the update has no signature at ")) << unsignedRun.log;
+  EXPECT_TRUE(unsignedRun.has("update.pkg.sig' is missing")) << unsignedRun.log;
 }
 
 TEST_F(HotUpdateTest, AnInterruptedDownloadFailsTheRunAndTheNextRunResumesIt) {

@@ -79,6 +79,41 @@ TEST_F(RunRenderTest, RunsWithoutDrawingAndRejectsBadRequests) {
   EXPECT_NE(output().find("Failed to write screenshot"), std::string::npos) << output();
 }
 
+// A UI component added by a script to a bare object gives it a rectangle, so it lays out and draws; the
+// screenshots of two frames show it before and after the script recolours it.
+TEST_F(RunRenderTest, AUiComponentAddedToABareObjectDraws) {
+  script("Update/LuaGame", R"lua(
+    LuaGame = {}
+    function LuaGame.Start()
+      local canvas = GameObject.New('Canvas')
+      canvas:AddComponent(Canvas)
+      local box = GameObject.New('Box')
+      local image = box:AddComponent(Image)
+      box.transform:SetParent(canvas.transform, false)
+      box:GetComponent(RectTransform).sizeDelta = Vector2.New(20, 20)
+      image.color = Color.New(0, 1, 0, 1)
+      UpdateBeat:Add(function() if Time.frameCount == 3 then image.color = Color.New(0, 0, 1, 1) end end)
+    end
+    function LuaGame.Destroy() end
+  )lua");
+  pack();
+  std::string early = (root / "early.png").string(), late = (root / "late.png").string();
+  ASSERT_EQ(korva({"--frames", "4", "--size", "48x32", "--screenshot-at", "2=" + early, "--screenshot-at", "4=" + late}),
+            0)
+      << output();
+  auto pixelAt = [](const std::string& file, int x, int y) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ImageData img;
+    std::string error;
+    EXPECT_TRUE(decodeImage(bytes, img, error)) << error;
+    return img.pixels.empty() ? Color32{} : img.pixels[size_t(y) * size_t(img.width) + size_t(x)];
+  };
+  EXPECT_EQ(pixelAt(early, 24, 16), (Color32{0, 255, 0, 255})) << "the box at the screen's centre";
+  EXPECT_EQ(pixelAt(late, 24, 16), (Color32{0, 0, 255, 255}));
+  EXPECT_NE(pixelAt(early, 2, 2), (Color32{0, 255, 0, 255})) << "and only there";
+}
+
 // Without a usable EGL driver the run stops at once with one line naming what is missing.
 TEST_F(RunRenderTest, AMissingDriverIsOneClearErrorAndNoRenderStillPlays) {
   const std::vector<std::string> noVendor = {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"};

@@ -23,8 +23,14 @@ CommandUsage newUsage();
 // `korva api <folder>`: writes the script API reference from the live registry.
 int apiCommand(int argc, char** argv);
 CommandUsage apiUsage();
+// `korva test [game] [cases...]`: runs a game's screen tests.
+int testCommand(int argc, char** argv);
+CommandUsage testUsage();
 // `korva ls <bundle>`: lists a bundle's assets, kinds, sizes and dependencies.
 int lsCommand(int argc, char** argv);
 CommandUsage lsUsage();
+// `korva lua <file> [args]`: runs a plain Lua script with the game's native modules.
+int luaCommand(int argc, char** argv);
+CommandUsage luaUsage();
 
 }  // namespace korva::tools

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,8 +15,11 @@
 namespace korva::tools {
 
 namespace {
-// Writes a new file (never replacing one) with the given permissions.
+// Writes a new file (never replacing one) with the given permissions, making its folder when missing.
 void writeNewFile(const std::string& path, const std::string& content, mode_t mode) {
+  std::error_code ec;
+  if (std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty())
+    std::filesystem::create_directories(folder, ec);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0)
     throw std::runtime_error("Failed to write '" + path + "': " +

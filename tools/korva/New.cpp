@@ -32,6 +32,14 @@ LuaGame = {}
 
 function LuaGame.Start()
   Debug.Log("game: started on " .. Application.platform)
+  -- The main screen: a canvas prefab with a title, a coin of the atlas and a button (assets/ui/main/).
+  -- Scripts name assets by their path below assets/, in any letter case.
+  local screen = Object.Instantiate(CAssetManager.GetAsset("UI/Main/Main.prefab"))
+  local title = screen.transform:Find("Title"):GetComponent(Text)
+  screen.transform:Find("Button"):GetComponent(Button).onClick:AddListener(function()
+    title.text = "Tapped!"
+    Debug.Log("game: the button was tapped")
+  end)
   -- The player prefab's CLuaTableBehaviour makes a Game.Spinner for the object (see that module).
   local player = Object.Instantiate(CAssetManager.GetAsset("UI/Main/Player.prefab"))
   local icon = CAssetManager.GetAssetSprite("coin", "UI/Atlas/Icons.png")
@@ -91,6 +99,62 @@ constexpr const char* kPlayerPrefab = R"({
 }
 )";
 
+// The main screen: sizes are for a 540x960 screen, scaled to the real one by the canvas scaler.
+constexpr const char* kMainPrefab = R"({
+  "name": "Main",
+  "rect": true,
+  "components": [
+    {"type": "Canvas"},
+    {"type": "CanvasScaler", "fields": {"m_UiScaleMode": "ScaleWithScreenSize", "m_ReferenceResolution": [540, 960],
+                                        "m_MatchWidthOrHeight": 0.5}}
+  ],
+  "children": [
+    {"name": "Background", "rect": true, "components": [
+      {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+      {"type": "Image", "fields": {"m_Color": "#1E2A3A", "m_RaycastTarget": false}}
+    ]},
+    {"name": "Title", "rect": true, "components": [
+      {"type": "RectTransform", "fields": {"anchoredPosition": [0, 220], "sizeDelta": [480, 80]}},
+      {"type": "Text", "fields": {"m_Text": "My Korva game", "m_FontSize": 44, "m_Color": "#FFFFFF",
+                                  "m_Alignment": "MiddleCenter", "m_RaycastTarget": false}}
+    ]},
+    {"name": "Coin", "rect": true, "components": [
+      {"type": "RectTransform", "fields": {"anchoredPosition": [0, 40], "sizeDelta": [128, 128]}},
+      {"type": "Image", "fields": {"m_Sprite": "assets/ui/atlas/icons.png#coin", "m_RaycastTarget": false}}
+    ]},
+    {"name": "Button", "rect": true, "components": [
+      {"type": "RectTransform", "fields": {"anchoredPosition": [0, -200], "sizeDelta": [240, 80]}},
+      {"type": "Image", "fields": {"m_Color": "#F2A93B"}},
+      {"type": "Button"}
+    ], "children": [
+      {"name": "Label", "rect": true, "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+        {"type": "Text", "fields": {"m_Text": "Tap me", "m_FontSize": 30, "m_Color": "#1E2A3A",
+                                    "m_Alignment": "MiddleCenter", "m_RaycastTarget": false}}
+      ]}
+    ]}
+  ]
+}
+)";
+
+// The screen test of the main screen (`korva test`): its picture before and after a tap on the button.
+// The screen is 270x480, so the button's centre (0, -200 on the 540x960 layout) is at 135, 140.
+constexpr const char* kMainCase = R"({
+  "description": "The main screen, then a tap on its button changes the title.",
+  "size": [270, 480],
+  "dt": 0.02,
+  "input": {"events": [
+    {"frame": 5, "touch": "down", "id": 0, "x": 135, "y": 140},
+    {"frame": 6, "touch": "up", "id": 0, "x": 135, "y": 140}
+  ]},
+  "screenshots": [{"frame": 3, "name": "start"}, {"frame": 8, "name": "tapped"}],
+  "expect": ["game: the button was tapped"]
+}
+)";
+
+// What `korva test` writes beside the reference pictures when a case fails.
+constexpr const char* kGitIgnore = "tests/**/*.actual.png\ntests/**/*.diff.png\ntests/**/*.actual.log\n";
+
 constexpr const char* kAtlasSprites =
     R"({"sprites": [{"name": "coin", "rect": [0, 0, 16, 16]}, {"name": "gem", "rect": [16, 0, 16, 16]}]})"
     "\n";
@@ -125,8 +189,8 @@ std::string picture(int width, int height, bool atlas) {
 
 CommandUsage newUsage() {
   return {"new", "<folder>", "Write a small working game project into a new folder.",
-          "The project has korva.json, the entry module, a prefab with a bound script, a picture and an\n"
-          "atlas; `korva run <folder>` plays it at once.",
+          "The project has korva.json, the entry module, a screen prefab, a prefab with a bound script, a picture,\n"
+          "an atlas and a screen test; `korva run <folder>` plays it at once, `korva test <folder>` tests it.",
           {}, 1, 1};
 }
 
@@ -145,6 +209,9 @@ int newCommand(int argc, char** argv) {
       {"lua/Update/LuaGame.lua", kLuaGame},
       {"lua/Game/Spinner.lua", kSpinner},
       {"assets/ui/main/player.prefab", kPlayerPrefab},
+      {"assets/ui/main/main.prefab", kMainPrefab},
+      {"tests/main.json", kMainCase},
+      {".gitignore", kGitIgnore},
       {"assets/ui/main/logo.png", picture(32, 32, false)},
       {"assets/ui/atlas/icons.png", picture(32, 16, true)},
       {"assets/ui/atlas/icons.png.sprites.json", kAtlasSprites},
@@ -159,6 +226,7 @@ int newCommand(int argc, char** argv) {
   std::printf("new: wrote a game project to %s\n", dir.string().c_str());
   std::printf("new: play it with `korva run %s`; `korva run --watch %s` restarts it on every save\n",
               dir.string().c_str(), dir.string().c_str());
+  std::printf("new: `korva test %s` runs its screen test (tests/main.json)\n", dir.string().c_str());
   return 0;
 }
 

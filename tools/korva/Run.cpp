@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +46,8 @@ extern "C" void onWatchSignal(int sig) {
 pid_t startChild(const std::vector<std::string>& args) {
   pid_t pid = ::fork();
   if (pid != 0) return pid;
+  // The child ends quietly on kRestartSignal: a restart is no interruption.
+  ::setenv(kWatchedRunVariable, "1", 1);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -78,11 +82,11 @@ int watch(const fs::path& project, std::vector<std::string> childArgs) {
     Snapshot now = snapshotOf(project);
     if (now == seen) continue;
     seen = std::move(now);
+    std::fprintf(stderr, "korva run: the project changed, restarting\n");
     if (child > 0) {
-      ::kill(child, SIGTERM);
+      ::kill(child, kRestartSignal);
       ::waitpid(child, &status, 0);
     }
-    std::fprintf(stderr, "korva run: the project changed, restarting\n");
     child = startChild(childArgs);
   }
   int sig = g_watchSignal;
@@ -101,15 +105,24 @@ int runCommand(int argc, char** argv) {
   RunOptions opt;
   bool watchProject = false;
   CommandUsage usage = runUsage();
-  auto number = [](double& out) {
-    return [&out](const char* v) { return parseNumber(v, out); };
+  // A count or a length that must be above zero: 0, negative numbers, nan and infinity are mistakes.
+  auto positive = [](double& out, bool whole) {
+    return [&out, whole](const char* v) {
+      std::string error = parseNumber(v, out);
+      if (!error.empty()) return error;
+      if (!(out > 0) || !std::isfinite(out) || (whole && out != std::floor(out)))
+        return std::string(whole ? "needs a whole number above 0" : "needs a number of seconds above 0") +
+               ", got '" + v + "'";
+      return std::string();
+    };
   };
   double frames = -1;
   double screenshotFrame = -1;
   usage.flags = {
-      {"--frames", "N", "stop after N frames", number(frames)},
-      {"--seconds", "S", "stop after S seconds of game time", number(opt.seconds)},
-      {"--dt", "D", "fixed frame time of D seconds, as fast as possible (default: real time)", number(opt.dt)},
+      {"--frames", "N", "stop after N frames", positive(frames, true)},
+      {"--seconds", "S", "stop after S seconds of game time", positive(opt.seconds, false)},
+      {"--dt", "D", "fixed frame time of D seconds, as fast as possible (default: real time)",
+       positive(opt.dt, false)},
       {"--audio-out", "FILE", "write everything heard to a WAV file (32-bit float, 48 kHz stereo)",
        [&](const char* v) { return (opt.audioOut = v, std::string()); }},
       {"--data", "DIR", "persistent data folder (default: one per game under ~/.local/share/korva/data)",
@@ -142,7 +155,7 @@ int runCommand(int argc, char** argv) {
        [&](const char* v) { return (opt.inputScript = v, std::string()); }},
       {"--log-time", "", "prefix log lines with the frame number and game time",
        [&](const char*) { return (opt.logTime = true, std::string()); }},
-      {"--verbose", "", "log debug hints (asset paths that miss, and the like)",
+      {"--verbose", "", "log every asset lookup that misses, not only the first of each path",
        [&](const char*) { return (opt.verbose = true, std::string()); }},
       {"--watch", "", "repack and restart the game whenever a file of the project changes",
        [&](const char*) { return (watchProject = true, std::string()); }},
@@ -154,7 +167,18 @@ int runCommand(int argc, char** argv) {
        [&](const char*) { return (opt.render = false, std::string()); }},
       {"--screenshot", "PNG", "write what the screen shows to a PNG file (after the last frame)",
        [&](const char* v) { return (opt.screenshot = v, std::string()); }},
-      {"--screenshot-frame", "N", "take the screenshot after frame N instead", number(screenshotFrame)},
+      {"--screenshot-frame", "N", "take the screenshot after frame N instead", positive(screenshotFrame, true)},
+      {"--screenshot-at", "N=PNG", "also write the screen after frame N to a PNG file (repeatable)",
+       [&](const char* v) {
+         std::string text = v;
+         size_t eq = text.find('=');
+         double frame = 0;
+         if (eq == std::string::npos || eq + 1 == text.size() || !parseNumber(text.substr(0, eq).c_str(), frame).empty() ||
+             frame < 1 || frame != std::floor(frame))
+           return "needs N=PNG with a whole frame number above 0, got '" + text + "'";
+         opt.screenshotsAt.emplace_back(long(frame), text.substr(eq + 1));
+         return std::string();
+       }},
       {"--size", "WxH", "screen size in pixels (default: 1080x1920)",
        [&](const char* v) {
          char end = 0;
@@ -204,23 +228,19 @@ CommandUsage runUsage() {
 
 int packCommand(int argc, char** argv) {
   CommandUsage usage = packUsage();
-  double jobs = 0;
-  usage.flags = {{"--jobs", "N", "build at most N bundles at once (default: one per core)",
-                  [&](const char* v) {
-                    std::string error = parseNumber(v, jobs);
-                    return !error.empty() || (jobs >= 1 && jobs <= 1024 && jobs == int(jobs))
-                               ? error
-                               : "needs a whole number from 1 to 1024, got '" + std::string(v) + "'";
-                  }}};
+  int jobs = 0;
+  usage.flags = {jobsFlag("build at most N bundles at once (default: one per core)", jobs)};
   std::vector<std::string> args;
   if (Parsed p = parseArgs(usage, argc, argv, args); p != Parsed::Ok) return exitCodeOf(p);
   try {
     PackOptions options{args[0], args[1], {}};
-    options.jobs = int(jobs);
+    options.jobs = jobs;
     pack(options);
     return 0;
   } catch (const PackError& e) {
-    std::fprintf(stderr, "korva pack: %s\n", e.what());
+    for (const std::string& problem : e.problems()) std::fprintf(stderr, "korva pack: %s\n", problem.c_str());
+    if (e.problems().size() > 1)
+      std::fprintf(stderr, "korva pack: %zu problems; the pack did not complete\n", e.problems().size());
     return 1;
   } catch (const std::exception& e) {
     // Nothing may end a pack with an uncaught exception: say what failed and fail.

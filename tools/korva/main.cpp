@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,8 +19,8 @@ struct Command {
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {runUsage, runCommand},   {packUsage, packCommand},     {newUsage, newCommand},
-      {lsUsage, lsCommand},     {updatePackUsage, updatePackCommand}, {keygenUsage, keygenCommand},
-      {apiUsage, apiCommand},
+      {testUsage, testCommand}, {lsUsage, lsCommand},     {updatePackUsage, updatePackCommand},
+      {keygenUsage, keygenCommand}, {apiUsage, apiCommand}, {luaUsage, luaCommand},
   };
   return table;
 }
@@ -51,6 +52,9 @@ std::vector<std::string> commandNames() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG, which every writer reports with the file's name
+  // (and cleans up after); the signal's default would end the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) {
     overview(stderr);
     return 2;
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
     overview(stdout);
     return 0;
   }
-  if (cmd == "--version") {
+  if (cmd == "--version" || cmd == "-v") {
     std::printf("korva %s (commit %s)\n", korva::tools::kVersion, korva::tools::kCommit);
     return 0;
   }

@@ -13,6 +13,21 @@ const Flag* findFlag(const CommandUsage& usage, std::string_view name) {
     if (f.name == name) return &f;
   return nullptr;
 }
+
+// "missing <out>": the synopsis's required arguments ("<project> <out>") from the first not given.
+std::string missingArguments(const CommandUsage& usage, size_t given) {
+  std::vector<std::string> names;
+  std::string_view synopsis = usage.synopsis;
+  for (size_t open = synopsis.find('<'); open != std::string_view::npos; open = synopsis.find('<', open + 1)) {
+    size_t close = synopsis.find('>', open);
+    if (close == std::string_view::npos) break;
+    names.emplace_back(synopsis.substr(open, close - open + 1));
+  }
+  if (names.size() < usage.minArgs) return "missing arguments";
+  std::string missing;
+  for (size_t i = given; i < usage.minArgs; ++i) missing += (missing.empty() ? "" : " and ") + names[i];
+  return "missing " + missing;
+}
 }  // namespace
 
 std::string closestMatch(std::string_view word, const std::vector<std::string>& candidates) {
@@ -31,6 +46,17 @@ std::string parseNumber(const char* text, double& out) {
   out = std::strtod(text, &end);
   if (!text[0] || *end) return std::string("needs a number, got '") + text + "'";
   return {};
+}
+
+Flag jobsFlag(std::string_view help, int& out) {
+  return {"--jobs", "N", help, [&out](const char* v) {
+            double jobs = 0;
+            std::string error = parseNumber(v, jobs);
+            if (error.empty() && !(jobs >= 1 && jobs <= 1024 && jobs == int(jobs)))
+              error = "needs a whole number from 1 to 1024, got '" + std::string(v) + "'";
+            if (error.empty()) out = int(jobs);
+            return error;
+          }};
 }
 
 void printUsage(const CommandUsage& usage, std::FILE* out) {
@@ -108,7 +134,7 @@ Parsed parseArgs(const CommandUsage& usage, int argc, char** argv, std::vector<s
     }
   }
   if (args.size() < usage.minArgs) {
-    usageError(usage, "missing arguments");
+    usageError(usage, missingArguments(usage, args.size()));
     return Parsed::Error;
   }
   if (args.size() > usage.maxArgs) {

@@ -50,5 +50,7 @@ std::string didYouMean(std::string_view word, const std::vector<std::string>& ca
 
 // Parses a number flag's value; an error text when it is not a number.
 std::string parseNumber(const char* text, double& out);
+// "--jobs N": how many things at once, a whole number from 1 to 1024, into out.
+Flag jobsFlag(std::string_view help, int& out);
 
 }  // namespace korva::tools

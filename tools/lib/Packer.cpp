@@ -19,7 +19,7 @@
 #include "engine/bundle/AssetBundleManifest.h"
 #include "engine/bundle/BundleReader.h"
 #include "engine/bundle/BundleWriter.h"
-#include "engine/core/AtomicFile.h"
+#include "host/assets/BundleName.h"
 #include "host/boot/HostTypes.h"
 #include "tools/lib/PackerOutput.h"
 #include "tools/lib/PackerPhases.h"
@@ -27,53 +27,18 @@
 
 namespace korva::tools {
 
+namespace {
+std::string joinedLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
+  return out;
+}
+}  // namespace
+
+PackError::PackError(std::vector<std::string> problems)
+    : std::runtime_error(joinedLines(problems)), m_problems(std::move(problems)) {}
+
 namespace packer {
-
-std::string readFile(const fs::path& p) {
-  auto fail = [&](int err) { return PackError("Failed to read '" + p.string() + "': " + std::strerror(err)); };
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw fail(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    throw fail(err);
-  }
-  // Sized from fstat and read straight into the text; a file that grows meanwhile is read to its end.
-  std::string text(size_t(st.st_size), '\0');
-  size_t done = 0;
-  char more[4096];
-  while (true) {
-    bool inText = done < text.size();
-    ssize_t n = inText ? ::read(fd, text.data() + done, text.size() - done) : ::read(fd, more, sizeof more);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      throw fail(err);
-    }
-    if (n == 0) break;
-    if (!inText) text.append(more, size_t(n));
-    done += size_t(n);
-  }
-  ::close(fd);
-  text.resize(done);
-  return text;
-}
-
-bool replaceFile(const fs::path& file, std::span<const uint8_t> bytes) {
-  std::error_code ec;
-  if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) == bytes.size()) {
-    std::string old = readFile(file);
-    if (std::equal(old.begin(), old.end(), bytes.begin(), bytes.end(),
-                   [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }))
-      return false;
-  }
-  std::string error;
-  if (!writeFileAtomically(file.string(), bytes, error))
-    throw PackError("Failed to write '" + file.string() + "': " + error);
-  return true;
-}
 
 namespace {
 
@@ -185,7 +150,7 @@ class Writer {
     size_t reported = 0;
     auto reportReady = [&] {
       // Report every bundle whose predecessors are all done; stop at the first failure.
-      for (; reported < built.size() && built[reported].ready && built[reported].error.empty(); ++reported)
+      for (; reported < built.size() && built[reported].ready && built[reported].errors.empty(); ++reported)
         report(bundles[reported]->name, bundles[reported]->assets.size(), built[reported]);
     };
     for (size_t i = 0; i < bundles.size(); ++i) built[i].ready = built[i].upToDate;
@@ -198,7 +163,6 @@ class Writer {
         built[i] = std::move(done);
         built[i].ready = true;
         reportReady();
-        if (!built[i].error.empty()) next = work.size();
       }
     };
     unsigned cores = jobs > 0 ? unsigned(jobs) : std::max(1u, std::thread::hardware_concurrency());
@@ -207,8 +171,11 @@ class Writer {
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
     worker();
     for (std::thread& t : pool) t.join();
+    // Every bundle was tried, so the pack names every broken file at once.
+    Problems problems;
     for (const Built& b : built)
-      if (!b.error.empty()) throw PackError(b.error);
+      for (const std::string& e : b.errors) problems.add(e);
+    problems.throwIfAny();
     for (size_t i = 0; i < bundles.size(); ++i) m_cache[bundles[i]->name] = built[i].entry;
   }
 
@@ -229,6 +196,7 @@ class Writer {
   // manifest are what a run reads first, so until they are replaced the previous pack stays whole.
   void writeCatalogueAndManifest(const Project& project) {
     nlohmann::json packed = {{"settings", nlohmann::json::parse(project.settingsText)}};
+    if (!project.name.empty()) packed["name"] = project.name;
     std::string settings = packed.dump(2) + "\n";
     replaceFile(m_out / kProjectFile, bytesOf(settings));
     BundleWriter manifestWriter{std::string(AssetBundleManifest::kBundleName)};
@@ -243,7 +211,7 @@ class Writer {
     std::set<std::string> current;
     for (const auto& [name, deps] : m_manifest.bundles) current.insert(name);
     for (const std::string& name : previous) {
-      if (current.count(name) || !bundleNameProblem(name).empty()) continue;
+      if (current.count(name) || !host::bundleNameProblem(name).empty()) continue;
       fs::path file = m_out / name;
       std::error_code ec;
       if (!fs::is_regular_file(fs::symlink_status(file, ec))) continue;
@@ -267,7 +235,7 @@ class Writer {
     bool upToDate = false;  // not built: its inputs and its file are as the last pack left them
     size_t bytes = 0;
     CacheEntry entry;
-    std::string error;  // the PackError text when it failed
+    std::vector<std::string> errors;  // the problems when it failed
   };
 
   // The bundle as the last pack left it (upToDate) when its inputs have the key they had then and its
@@ -306,19 +274,25 @@ class Writer {
       std::vector<uint8_t> head = writer.head();
       BundleOutput file(m_out / b.name);
       file.write(head.data(), head.size());
+      // Every picture, sound and font of the bundle is checked, so one pack names all that are broken;
+      // after the first, nothing more is written and the file is not put in place.
+      Problems broken;
       for (Asset& a : b.assets) {
         if (!a.loaded && (a.kind == "texture" || a.kind == "audio" || a.kind == "font")) {
-          a.bytes = readFile(a.source);
-          if (a.bytes.size() != a.size)
-            throw PackError("Failed to read '" + a.source + "': it changed while being packed (" +
-                            std::to_string(a.size) + " bytes when listed, now " + std::to_string(a.bytes.size()) +
-                            "); pack again");
-          checkDecodes(a);
-          file.write(a.bytes);
-        } else if (a.loaded) {
-          file.write(a.bytes);
-        } else {
-          file.copyFile(a.source, a.size);
+          broken.attempt([&] {
+            a.bytes = readFile(a.source);
+            if (a.bytes.size() != a.size)
+              throw PackError("Failed to read '" + a.source + "': it changed while being packed (" +
+                              std::to_string(a.size) + " bytes when listed, now " +
+                              std::to_string(a.bytes.size()) + "); pack again");
+            checkDecodes(a);
+          });
+          if (broken.empty()) file.write(a.bytes);
+        } else if (broken.empty()) {
+          if (a.loaded)
+            file.write(a.bytes);
+          else
+            file.copyFile(a.source, a.size);
         }
         if (a.mtime != 0) {
           std::string().swap(a.bytes);
@@ -326,12 +300,15 @@ class Writer {
           a.loaded = false;
         }
       }
+      broken.throwIfAny();
       out.written = file.commit();
       out.bytes = size_t(file.size());
       out.entry.size = file.size();
       out.entry.checksum = file.checksum();
+    } catch (const PackError& e) {
+      out.errors = e.problems();
     } catch (const std::exception& e) {
-      out.error = e.what();
+      out.errors = {e.what()};
     }
     return out;
   }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace korva::tools {
 
@@ -23,10 +24,16 @@ struct PackResult {
   long long bytes = 0;
 };
 
-// A project that cannot be packed; the message names the file.
+// A project that cannot be packed: one problem per broken file, each naming its file; the message is
+// the problems, one a line.
 class PackError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit PackError(const std::string& problem) : std::runtime_error(problem), m_problems{problem} {}
+  explicit PackError(std::vector<std::string> problems);
+  const std::vector<std::string>& problems() const { return m_problems; }
+
+ private:
+  std::vector<std::string> m_problems;
 };
 
 // Packs options.project into options.out; throws PackError.

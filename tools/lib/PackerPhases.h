@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 
 // A bundle rule of korva.json: assets whose path matches one of the globs go to the bundle.
 struct Rule {
+  std::string key;  // where korva.json gives it: "pack.bundles[0]"
   std::string bundle;
   std::vector<std::string> globs;
 };
@@ -33,8 +34,10 @@ struct Rule {
 // What korva.json says, checked.
 struct Project {
   fs::path root;
+  std::string name;                 // "name": the game's name; empty: the project folder's name
   std::string settingsText = "{}";  // the "settings" object as JSON text
   std::string scriptFolder = "lua";
+  bool scriptFolderGiven = false;   // "pack.scripts" names it (else the default)
   std::string scriptBundle = "scripts";
   int folderDepth = 2;
   std::vector<Rule> rules;
@@ -66,6 +69,30 @@ struct Plan {
   std::map<std::string, BundlePlan> bundles;
   std::map<std::string, std::set<std::string>> references;  // asset path -> asset paths it names
   std::vector<std::string> modules;  // the script modules of the scripts bundle ("Game/Hero")
+};
+
+// Gathers the problems of a phase, so that one pack reports every broken file rather than the first.
+class Problems {
+ public:
+  // Runs step; a PackError it throws is kept, and the phase goes on with the next file.
+  template <class Step>
+  void attempt(Step&& step) {
+    try {
+      step();
+    } catch (const PackError& e) {
+      add(e);
+    }
+  }
+  void add(const PackError& e) { m_list.insert(m_list.end(), e.problems().begin(), e.problems().end()); }
+  void add(std::string problem) { m_list.push_back(std::move(problem)); }
+  bool empty() const { return m_list.empty(); }
+  // Throws every problem gathered as one PackError; nothing when there is none.
+  void throwIfAny() {
+    if (!m_list.empty()) throw PackError(std::move(m_list));
+  }
+
+ private:
+  std::vector<std::string> m_list;
 };
 
 // "line N: " for the first line where a JSON text holds value as a string (preferring one right after the
@@ -131,8 +158,6 @@ Plan planBundles(const Project& project);
 // Gives each bundle the bundles of the assets its prefabs and materials name.
 void linkDependencies(Plan& plan);
 
-// Why a bundle name may not be used, or the empty text: the rules of update package names.
-std::string bundleNameProblem(std::string_view name);
 // Glob over '/'-separated paths: "**" matches any number of segments, "*" and "?" stay inside one.
 bool globMatch(std::string_view pattern, std::string_view path);
 

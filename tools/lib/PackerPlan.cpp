@@ -21,7 +21,10 @@
 #include "engine/scene/Prefab.h"
 #include "host/assets/CAssetManager.h"
 #include "host/assets/Text.h"
+#include "host/assets/BundleName.h"
+#include "tools/lib/Cli.h"
 #include "tools/lib/PackerPhases.h"
+#include "tools/lib/PngCheck.h"
 
 namespace korva::tools::packer {
 
@@ -130,15 +133,21 @@ std::vector<SpriteEntry> spritesOf(const fs::path& file, bool sized, int w, int 
   return out;
 }
 
-// Every string in a prefab or material file that names an asset of the project.
+// Every string in a material file that names an asset of the project. Walks with a list of its own, so
+// a file nested any depth costs memory, not the stack.
 template <class Known>
-void collectReferences(const json& j, const Known& known, std::set<std::string>& out) {
-  if (j.is_string()) {
-    std::string s = host::toLower(j.get<std::string>());
-    s = s.substr(0, s.find('#'));  // "atlas.png#sprite" names the atlas
-    if (known.count(s)) out.insert(s);
-  } else if (j.is_structured()) {
-    for (const json& v : j) collectReferences(v, known, out);
+void collectReferences(const json& root, const Known& known, std::set<std::string>& out) {
+  std::vector<const json*> pending = {&root};
+  while (!pending.empty()) {
+    const json& j = *pending.back();
+    pending.pop_back();
+    if (j.is_string()) {
+      std::string s = host::toLower(j.get<std::string>());
+      s = s.substr(0, s.find('#'));  // "atlas.png#sprite" names the atlas
+      if (known.count(s)) out.insert(s);
+    } else if (j.is_structured()) {
+      for (const json& v : j) pending.push_back(&v);
+    }
   }
 }
 
@@ -169,8 +178,15 @@ void checkDecodes(const Asset& a) {
   std::string error;
   bool ok = true;
   if (a.kind == "texture") {
-    ImageData image;
-    ok = decodeImage(bytes, image, error);
+    // A PNG is checked without being decoded (the same verdict at a fraction of the work), and only a
+    // doubtful one is decoded; a JPEG decodes.
+    tools::PngVerdict verdict = tools::isPng(bytes) ? tools::checkPng(bytes, error) : tools::PngVerdict::Unsure;
+    if (verdict == tools::PngVerdict::Damaged) {
+      ok = false;
+    } else if (verdict == tools::PngVerdict::Unsure) {
+      ImageData image;
+      ok = decodeImage(bytes, image, error);
+    }
   } else if (a.kind == "audio") {
     AudioData audio;
     ok = decodeAudio(bytes, audio, error);
@@ -211,8 +227,25 @@ Asset fileAsset(std::string path, std::string kind, std::string source, const St
   return a;
 }
 
+// A scripts folder that does not exist, with the closest folder of the project.
+void checkScriptFolder(const Project& project, Problems& problems) {
+  fs::path scripts = project.root / project.scriptFolder;
+  std::error_code ec;
+  if (fs::is_directory(scripts, ec)) return;
+  std::vector<std::string> folders;
+  for (auto it = fs::directory_iterator(project.root, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (std::error_code e; it->is_directory(e) && it->path().filename() != "assets")
+      folders.push_back(it->path().filename().string());
+  problems.add("Failed to pack '" + project.root.string() + "': the scripts folder '" + scripts.string() +
+               "' does not exist (" +
+               (project.scriptFolderGiven ? "\"pack.scripts\" in korva.json names it"
+                                          : "the default; \"pack.scripts\" in korva.json names another") +
+               ")" + didYouMean(project.scriptFolder, folders));
+}
+
 // Scripts: module "Update/LuaGame" from lua/Update/LuaGame.lua, keyed as the script reader asks.
-void planScripts(const Project& project, Plan& plan, Owners& owner, const std::vector<Listed>& listed) {
+void planScripts(const Project& project, Plan& plan, Owners& owner, const std::vector<Listed>& listed,
+                 Problems& problems) {
   fs::path scripts = project.root / project.scriptFolder;
   for (const Listed& f : listed) {
     // "x.lua" files only ("lua/.lua" has no name before its ending).
@@ -220,7 +253,9 @@ void planScripts(const Project& project, Plan& plan, Owners& owner, const std::v
     std::string module = f.rel.substr(0, f.rel.size() - 4);
     auto name = host::CAssetManager::scriptName(module);
     plan.modules.push_back(module);
-    addAsset(plan, owner, project.scriptBundle, fileAsset(name.key, "text", joined(scripts, f.rel), f.st, nullptr));
+    problems.attempt([&] {
+      addAsset(plan, owner, project.scriptBundle, fileAsset(name.key, "text", joined(scripts, f.rel), f.st, nullptr));
+    });
   }
   // The binding layer's own base script always travels with the game's scripts.
   auto name = host::CAssetManager::scriptName(binding::kBaseScriptName);
@@ -229,8 +264,69 @@ void planScripts(const Project& project, Plan& plan, Owners& owner, const std::v
   addAsset(plan, owner, project.scriptBundle, std::move(base));
 }
 
+// Which globs of the bundle rules matched a file: each must match at least one, or the rule is a mistake.
+class GlobUse {
+ public:
+  explicit GlobUse(const std::vector<Rule>& rules) : m_rules(rules) {
+    for (const Rule& r : rules) m_left += r.globs.size();
+    for (const Rule& r : rules) m_used.emplace_back(r.globs.size(), false);
+  }
+  // The bundle of the first rule whose glob matches path ("" when none does), marking the globs it matches.
+  std::string bundleOf(const std::string& path) {
+    std::string bundle;
+    for (size_t r = 0; r < m_rules.size() && (bundle.empty() || m_left); ++r)
+      for (size_t g = 0; g < m_rules[r].globs.size(); ++g) {
+        if (!bundle.empty() && m_used[r][g]) continue;
+        if (!globMatch(m_rules[r].globs[g], path)) continue;
+        if (!m_used[r][g]) m_used[r][g] = true, --m_left;
+        if (bundle.empty()) bundle = m_rules[r].bundle;
+      }
+    return bundle;
+  }
+  // A problem for each rule with a glob that matched nothing (and with no globs at all).
+  void report(const fs::path& file, const std::vector<std::string>& paths, Problems& problems) const {
+    for (size_t r = 0; r < m_rules.size(); ++r) {
+      const Rule& rule = m_rules[r];
+      if (rule.globs.empty())
+        problems.add("Failed to read '" + file.string() + "': \"" + rule.key +
+                     ".include\" is empty, so bundle '" + rule.bundle + "' would hold nothing");
+      for (size_t g = 0; g < rule.globs.size(); ++g)
+        if (!m_used[r][g])
+          problems.add("Failed to read '" + file.string() + "': \"" + rule.key + ".include[" + std::to_string(g) +
+                       "]\" ('" + rule.globs[g] + "') matches no file of the project" +
+                       suggestion(rule.globs[g], paths));
+    }
+  }
+
+ private:
+  // The glob the author probably meant: with "assets/" in front, or with its folder part replaced by the
+  // closest folder of the project.
+  static std::string suggestion(const std::string& glob, const std::vector<std::string>& paths) {
+    auto matchesAny = [&](const std::string& g) {
+      return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return globMatch(g, p); });
+    };
+    if (!glob.starts_with("assets/") && matchesAny("assets/" + glob))
+      return " (asset paths begin with \"assets/\": did you mean assets/" + glob + "?)";
+    size_t wild = glob.find_first_of("*?");
+    size_t slash = glob.rfind('/', wild == std::string::npos ? glob.size() : wild);
+    if (slash == std::string::npos) return {};
+    std::string folder = glob.substr(0, slash + 1);
+    std::set<std::string> folders;
+    for (const std::string& p : paths)
+      for (size_t i = p.find('/'); i != std::string::npos; i = p.find('/', i + 1)) folders.insert(p.substr(0, i + 1));
+    std::string closest = closestMatch(folder, {folders.begin(), folders.end()});
+    if (closest.empty() || !matchesAny(closest + glob.substr(slash + 1))) return {};
+    return " (did you mean " + closest + glob.substr(slash + 1) + "?)";
+  }
+
+  const std::vector<Rule>& m_rules;
+  std::vector<std::vector<bool>> m_used;
+  size_t m_left = 0;
+};
+
 // Content under assets/: each file with its kind, sprites and the assets it names.
-void planContent(const Project& project, Plan& plan, Owners& owner, const std::vector<Listed>& listed) {
+void planContent(const Project& project, Plan& plan, Owners& owner, const std::vector<Listed>& listed,
+                 Problems& problems) {
   fs::path assetsRoot = project.root / "assets";
   // Sprite lists ("<picture>.sprites.json") go with their pictures; hidden files stay out.
   std::unordered_map<std::string_view, const Stamp*> sidecars;
@@ -257,6 +353,8 @@ void planContent(const Project& project, Plan& plan, Owners& owner, const std::v
     bool picture = dot != std::string::npos && kindOf(host::toLower(rel.substr(dot))) == "texture";
     return picture ? joined(assetsRoot, rel) : std::string();
   };
+  GlobUse globs(project.rules);
+  // A folder's bundle name, worked out and checked once per folder ("" when it is not usable).
   std::unordered_map<std::string_view, std::string> folderBundles;
   for (const Listed* listedFile : files) {
     const std::string& rel = listedFile->rel;
@@ -268,50 +366,58 @@ void planContent(const Project& project, Plan& plan, Owners& owner, const std::v
     std::string kind = kindOf(ext);
     auto side = kind == "texture" ? sidecars.find(rel) : sidecars.end();
     std::string f = joined(assetsRoot, rel);
-    Asset a = fileAsset(path, kind, f, listedFile->st, side == sidecars.end() ? nullptr : side->second);
-    // Prefabs and materials are read now: what they name decides the bundles' dependencies.
-    if (a.kind == "prefab" || a.kind == "material") loadAsset(a);
-    if (a.kind == "prefab") {
-      // The prefab reader checks the whole file and lists the assets it names.
-      try {
-        auto prefab = Prefab::FromText(a.bytes, f);
-        for (const std::string& ref : prefab->assetReferences()) {
-          std::string target = host::toLower(ref.substr(0, ref.find('#')));
-          if (!known.count(target))
-            throw PackError("Failed to pack '" + f + "': " + linePrefix(a.bytes, {}, ref) + "it names '" + ref +
-                            "', which the project lacks");
-          plan.references[path].insert(target);
-        }
-        names.check(*prefab, a.bytes, f, pictureFile);
-      } catch (const LoadError& e) {
-        throw PackError(e.what());
-      }
-    } else if (a.kind == "material") {
-      try {
-        collectReferences(json::parse(a.bytes), known, plan.references[path]);
-      } catch (const json::exception& e) {
-        throw PackError("Failed to read '" + f + "': " + e.what());
-      }
-    }
-    std::string bundle;
-    for (const Rule& r : project.rules)
-      for (const std::string& g : r.globs)
-        if (bundle.empty() && globMatch(g, path)) bundle = r.bundle;
+    std::string bundle = globs.bundleOf(path);
     if (bundle.empty()) {
-      // Every file of a folder gives the same name: work it out and check it once per folder.
       std::string_view folder = std::string_view(rel).substr(0, slash == std::string::npos ? 0 : slash);
-      auto known = folderBundles.find(folder);
-      if (known == folderBundles.end()) {
+      auto named = folderBundles.find(folder);
+      if (named == folderBundles.end()) {
         std::string name = defaultBundle(rel, project.folderDepth);
-        if (std::string why = bundleNameProblem(name); !why.empty())
-          throw PackError("Failed to pack '" + f + "': its folder gives the bundle name '" + name +
-                          "', which is not usable (" + why + "); give it a \"bundles\" rule in korva.json");
-        known = folderBundles.emplace(folder, std::move(name)).first;
+        if (std::string why = host::bundleNameProblem(name); !why.empty()) {
+          problems.add("Failed to pack '" + f + "': its folder gives the bundle name '" + name +
+                       "', which is not usable (" + why + "); give it a \"bundles\" rule in korva.json");
+          name.clear();
+        }
+        named = folderBundles.emplace(folder, std::move(name)).first;
       }
-      bundle = known->second;
+      bundle = named->second;
+      if (bundle.empty()) continue;
     }
-    addAsset(plan, owner, bundle, std::move(a));
+    problems.attempt([&] {
+      Asset a = fileAsset(path, kind, f, listedFile->st, side == sidecars.end() ? nullptr : side->second);
+      // Prefabs and materials are read now: what they name decides the bundles' dependencies.
+      if (a.kind == "prefab" || a.kind == "material") loadAsset(a);
+      if (a.kind == "prefab") {
+        // The prefab reader checks the whole file and lists the assets it names.
+        try {
+          auto prefab = Prefab::FromText(a.bytes, f);
+          for (const std::string& ref : prefab->assetReferences()) {
+            std::string target = host::toLower(ref.substr(0, ref.find('#')));
+            if (!known.count(target))
+              throw PackError("Failed to pack '" + f + "': " + linePrefix(a.bytes, {}, ref) + "it names '" + ref +
+                              "', which the project lacks");
+            plan.references[path].insert(target);
+          }
+          names.check(*prefab, a.bytes, f, pictureFile);
+        } catch (const LoadError& e) {
+          throw PackError(e.what());
+        }
+      } else if (a.kind == "material") {
+        try {
+          collectReferences(json::parse(a.bytes), known, plan.references[path]);
+        } catch (const json::exception& e) {
+          throw PackError("Failed to read '" + f + "': " + e.what());
+        }
+      }
+      addAsset(plan, owner, bundle, std::move(a));
+    });
   }
+  std::vector<std::string> paths;
+  if (!project.rules.empty()) {
+    paths.reserve(known.size());
+    for (const auto& [path, file] : known) paths.push_back(path);
+    std::sort(paths.begin(), paths.end());
+  }
+  globs.report(project.root / kProjectFile, paths, problems);
 }
 
 }  // namespace
@@ -375,18 +481,21 @@ uint64_t inputKey(const BundlePlan& b) {
 Plan planBundles(const Project& project) {
   Plan plan;
   Owners owner;
+  Problems problems;
   // The content is listed while the scripts are (the future waits for its listing even when this throws).
   auto content = std::async(std::launch::async, listFiles, project.root / "assets");
-  planScripts(project, plan, owner, listFiles(project.root / project.scriptFolder));
-  planContent(project, plan, owner, content.get());
+  checkScriptFolder(project, problems);
+  planScripts(project, plan, owner, listFiles(project.root / project.scriptFolder), problems);
+  planContent(project, plan, owner, content.get(), problems);
   // A bundle's name is its file path, so no bundle may be named like the folder of another.
   for (auto& [name, b] : plan.bundles) {
     auto next = plan.bundles.lower_bound(name + "/");
     if (next != plan.bundles.end() && next->first.starts_with(name + "/"))
-      throw PackError("Failed to pack '" + project.root.string() + "': bundle '" + name + "' (from '" +
+      problems.add("Failed to pack '" + project.root.string() + "': bundle '" + name + "' (from '" +
                       b.assets.front().source + "') would be a file where bundle '" + next->first +
                       "' needs a folder; give one of them another name with a \"bundles\" rule in korva.json");
   }
+  problems.throwIfAny();
   return plan;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/lib/RunRender.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -26,7 +27,10 @@ std::string perFrame(int64_t total, int64_t frames, int64_t most) {
 }
 }  // namespace
 
-RunRender::RunRender(const RunOptions& options) : m_opt(options) {}
+RunRender::RunRender(const RunOptions& options) : m_opt(options) {
+  if (!options.screenshot.empty()) m_shots.push_back({options.screenshotFrame > 0 ? options.screenshotFrame : -1, options.screenshot});
+  for (const auto& [frame, path] : options.screenshotsAt) m_shots.push_back({frame, path});
+}
 
 RunRender::~RunRender() {
   if (m_hook) Player::removeHook(m_hook);
@@ -52,7 +56,7 @@ bool RunRender::start() {
   RenderStats::get().reset();
   findShadersInAssets();
   if (!m_opt.render) {
-    if (!m_opt.screenshot.empty()) {
+    if (!m_shots.empty()) {
       std::fprintf(stderr, "korva run: --screenshot needs drawing; drop --no-render\n");
       return false;
     }
@@ -67,7 +71,7 @@ bool RunRender::start() {
     if (!m_opt.record.empty() && !startRecording()) return false;
     std::unique_ptr<Window> window = Window::open(w, h, "korva", error);
     if (!window) {
-      std::fprintf(stderr, "korva run: Failed to open the window: %s; run without --window to play headless\n",
+      std::fprintf(stderr, "korva run: no window could be opened: %s; run without --window to play headless\n",
                    error.c_str());
       return false;
     }
@@ -95,10 +99,12 @@ bool RunRender::start() {
         error.c_str());
     return false;
   }
-  if (!m_opt.screenshot.empty() && m_opt.screenshotFrame > 0) {
+  bool atFrames = std::any_of(m_shots.begin(), m_shots.end(), [](const Shot& s) { return s.frame > 0; });
+  if (atFrames) {
     // After the render step of the frame, before its end-of-frame routines change anything.
     m_hook = Player::addHook(FramePhase::Audio, [this] {
-      if (!m_shot && Time::frameCount() == m_opt.screenshotFrame) shoot();
+      for (Shot& shot : m_shots)
+        if (!shot.taken && Time::frameCount() == shot.frame) shoot(shot);
     });
   }
   return true;
@@ -131,29 +137,30 @@ bool RunRender::finishRecording() {
   return true;
 }
 
-bool RunRender::shoot() {
-  m_shot = true;
+bool RunRender::shoot(Shot& shot) {
+  shot.taken = true;
   RenderSystem* r = RenderSystem::current();
   std::string error;
-  if (!r || !r->writeScreenshot(m_opt.screenshot, error)) {
-    std::fprintf(stderr, "korva run: Failed to write screenshot '%s': %s\n", m_opt.screenshot.c_str(),
+  if (!r || !r->writeScreenshot(shot.path, error)) {
+    std::fprintf(stderr, "korva run: Failed to write screenshot '%s': %s\n", shot.path.c_str(),
                  r ? error.c_str() : "nothing was drawn");
     m_shotFailed = true;
     return false;
   }
   std::fprintf(stderr, "korva run: screenshot of frame %lld written to %s\n",
-               static_cast<long long>(Time::frameCount()), m_opt.screenshot.c_str());
+               static_cast<long long>(Time::frameCount()), shot.path.c_str());
   return true;
 }
 
 bool RunRender::finish() {
-  if (!m_opt.screenshot.empty() && !m_shot) {
-    if (m_opt.screenshotFrame > 0) {
+  for (Shot& shot : m_shots) {
+    if (shot.taken) continue;
+    if (shot.frame > 0) {
       std::fprintf(stderr, "korva run: Failed to write screenshot '%s': the run ended before frame %ld\n",
-                   m_opt.screenshot.c_str(), m_opt.screenshotFrame);
+                   shot.path.c_str(), shot.frame);
       m_shotFailed = true;
     } else {
-      shoot();
+      shoot(shot);
     }
   }
   if (m_opt.stats) {

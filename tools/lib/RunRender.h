@@ -2,6 +2,8 @@
 // The drawing side of `korva run`: the headless renderer or the window (and the recording of its input),
 // screenshots and the stats printed at the end.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tools/lib/Runner.h"
 
@@ -22,14 +24,20 @@ class RunRender {
   bool finish();
 
  private:
-  bool shoot();
+  // A screenshot asked for: after a frame (-1: after the last), into a file.
+  struct Shot {
+    long frame;
+    std::string path;
+    bool taken = false;
+  };
+  bool shoot(Shot& shot);
   bool startRecording();
   bool finishRecording();
   static void findShadersInAssets();
   const RunOptions& m_opt;
   int m_hook = 0;
   int m_inputHook = 0;
-  bool m_shot = false;
+  std::vector<Shot> m_shots;
   bool m_shotFailed = false;
   std::unique_ptr<InputRecorder> m_recorder;
 };

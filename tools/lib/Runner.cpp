@@ -31,6 +31,7 @@
 #include "host/sdk/JavaBridges.h"
 #include "tools/lib/Cli.h"
 #include "tools/lib/Packer.h"
+#include "tools/lib/ProjectSettings.h"
 #include "tools/lib/RunRender.h"
 
 namespace fs = std::filesystem;
@@ -38,9 +39,6 @@ namespace fs = std::filesystem;
 namespace korva::tools {
 
 namespace {
-bool isPacked(const fs::path& dir) {
-  return fs::is_regular_file(dir / "StreamingAssets");
-}
 
 std::string userDataRoot() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/korva";
@@ -48,12 +46,6 @@ std::string userDataRoot() {
   return (fs::temp_directory_path() / "korva").string();
 }
 
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A folder name for a game: its folder name and a short hash of its absolute path.
 std::string folderKey(const fs::path& game) {
@@ -65,26 +57,12 @@ std::string folderKey(const fs::path& game) {
   return game.filename().string() + "-" + hex;
 }
 
-bool looksLikeProject(const fs::path& dir) {
-  return fs::is_regular_file(dir / kProjectFile) || fs::is_directory(dir / "lua") ||
-         fs::is_directory(dir / "assets");
-}
 
 // SIGINT and SIGTERM end the run after the current frame; a second one ends the process at once.
 volatile std::sig_atomic_t g_signal = 0;
 extern "C" void onStopSignal(int sig) {
   g_signal = sig;
   std::signal(sig, SIG_DFL);
-}
-
-// Checks every settings key against the known ones; the error names the closest known key.
-std::string checkSettingKeys(const nlohmann::json& settings, const std::string& where) {
-  std::vector<std::string> known = knownSettingKeys();
-  for (const auto& [key, value] : settings.items()) {
-    if (std::find(known.begin(), known.end(), key) != known.end()) continue;
-    return "unknown setting '" + key + "' in " + where + didYouMean(key, known);
-  }
-  return {};
 }
 
 // Warns once when files in the persistent folder shadow packaged files that are newer: the packaged
@@ -111,19 +89,28 @@ void warnStaleShadows(const fs::path& data, const fs::path& packed) {
 }
 }  // namespace
 
+std::string readTextFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool isPacked(const fs::path& dir) {
+  return fs::is_regular_file(dir / "StreamingAssets");
+}
+
+bool looksLikeProject(const fs::path& dir) {
+  return fs::is_regular_file(dir / kProjectFile) || fs::is_directory(dir / "lua") ||
+         fs::is_directory(dir / "assets");
+}
+
 std::string packedFolderOf(const std::string& project) {
   return (fs::path(userDataRoot()) / "packed" / folderKey(project)).string();
 }
 
 std::string dataFolderOf(const std::string& game) {
   return (fs::path(userDataRoot()) / "data" / folderKey(game)).string();
-}
-
-std::vector<std::string> knownSettingKeys() {
-  std::vector<std::string> keys;
-  for (const host::SettingFieldInfo& f : host::ProjectSetting::fieldInfos()) keys.emplace_back(f.name);
-  for (std::string& k : host::sdkSettingKeys()) keys.push_back(std::move(k));
-  return keys;
 }
 
 std::string demoGame() {
@@ -137,145 +124,250 @@ std::string demoGame() {
 #endif
 }
 
-int runGame(const RunOptions& opt) {
-  fs::path game = fs::absolute(opt.game.empty() ? demoGame() : opt.game);
-  if (!fs::is_directory(game)) {
-    std::fprintf(stderr, "korva run: no game at '%s'\n", game.string().c_str());
+namespace {
+
+// Returned by a phase of a run that lets the run go on; any other value is the run's exit code.
+constexpr int kGoOn = -1;
+
+// One run of a game, as named phases: find the game, pack it, read its settings and input, prepare the
+// folders and the application, start the bridges, the log style and the renderer, build the start scene,
+// open the audio, watch for errors and signals, play, and finish. What a phase sets up, the destructor
+// takes down, whichever phase ended the run.
+class Run {
+ public:
+  explicit Run(const RunOptions& opt) : m_opt(opt) {}
+  ~Run();
+  int operator()();
+
+ private:
+  int findGame();
+  int packProject();
+  int readSettings();
+  int readInput();
+  void prepareData();
+  void setUpApplication();
+  int startBridges();
+  void styleLog();
+  int startRender();
+  int buildScene();
+  int startAudio();
+  void watchErrorsAndSignals();
+  int play();
+  int finish(int code);
+
+  const RunOptions& m_opt;
+  fs::path m_game;     // the folder given (or the demo)
+  fs::path m_project;  // where the project is, when known
+  fs::path m_packed;   // the packed game that runs
+  fs::path m_data;     // the persistent folder
+  std::string m_name;
+  nlohmann::json m_settings = nlohmann::json::object();
+  std::shared_ptr<InputScript> m_input;
+  std::unique_ptr<RunRender> m_render;
+  std::unique_ptr<Player> m_player;
+  std::atomic<bool> m_failed{false};  // strict: an error was logged
+  int m_strictId = 0;
+  int m_stopHook = 0;
+  bool m_styled = false;
+  bool m_signals = false;
+};
+
+int Run::operator()() {
+  using Phase = int (Run::*)();
+  for (Phase phase : {&Run::findGame, &Run::packProject, &Run::readSettings, &Run::readInput})
+    if (int code = (this->*phase)(); code != kGoOn) return code;
+  prepareData();
+  setUpApplication();
+  if (int code = startBridges(); code != kGoOn) return code;
+  styleLog();
+  for (Phase phase : {&Run::startRender, &Run::buildScene, &Run::startAudio})
+    if (int code = (this->*phase)(); code != kGoOn) return code;
+  watchErrorsAndSignals();
+  return finish(play());
+}
+
+Run::~Run() {
+  if (m_stopHook) Player::removeHook(m_stopHook);
+  if (m_strictId) Log::unsubscribe(m_strictId);
+  if (m_signals) {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(kRestartSignal, SIG_DFL);
+  }
+  m_player.reset();
+  m_render.reset();
+  if (m_styled) Log::setEchoStyle(nullptr, false);
+}
+
+int Run::findGame() {
+  m_game = fs::weakly_canonical(fs::absolute(m_opt.game.empty() ? demoGame() : m_opt.game));
+  if (!fs::is_directory(m_game)) {
+    std::fprintf(stderr, "korva run: no game at '%s'\n", m_game.string().c_str());
     return 2;
   }
-  if (!isPacked(game) && !looksLikeProject(game)) {
+  if (!isPacked(m_game) && !looksLikeProject(m_game)) {
     std::fprintf(stderr,
                  "korva run: '%s' is not a game: a project has korva.json, lua/ or assets/, a packed game a "
                  "StreamingAssets file\n",
-                 game.string().c_str());
+                 m_game.string().c_str());
     return 2;
   }
-  fs::path project;  // where the settings file is, when known
-  fs::path packed = game;
-  if (!isPacked(game)) {
-    project = game;
-    packed = packedFolderOf(game.string());
-    try {
-      PackOptions p;
-      p.project = game.string();
-      p.out = packed.string();
-      p.progress = [](const std::string& line) { std::fprintf(stderr, "pack: %s\n", line.c_str()); };
-      pack(p);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "korva run: %s\n", e.what());
-      return 2;
-    }
-  } else if (fs::is_regular_file(game / kProjectFile)) {
-    project = game;
-  }
-  std::string name = (project.empty() ? game : project).filename().string();
+  return kGoOn;
+}
 
-  // The settings the start scene's components are stored with: the game's file, then --set values.
-  nlohmann::json settings = nlohmann::json::object();
-  fs::path settingsFile = (project.empty() ? packed : project) / kProjectFile;
-  if (fs::is_regular_file(settingsFile)) {
-    try {
-      nlohmann::json doc = nlohmann::json::parse(readText(settingsFile));
-      if (doc.is_object() && doc.contains("settings")) settings = doc["settings"];
-      if (!settings.is_object()) {
-        std::fprintf(stderr, "korva run: Failed to read '%s': \"settings\" must be an object\n",
-                     settingsFile.string().c_str());
-        return 2;
-      }
-    } catch (const nlohmann::json::exception& e) {
-      std::fprintf(stderr, "korva run: Failed to read '%s': %s\n", settingsFile.string().c_str(), e.what());
+int Run::packProject() {
+  m_packed = m_game;
+  if (isPacked(m_game)) {
+    if (fs::is_regular_file(m_game / kProjectFile)) m_project = m_game;
+    return kGoOn;
+  }
+  m_project = m_game;
+  m_packed = packedFolderOf(m_game.string());
+  try {
+    PackOptions p;
+    p.project = m_game.string();
+    p.out = m_packed.string();
+    p.progress = [](const std::string& line) { std::fprintf(stderr, "pack: %s\n", line.c_str()); };
+    pack(p);
+  } catch (const PackError& e) {
+    for (const std::string& problem : e.problems()) std::fprintf(stderr, "korva run: %s\n", problem.c_str());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korva run: %s\n", e.what());
+    return 2;
+  }
+  return kGoOn;
+}
+
+// The settings the start scene's components are stored with: the packed game's file (which the packer
+// checked, for a project), then --set values. Nothing here reads a value deeper than the first level.
+int Run::readSettings() {
+  fs::path file = m_packed / kProjectFile;
+  m_name = (m_project.empty() ? m_game : m_project).filename().string();
+  if (fs::is_regular_file(file)) {
+    nlohmann::json doc = nlohmann::json::parse(readTextFile(file), nullptr, false);
+    auto problem = [&](const std::string& why) {
+      std::fprintf(stderr, "korva run: Failed to read '%s': %s\n", file.string().c_str(), why.c_str());
       return 2;
-    }
-    if (std::string error = checkSettingKeys(settings, settingsFile.string()); !error.empty()) {
-      std::fprintf(stderr, "korva run: %s\n", error.c_str());
-      return 2;
+    };
+    if (doc.is_discarded()) return problem("it is not JSON");
+    if (!doc.is_object()) return problem("\"(the whole file)\" must be an object");
+    if (auto name = doc.find("name"); name != doc.end() && name->is_string() && !name->get<std::string>().empty())
+      m_name = name->get<std::string>();
+    if (auto settings = doc.find("settings"); settings != doc.end()) {
+      if (!settings->is_object()) return problem("\"settings\" must be an object, not " + describeJson(*settings));
+      if (std::vector<std::string> problems = settingsProblems(*settings, "settings."); !problems.empty())
+        return problem(problems.front());
+      m_settings = std::move(*settings);
     }
   }
   nlohmann::json overrides = nlohmann::json::object();
-  for (const auto& [key, value] : opt.settings) overrides[key] = value;
-  if (std::string error = checkSettingKeys(overrides, "--set"); !error.empty()) {
-    std::fprintf(stderr, "korva run: %s\n", error.c_str());
+  for (const auto& [key, value] : m_opt.settings) overrides[key] = value;
+  if (std::vector<std::string> problems = settingsProblems(overrides, ""); !problems.empty()) {
+    std::fprintf(stderr, "korva run: %s in --set\n", problems.front().c_str());
     return 2;
   }
-  for (const auto& [key, value] : opt.settings) settings[key] = value;
+  for (const auto& [key, value] : m_opt.settings) m_settings[key] = value;
+  return kGoOn;
+}
 
-  if (!opt.updatePublicKey.empty()) host::setUpdatePublicKey(opt.updatePublicKey);
-  std::shared_ptr<InputScript> input;
-  if (!opt.inputScript.empty()) {
-    try {
-      input = std::make_shared<InputScript>(InputScript::load(opt.inputScript));
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "korva run: %s\n", e.what());
-      return 2;
-    }
+int Run::readInput() {
+  if (m_opt.inputScript.empty()) return kGoOn;
+  try {
+    m_input = std::make_shared<InputScript>(InputScript::load(m_opt.inputScript));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korva run: %s\n", e.what());
+    return 2;
   }
+  return kGoOn;
+}
 
-  fs::path data = opt.dataDir.empty() ? fs::path(dataFolderOf((project.empty() ? game : project).string()))
-                                      : fs::path(opt.dataDir);
+void Run::prepareData() {
+  m_data = m_opt.dataDir.empty() ? fs::path(dataFolderOf((m_project.empty() ? m_game : m_project).string()))
+                                 : fs::path(m_opt.dataDir);
   std::error_code ec;
-  if (opt.wipeData) fs::remove_all(data, ec);
-  fs::create_directories(data, ec);
-  warnStaleShadows(data, packed);
+  if (m_opt.wipeData) fs::remove_all(m_data, ec);
+  fs::create_directories(m_data, ec);
+  warnStaleShadows(m_data, m_packed);
+}
 
+void Run::setUpApplication() {
+  if (!m_opt.updatePublicKey.empty()) host::setUpdatePublicKey(m_opt.updatePublicKey);
   resetEngine();
-  Application::s.platform = opt.platform;
-  Application::s.productName = name;
-  Application::s.persistentDataPath = data.string();
-  Application::s.dataPath = packed.string();
+  Application::s.platform = m_opt.platform;
+  Application::s.productName = m_name;
+  Application::s.persistentDataPath = m_data.string();
+  Application::s.dataPath = m_packed.string();
   Application::s.temporaryCachePath = (fs::temp_directory_path() / "korva-cache").string();
   // On the device the packaged folder is an address inside the package, read by the web request and
   // the bundle loader only.
   Application::s.streamingAssetsPath =
-      opt.platform == "Android" ? "file://" + packed.string() : packed.string();
+      m_opt.platform == "Android" ? "file://" + m_packed.string() : m_packed.string();
+}
 
-  // The SDK bridges call Java when a JVM runs; without one their stub sides log each call.
-  host::applySdkSettings(settings.dump());
-  if (!opt.javaClassPath.empty()) {
-    if (opt.platform != "Android")
-      std::fprintf(stderr, "korva run: --java-classpath is ignored on platform '%s'\n", opt.platform.c_str());
-    else if (!host::startJavaBridges(opt.javaClassPath))
-      return 2;
-  }
+// The SDK bridges call Java when a JVM runs; without one their calls are skipped.
+int Run::startBridges() {
+  host::applySdkSettings(m_settings.dump());
+  if (m_opt.javaClassPath.empty()) return kGoOn;
+  if (m_opt.platform != "Android")
+    std::fprintf(stderr, "korva run: --java-classpath is ignored on platform '%s'\n", m_opt.platform.c_str());
+  else if (!host::startJavaBridges(m_opt.javaClassPath))
+    return 2;
+  return kGoOn;
+}
 
+void Run::styleLog() {
   bool colour = ::isatty(2) && !std::getenv("NO_COLOR");
   std::function<std::string()> prefix;
-  if (opt.logTime)
+  if (m_opt.logTime)
     prefix = [] {
       char text[48];
       std::snprintf(text, sizeof text, "%6ld %8.3fs ", static_cast<long>(Time::frameCount()), Time::time());
       return std::string(text);
     };
   Log::setEchoStyle(prefix, colour);
+  m_styled = true;
+}
 
-  Application::s.isBatchMode = !opt.window;
-  RunRender render(opt);
-  if (!render.start()) return 1;
-  Player player;
+int Run::startRender() {
+  Application::s.isBatchMode = !m_opt.window;
+  m_render = std::make_unique<RunRender>(m_opt);
+  return m_render->start() ? kGoOn : 1;
+}
+
+int Run::buildScene() {
+  m_player = std::make_unique<Player>();
   try {
-    host::buildStartScene(settings.dump());
+    host::buildStartScene(m_settings.dump());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korva run: Failed to apply the settings of '%s': %s\n", name.c_str(), e.what());
+    std::fprintf(stderr, "korva run: Failed to apply the settings of '%s': %s\n", m_name.c_str(), e.what());
     return 2;
   }
-  // Heard audio is mixed in step with the frames (loopback) unless a device plays it; a recording needs
-  // the loopback mixer. Without either, the first sound opens the loopback mixer by itself.
-  if (opt.audioDevice || !opt.audioOut.empty())
-    AudioEngine::open(opt.audioOut.empty() ? AudioOutput::Device : AudioOutput::Loopback);
-  if (!opt.audioOut.empty()) {
-    std::string error;
-    if (!AudioEngine::startRecording(opt.audioOut, error)) {
-      std::fprintf(stderr, "korva run: %s\n", error.c_str());
-      return 2;
-    }
+  return kGoOn;
+}
+
+// Heard audio is mixed in step with the frames (loopback) unless a device plays it; a recording needs the
+// loopback mixer. Without either, the first sound opens the loopback mixer by itself.
+int Run::startAudio() {
+  if (m_opt.audioDevice || !m_opt.audioOut.empty())
+    AudioEngine::open(m_opt.audioOut.empty() ? AudioOutput::Device : AudioOutput::Loopback);
+  if (m_opt.audioOut.empty()) return kGoOn;
+  std::string error;
+  if (!AudioEngine::startRecording(m_opt.audioOut, error)) {
+    std::fprintf(stderr, "korva run: %s\n", error.c_str());
+    return 2;
   }
-  // In a strict run the first error (a script error, a failed load) ends the run with code 1; workers
-  // hand it to the main thread, which alone may ask the application to quit.
-  std::atomic<bool> failed{false};
-  int strictId = 0;
-  if (opt.strict)
-    strictId = Log::subscribe([&failed](const std::string&, const std::string&, LogType type) {
+  return kGoOn;
+}
+
+// In a strict run the first error (a script error, a failed load) ends the run with code 1; workers hand
+// it to the main thread, which alone may ask the application to quit. SIGINT and SIGTERM end the run after
+// the current frame.
+void Run::watchErrorsAndSignals() {
+  if (m_opt.strict)
+    m_strictId = Log::subscribe([this](const std::string&, const std::string&, LogType type) {
       if (type != LogType::Error && type != LogType::Exception) return;
-      if (failed.exchange(true)) return;
+      if (m_failed.exchange(true)) return;
       if (MainThread::isMainThread())
         Application::Quit(1);
       else
@@ -284,43 +376,60 @@ int runGame(const RunOptions& opt) {
   g_signal = 0;
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
-  int stopHook = Player::addHook(FramePhase::Input, [] {
-    if (g_signal && !Application::quitRequested()) {
+  if (std::getenv(kWatchedRunVariable)) std::signal(kRestartSignal, onStopSignal);
+  m_signals = true;
+  m_stopHook = Player::addHook(FramePhase::Input, [] {
+    if (g_signal == kRestartSignal && !Application::quitRequested()) {
+      Log::info("korva: stopping the game to restart it");
+      Application::Quit(0);
+    } else if (g_signal && !Application::quitRequested()) {
       Log::info(std::string("korva: ") + (g_signal == SIGINT ? "interrupted" : "terminated") + ", stopping");
       Application::Quit(128 + g_signal);
     }
   });
-  if (input) playInputScript(input);
-  host::CAssetManager::setDebugHints(opt.verbose);
-  Log::info("korva: running '" + name + "' from " + packed.string());
-  // A recording replays its own frame lengths unless --dt says otherwise.
-  int code = input && opt.dt <= 0 && !input->frameTimes().empty()
-                 ? playRecordedFrames(player, input->frameTimes(), opt.frames, opt.seconds)
-                 : player.run(opt.frames, opt.seconds, opt.dt);
-  if (!render.finish() && code == 0) code = 1;
-  Player::removeHook(stopHook);
+  if (m_input) playInputScript(m_input);
+  host::CAssetManager::setDebugHints(m_opt.verbose);
+}
+
+// A recording replays its own frame lengths unless --dt says otherwise.
+int Run::play() {
+  Log::info("korva: running '" + m_name + "' from " + m_packed.string());
+  if (m_input && m_opt.dt <= 0 && !m_input->frameTimes().empty())
+    return playRecordedFrames(*m_player, m_input->frameTimes(), m_opt.frames, m_opt.seconds);
+  return m_player->run(m_opt.frames, m_opt.seconds, m_opt.dt);
+}
+
+int Run::finish(int code) {
+  if (!m_render->finish() && code == 0) code = 1;
+  Player::removeHook(m_stopHook);
+  m_stopHook = 0;
   if (!Application::quitRequested() && !host::LuaManager::IsInit())
     Log::warning("korva: the game did not start within " + std::to_string(Time::frameCount()) +
                  " frames: the catalogue had not finished loading (try more --frames)");
   // Closing the application destroys the scene, so "GameMain" tells the scripts.
   SceneManager::UnloadAll();
-  if (!opt.audioOut.empty()) {
+  if (!m_opt.audioOut.empty()) {
     std::string error;
     if (!AudioEngine::stopRecording(error)) {
       std::fprintf(stderr, "korva run: %s\n", error.c_str());
       if (code == 0) code = 1;
     }
   }
-  if (opt.strict) {
-    Log::unsubscribe(strictId);
-    if (failed) code = 1;
+  if (m_strictId) {
+    Log::unsubscribe(m_strictId);
+    m_strictId = 0;
+    if (m_failed) code = 1;
   }
   Log::info("korva: stopped after " + std::to_string(Time::frameCount()) + " frames with code " +
             std::to_string(code));
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-  Log::setEchoStyle(nullptr, false);
   return code;
+}
+
+}  // namespace
+
+int runGame(const RunOptions& opt) {
+  Run run(opt);
+  return run();
 }
 
 }  // namespace korva::tools

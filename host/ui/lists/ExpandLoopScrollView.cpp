@@ -442,11 +442,7 @@ void ExpandLoopScrollView::returnHeader(GameObject* header) {
 }
 
 void ExpandLoopScrollView::registerType() {
-  using V = ExpandLoopScrollView;
-  Reflect<V>()
-      .field("m_ExpandButton", &V::m_ExpandButton)
-      .field("m_BackgroundMargin", &V::m_BackgroundMargin)
-      .field("m_IsExpand", &V::m_IsExpand);
+  Reflect<ExpandLoopScrollView>();
 }
 
 }  // namespace korva::host

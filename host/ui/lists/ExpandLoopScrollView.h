@@ -66,6 +66,14 @@ class ExpandLoopScrollView : public UILoopScrollView {
   const std::vector<ExpandInfo>& expandInfos() const { return m_ExpandInfos; }
   // Registers the component type and its prefab fields (safe to repeat).
   static void registerType();
+
+  template <class D>
+  static void describe(D& d) {
+    using V = ExpandLoopScrollView;
+    d.property("m_ExpandButton", member<&V::m_ExpandButton>).prefab("m_ExpandButton");
+    d.property("m_BackgroundMargin", member<&V::m_BackgroundMargin>).prefab("m_BackgroundMargin");
+    d.property("m_IsExpand", member<&V::m_IsExpand>).prefab("m_IsExpand");
+  }
   int headerPoolCount() const { return int(buttonPoolsObj.size()); }
 
  protected:

@@ -126,11 +126,7 @@ void ExpandTipsLoopScrollView::OnClickCell(GameObject* cell) {
 }
 
 void ExpandTipsLoopScrollView::registerType() {
-  using V = ExpandTipsLoopScrollView;
-  Reflect<V>()
-      .field("m_ExpandTips", &V::m_ExpandTips)
-      .field("m_Arrow", &V::m_Arrow)
-      .field("m_TipsSpacing", &V::m_TipsSpacing);
+  Reflect<ExpandTipsLoopScrollView>();
 }
 
 }  // namespace korva::host

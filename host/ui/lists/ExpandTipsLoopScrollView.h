@@ -34,6 +34,14 @@ class ExpandTipsLoopScrollView : public UILoopScrollView {
   // Registers the component type and its prefab fields (safe to repeat).
   static void registerType();
 
+  template <class D>
+  static void describe(D& d) {
+    using V = ExpandTipsLoopScrollView;
+    d.property("m_ExpandTips", member<&V::m_ExpandTips>).prefab("m_ExpandTips");
+    d.property("m_Arrow", member<&V::m_Arrow>).prefab("m_Arrow");
+    d.property("m_TipsSpacing", member<&V::m_TipsSpacing>).prefab("m_TipsSpacing");
+  }
+
  protected:
   bool isReservedChild(const GameObject* child) const override { return child == m_ExpandTips.get(); }
 

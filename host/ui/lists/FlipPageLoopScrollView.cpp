@@ -176,17 +176,7 @@ void FlipPageLoopScrollView::Update() {
 }
 
 void FlipPageLoopScrollView::registerType() {
-  using V = FlipPageLoopScrollView;
-  Reflect<V>()
-      .field("m_OnePageCount", &V::m_OnePageCount)
-      .field("m_SlideSpeed", &V::m_SlideSpeed)
-      .field("m_IsMaxRange", &V::m_IsMaxRange)
-      .field("m_IsOpenNavIcon", &V::m_IsOpenNavIcon)
-      .field("m_IconSize", &V::m_IconSize)
-      .field("m_IconSpacing", &V::m_IconSpacing)
-      .field("m_SelectIcon", &V::m_SelectIcon)
-      .field("m_NormalIcon", &V::m_NormalIcon)
-      .field("m_ObjNavigation", &V::m_ObjNavigation);
+  Reflect<FlipPageLoopScrollView>();
 }
 
 }  // namespace korva::host

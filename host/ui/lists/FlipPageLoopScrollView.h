@@ -67,6 +67,20 @@ class FlipPageLoopScrollView : public UILoopScrollView {
   // Registers the component type and its prefab fields (safe to repeat).
   static void registerType();
 
+  template <class D>
+  static void describe(D& d) {
+    using V = FlipPageLoopScrollView;
+    d.property("m_OnePageCount", member<&V::m_OnePageCount>).prefab("m_OnePageCount");
+    d.property("m_SlideSpeed", member<&V::m_SlideSpeed>).prefab("m_SlideSpeed");
+    d.property("m_IsMaxRange", member<&V::m_IsMaxRange>).prefab("m_IsMaxRange");
+    d.property("m_IsOpenNavIcon", member<&V::m_IsOpenNavIcon>).prefab("m_IsOpenNavIcon");
+    d.property("m_IconSize", member<&V::m_IconSize>).prefab("m_IconSize");
+    d.property("m_IconSpacing", member<&V::m_IconSpacing>).prefab("m_IconSpacing");
+    d.property("m_SelectIcon", member<&V::m_SelectIcon>).prefab("m_SelectIcon");
+    d.property("m_NormalIcon", member<&V::m_NormalIcon>).prefab("m_NormalIcon");
+    d.property("m_ObjNavigation", member<&V::m_ObjNavigation>).prefab("m_ObjNavigation");
+  }
+
  protected:
   int m_AllPageCount = 0;
   int m_NowIndex = 0;

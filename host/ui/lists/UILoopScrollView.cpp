@@ -467,19 +467,7 @@ void UILoopScrollView::subscribeClick(GameObject* cell) {
 }
 
 void UILoopScrollView::registerType() {
-  ReflectEnum<Scroll_Direction>("Scroll_Direction")
-      .value("Horizontal", Scroll_Direction::Horizontal)
-      .value("Vertical", Scroll_Direction::Vertical);
-  using V = UILoopScrollView;
-  Reflect<V>()
-      .field("m_PointingFirstArrow", &V::m_PointingFirstArrow)
-      .field("m_PointingEndArrow", &V::m_PointingEndArrow)
-      .field("m_Direction", &V::m_Direction)
-      .field("m_IsShowArrow", &V::m_IsShowArrow)
-      .field("m_Row", &V::m_Row)
-      .field("m_RowSpacing", &V::m_RowSpacing)
-      .field("m_ColSpacing", &V::m_ColSpacing)
-      .field("m_CellGameObject", &V::m_CellGameObject);
+  Reflect<UILoopScrollView>();
 }
 
 }  // namespace korva::host

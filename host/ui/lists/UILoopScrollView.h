@@ -93,8 +93,24 @@ class UILoopScrollView : public Behaviour,
   // Goes over every item on each scroll step instead of the items that can change (to compare).
   void setFullWalk(bool on) { m_fullWalk = on; }
 
-  // Registers the component type and the prefab fields of the list views (safe to repeat).
+  // Registers the component type and its prefab fields (safe to repeat).
   static void registerType();
+
+  template <class D>
+  static void describe(D& d) {
+    using V = UILoopScrollView;
+    d.enumeration("Scroll_Direction")
+        .value("Horizontal", Scroll_Direction::Horizontal)
+        .value("Vertical", Scroll_Direction::Vertical);
+    d.property("m_PointingFirstArrow", member<&V::m_PointingFirstArrow>).prefab("m_PointingFirstArrow");
+    d.property("m_PointingEndArrow", member<&V::m_PointingEndArrow>).prefab("m_PointingEndArrow");
+    d.property("m_Direction", member<&V::m_Direction>).prefab("m_Direction");
+    d.property("m_IsShowArrow", member<&V::m_IsShowArrow>).prefab("m_IsShowArrow");
+    d.property("m_Row", member<&V::m_Row>).prefab("m_Row");
+    d.property("m_RowSpacing", member<&V::m_RowSpacing>).prefab("m_RowSpacing");
+    d.property("m_ColSpacing", member<&V::m_ColSpacing>).prefab("m_ColSpacing");
+    d.property("m_CellGameObject", member<&V::m_CellGameObject>).prefab("m_CellGameObject");
+  }
 
  protected:
   void OnDestroy() override;

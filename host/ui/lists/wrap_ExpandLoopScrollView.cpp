@@ -1,5 +1,5 @@
 // ExpandLoopScrollView for scripts: its own Init forms (callbacks of header, cell, group and cell
-// numbers), ShowList of "|"-separated counts, the toggles and its fields.
+// numbers), ShowList of "|"-separated counts and the toggles (its fields: ExpandLoopScrollView::describe).
 #include "host/ui/lists/wrap_ExpandLoopScrollView.h"
 
 #include "binding/Class.h"
@@ -21,12 +21,7 @@ void wrap_ExpandLoopScrollView(binding::State& s) {
       .method("ShowList", [](V* v, int num) { v->ShowList(num); })
       .method("OnClickCell", [](V* v, GameObject* cell) { v->OnClickCell(cell); })
       .method("OnClickExpand", [](V* v, int index) { v->OnClickExpand(index); })
-      .method("OnClickExpand", [](V* v, GameObject* header) { v->OnClickExpand(header); })
-      .property(
-          "m_ExpandButton", [](V* v) { return v->m_ExpandButton.get(); },
-          [](V* v, GameObject* go) { v->m_ExpandButton = go; })
-      .field<&V::m_BackgroundMargin>("m_BackgroundMargin")
-      .field<&V::m_IsExpand>("m_IsExpand");
+      .method("OnClickExpand", [](V* v, GameObject* header) { v->OnClickExpand(header); });
 }
 
 }  // namespace korva::host

@@ -1,5 +1,5 @@
-// UILoopScrollView for scripts: Init with one to three callbacks, the layout and update calls, the hooks
-// of the subclasses, and its fields.
+// UILoopScrollView for scripts: Init with one to three callbacks, the layout and update calls and the hooks
+// of the subclasses (its fields and Scroll_Direction: UILoopScrollView::describe).
 #include "host/ui/lists/wrap_UILoopScrollView.h"
 
 #include <optional>
@@ -9,13 +9,19 @@
 
 namespace korva::host {
 
+namespace {
+// The drag hooks take the event data the event system hands them; a script may pass anything, or nothing.
+using Any = std::optional<binding::Value>;
+template <void (UILoopScrollView::*Hook)(PointerEventData&)>
+void dragHook(UILoopScrollView* v, Any) {
+  PointerEventData e;
+  (v->*Hook)(e);
+}
+}  // namespace
+
 void wrap_UILoopScrollView(binding::State& s) {
   using V = UILoopScrollView;
   using Cell = V::CellCallBack;
-  using Any = std::optional<binding::Value>;
-  binding::beginEnum<Scroll_Direction>(s, "Scroll_Direction")
-      .value("Horizontal", Scroll_Direction::Horizontal)
-      .value("Vertical", Scroll_Direction::Vertical);
   binding::beginClass<V, Behaviour>(s, "UILoopScrollView")
       .method("Init", [](V* v, Cell callBack) { v->Init(std::move(callBack)); })
       .method("Init",
@@ -33,37 +39,10 @@ void wrap_UILoopScrollView(binding::State& s) {
       .method("OnClickCell", [](V* v, GameObject* cell) { v->OnClickCell(cell); })
       .method("OnClickExpand", [](V* v, int index) { v->OnClickExpand(index); })
       .method("SetToPageIndex", [](V* v, int index) { v->SetToPageIndex(index); })
-      // The drag hooks take the event data the event system hands them; a script may pass anything.
-      .method("OnBeginDrag",
-              [](V* v, Any) {
-                PointerEventData e;
-                v->OnBeginDrag(e);
-              })
-      .method("OnDrag",
-              [](V* v, Any) {
-                PointerEventData e;
-                v->OnDrag(e);
-              })
-      .method("OnEndDrag",
-              [](V* v, Any) {
-                PointerEventData e;
-                v->OnEndDrag(e);
-              })
-      .function("SetActive", [](GameObject* obj, bool isActive) { V::SetActive(obj, isActive); })
-      .property(
-          "m_PointingFirstArrow", [](V* v) { return v->m_PointingFirstArrow.get(); },
-          [](V* v, GameObject* go) { v->m_PointingFirstArrow = go; })
-      .property(
-          "m_PointingEndArrow", [](V* v) { return v->m_PointingEndArrow.get(); },
-          [](V* v, GameObject* go) { v->m_PointingEndArrow = go; })
-      .field<&V::m_Direction>("m_Direction")
-      .field<&V::m_IsShowArrow>("m_IsShowArrow")
-      .field<&V::m_Row>("m_Row")
-      .field<&V::m_RowSpacing>("m_RowSpacing")
-      .field<&V::m_ColSpacing>("m_ColSpacing")
-      .property(
-          "m_CellGameObject", [](V* v) { return v->m_CellGameObject.get(); },
-          [](V* v, GameObject* go) { v->m_CellGameObject = go; });
+      .method("OnBeginDrag", &dragHook<&V::OnBeginDrag>)
+      .method("OnDrag", &dragHook<&V::OnDrag>)
+      .method("OnEndDrag", &dragHook<&V::OnEndDrag>)
+      .function("SetActive", [](GameObject* obj, bool isActive) { V::SetActive(obj, isActive); });
 }
 
 }  // namespace korva::host

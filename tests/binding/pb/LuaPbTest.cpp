@@ -240,31 +240,61 @@ TEST_F(LuaPb, SixtyFourBitFormsAndOptions) {
   EXPECT_EQ(protoc("decode", "korva.test.Scalars", "test.proto", bytes),
             "i32: 2\ni64: -9223372036854775808\nu32: 4294967295\nu64: 18446744073709551615\ns32: -2\n"
             "s64: 9223372036854775807\nf64: 9007199254740992\nsf64: -9223372036854775808\n");
+}
 
-  setGlobal("WIRE", protoc("encode", "korva.test.Scalars", "test.proto",
-                           "i64: 9007199254740993\nu64: 3\ns64: -5000000000\nf64: 18446744073709551615\n"));
-  EXPECT_EQ(run(R"(
-    -- Numbers by default: beyond 2^53 they are rounded.
-    local got = pb.decode("korva.test.Scalars", WIRE)
-    assert(got.i64 == 2^53 and got.u64 == 3 and got.s64 == -5000000000)
-
-    -- As strings, values that fit 32 bits stay numbers; the rest keep every digit behind a '#'.
-    pb.option "int64_as_string"
-    got = pb.decode("korva.test.Scalars", WIRE)
-    assert(got.i64 == "#9007199254740993" and got.u64 == 3, tostring(got.i64))
-    assert(got.s64 == "-#5000000000" and got.f64 == "#18446744073709551615", tostring(got.s64))
-    -- Those strings encode back exactly (compared in field order).
-    pb.option "encode_order"
-    assert(pb.encode("korva.test.Scalars", got) == pb.encode("korva.test.Scalars", pb.decode("korva.test.Scalars", WIRE)))
-
-    pb.option "int64_as_hexstring"
-    got = pb.decode("korva.test.Scalars", WIRE)
-    assert(got.i64 == "#0x20000000000001" and got.f64 == "#0xFFFFFFFFFFFFFFFF", got.i64)
-    assert(pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars", got)).i64 == "#0x20000000000001")
-    pb.option "int64_as_number"
-    assert(pb.decode("korva.test.Scalars", WIRE).u64 == 3)
-  )"),
-            "");
+// 64-bit values around 2^53 and at the limits of each type, read from protoc's bytes under each int64
+// option: numbers are rounded beyond 2^53 (unsigned ones stay non-negative), the string forms keep every
+// digit and encode back to the same bytes.
+TEST_F(LuaPb, SixtyFourBitLimitsUnderEachOption) {
+  struct Case {
+    const char* field;
+    const char* value;   // as protoc's text format writes it
+    const char* number;  // Lua expression of the value decoded as a number
+    const char* text;    // under int64_as_string (a number when it fits 32 bits)
+    const char* hex;     // under int64_as_hexstring
+    bool exact;          // the number encodes back to the same bytes
+  };
+  const Case cases[] = {
+      {"i64", "9007199254740991", "2^53 - 1", "'#9007199254740991'", "'#0x1FFFFFFFFFFFFF'", true},
+      {"i64", "9007199254740992", "2^53", "'#9007199254740992'", "'#0x20000000000000'", true},
+      {"i64", "9007199254740993", "2^53", "'#9007199254740993'", "'#0x20000000000001'", false},
+      {"i64", "-9007199254740993", "-2^53", "'#-9007199254740993'", "'#-0x20000000000001'", false},
+      {"i64", "9223372036854775807", "2^63", "'#9223372036854775807'", "'#0x7FFFFFFFFFFFFFFF'", true},
+      {"i64", "-9223372036854775808", "-2^63", "'#-9223372036854775808'", "'#-0x8000000000000000'", true},
+      {"i64", "-2147483648", "-2^31", "-2^31", "-2^31", true},
+      {"i64", "-2147483649", "-2^31 - 1", "'#-2147483649'", "'#-0x80000001'", true},
+      {"u64", "4294967295", "2^32 - 1", "2^32 - 1", "2^32 - 1", true},
+      {"u64", "4294967296", "2^32", "'#4294967296'", "'#0x100000000'", true},
+      {"u64", "9223372036854775808", "2^63", "'#9223372036854775808'", "'#0x8000000000000000'", true},
+      {"u64", "18446744073709551615", "2^64", "'#18446744073709551615'", "'#0xFFFFFFFFFFFFFFFF'", true},
+      {"s64", "-9223372036854775808", "-2^63", "'#-9223372036854775808'", "'#-0x8000000000000000'", true},
+      {"s64", "9007199254740993", "2^53", "'#9007199254740993'", "'#0x20000000000001'", false},
+      {"f64", "18446744073709551615", "2^64", "'#18446744073709551615'", "'#0xFFFFFFFFFFFFFFFF'", true},
+      {"f64", "9007199254740993", "2^53", "'#9007199254740993'", "'#0x20000000000001'", false},
+      {"sf64", "-9223372036854775808", "-2^63", "'#-9223372036854775808'", "'#-0x8000000000000000'", true},
+      {"sf64", "9223372036854775807", "2^63", "'#9223372036854775807'", "'#0x7FFFFFFFFFFFFFFF'", true},
+  };
+  ASSERT_EQ(run("assert(pb.load(SCHEMA))"), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + c.value);
+    setGlobal("WIRE",
+              protoc("encode", "korva.test.Scalars", "test.proto", std::string(c.field) + ": " + c.value));
+    EXPECT_EQ(run(std::string(R"(
+      local field, exact = ")") +
+                  c.field + "\", " + (c.exact ? "true" : "false") + R"(
+      local want = {int64_as_number = )" +
+                  c.number + ", int64_as_string = " + c.text + ", int64_as_hexstring = " + c.hex + R"(}
+      for _, option in ipairs({"int64_as_number", "int64_as_string", "int64_as_hexstring"}) do
+        pb.option(option)
+        local got = pb.decode("korva.test.Scalars", WIRE)[field]
+        assert(got == want[option], option .. ": " .. tostring(got))
+        local again = pb.encode("korva.test.Scalars", {[field] = got})
+        if option ~= "int64_as_number" or exact then assert(again == WIRE, option .. ": " .. pb.tohex(again)) end
+      end
+      pb.option "int64_as_number"
+    )"),
+              "");
+  }
 }
 
 // Fields without presence decode to their defaults in proto3 (the default option), are left out in
@@ -280,12 +310,13 @@ TEST_F(LuaPb, DefaultValuesFollowTheOptions) {
     assert(s.maybe == nil)
     assert(pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars", {maybe = 0})).maybe == 0)
 
-    -- Empty repeated fields, maps, messages and oneof members are left out.
+    -- Absent repeated fields and maps are empty tables, each its own; messages and oneof members are
+    -- left out.
+    local lists = {"items", "scores", "tags", "colors", "stats", "slots", "names", "flags", "blobs"}
     local p = pb.decode("korva.test.Player", "")
     assert(p.name == "" and p.pos == nil and p.friend == nil and p.gold == nil and p.reward == nil)
-    for _, name in ipairs({"items", "scores", "tags", "colors", "stats", "slots", "names", "flags", "blobs"}) do
-      assert(p[name] == nil, name)
-    end
+    for _, name in ipairs(lists) do assert(type(p[name]) == "table" and next(p[name]) == nil, name) end
+    assert(p.items ~= pb.decode("korva.test.Player", "").items)
 
     -- Proto2: nothing unless set; with use_default_values the declared defaults.
     local c = pb.decode("korva.legacy.Config", pb.encode("korva.legacy.Config", {id = "a"}))
@@ -301,34 +332,48 @@ TEST_F(LuaPb, DefaultValuesFollowTheOptions) {
     pb.option "no_default_values"
     s = pb.decode("korva.test.Scalars", "")
     assert(next(s) == nil)
+    assert(pb.decode("korva.test.Player", "").items == nil)
 
     pb.option "decode_default_array"
     p = pb.decode("korva.test.Player", "")
     assert(type(p.items) == "table" and type(p.stats) == "table" and p.name == nil)
     pb.option "no_decode_default_array"
     pb.option "auto_default_values"
-    -- Absent message fields as tables with their defaults (one level: recursive types stay finite).
+    -- Absent message fields as tables with their defaults, nested ones too; a type inside its own default
+    -- message stays absent, so recursive types end.
     pb.option "decode_default_message"
     p = pb.decode("korva.test.Player", "")
-    assert(p.pos.x == 0 and p.friend.name == "" and p.friend.friend == nil and p.bonus == nil)
+    assert(p.pos.x == 0 and p.friend.name == "" and p.friend.pos.y == 0 and p.bonus == nil)
+    assert(p.friend.friend == nil and type(p.friend.items) == "table")
     pb.option "no_decode_default_message"
 
     -- The default tables: computed, replaced and dropped.
     local d = pb.defaults "korva.legacy.Config"
     assert(d.level == 7 and d.id == nil)
     assert(pb.defaults("korva.test.Scalars").color == "COLOR_NONE")
-    pb.defaults("korva.test.Scalars", {i32 = 99})
-    assert(pb.decode("korva.test.Scalars", "").i32 == 99)
+    -- A default table of the script's: its values fill what the bytes leave out, and it is the default
+    -- metatable.
+    local mine = {i32 = 99}
+    pb.defaults("korva.test.Scalars", mine)
+    local d99 = pb.decode("korva.test.Scalars", "")
+    assert(d99.i32 == 99 and d99.str == nil and d99.__index == nil)
+    pb.option "use_default_metatable"
+    d99 = pb.decode("korva.test.Scalars", "")
+    assert(getmetatable(d99) == mine and rawget(d99, "i32") == nil and d99.i32 == 99)
+    pb.option "auto_default_values"
     pb.defaults("korva.test.Scalars", nil)
     assert(pb.decode("korva.test.Scalars", "").i32 == 0)
 
-    -- Decoded lists and maps can get a metatable of the script's.
-    local list, map = {}, {}
-    pb.defaults("*array", list)
-    pb.defaults("*map", map)
+    -- Decoded lists and maps carry a metatable, one of the state's own unless the script sets another.
+    local arr, map = pb.defaults "*arr", pb.defaults "*map"
+    assert(type(arr) == "table" and type(map) == "table" and arr ~= map)
+    p = pb.decode("korva.test.Player", "")
+    assert(getmetatable(p.scores) == arr and getmetatable(p.stats) == map)
+    local list = {}
+    assert(pb.defaults("*arr", list) == arr)
     p = pb.decode("korva.test.Player", pb.encode("korva.test.Player", {scores = {1}, stats = {a = 1}}))
     assert(getmetatable(p.scores) == list and getmetatable(p.stats) == map)
-    assert(pb.defaults("*array", nil) == list)
+    assert(pb.defaults("*arr", nil) == list and getmetatable(pb.decode("korva.test.Player", "").scores) == nil)
 
     -- Defaults are not encoded in proto3 unless asked for.
     assert(pb.encode("korva.test.Scalars", {i32 = 0, str = ""}) == "")
@@ -361,10 +406,10 @@ TEST_F(LuaPb, EnumsOneofsAndMaps) {
     local bare = pb.decode("korva.test.Player", "\66\2\8\4")  -- slots entry with key 4 only
     assert(bare.slots[4].name == "" and bare.slots[4].count == 0)
 
-    -- A message seen twice on the wire merges; nested and recursive messages round-trip.
+    -- A message seen twice on the wire replaces the first; nested and recursive messages round-trip.
     local twice = pb.encode("korva.test.Player", {pos = {x = 1}}) .. pb.encode("korva.test.Player", {pos = {y = 2}})
     local m = pb.decode("korva.test.Player", twice)
-    assert(m.pos.x == 1 and m.pos.y == 2)
+    assert(m.pos.x == 0 and m.pos.y == 2)
     local deep = {name = "a", friend = {name = "b", friend = {name = "c", items = {{name = "i"}}}}}
     contains(deep, pb.decode("korva.test.Player", pb.encode("korva.test.Player", deep)))
 
@@ -383,17 +428,25 @@ TEST_F(LuaPb, LenientValues) {
     assert(pb.load(SCHEMA))
     local b = pb.encode("korva.test.Player", {name = "n", nmae = "typo", [1] = 2, scores = {}})
     assert(b == pb.encode("korva.test.Player", {name = "n"}))
+    -- Numbers as text, bools by Lua truthiness (0 is true), buffers and slices as bytes.
     local s = pb.decode("korva.test.Scalars", pb.encode("korva.test.Scalars",
-        {i32 = "12", db = "1.5", str = 42, ok = 1, i64 = "#45645674567"}))
-    assert(s.i32 == 12 and s.db == 1.5 and s.str == "42" and s.ok == true and s.i64 == 45645674567)
+        {i32 = "12", db = "1.5", ok = 0, i64 = "#45645674567", u32 = "---3", raw = pb.buffer.new("a\0"),
+         str = pb.slice.new("xyz", 2)}))
+    assert(s.i32 == 12 and s.db == 1.5 and s.ok == true and s.i64 == 45645674567 and s.u32 == 2^32 - 3)
+    assert(s.raw == "a\0" and s.str == "yz")
     -- Packed and unpacked repeated numbers both decode, whatever the schema says.
     local unpacked = "\32\1\32\2"  -- scores = 1, 2 as separate varints
     local packed = "\34\2\1\2"
     assert(table.concat(pb.decode("korva.test.Player", unpacked).scores, ",") == "1,2")
     assert(table.concat(pb.decode("korva.test.Player", packed).scores, ",") == "1,2")
-    -- Unknown fields on the wire are skipped, groups included.
+    -- Unknown fields on the wire are skipped, groups included; a start-group tag whose group never ends
+    -- is a tag alone, and an unknown value that cannot be read ends the message without an error.
     local unknown = "\200\6\5" .. "\211\6\8\1\212\6" .. "\10\1n"
     assert(pb.decode("korva.test.Player", unknown).name == "n")
+    assert(pb.decode("korva.test.Player", "\211\6\10\1n").name == "n")
+    for _, cut in ipairs({"\0", "\255", "\201\6\1\2", "\202\6\9x", "\207\6", "\10\1n\128"}) do
+      assert(pb.decode("korva.test.Player", "\10\1n" .. cut).name == "n", pb.tohex(cut))
+    end
   )"),
             "");
 }
@@ -410,26 +463,36 @@ TEST_F(LuaPb, ErrorsNameTheField) {
   };
   const Case cases[] = {
       {"pb.encode('korva.test.Player', {name = {}})", "string expected for field 'name', got table"},
-      {"pb.encode('korva.test.Player', {pos = 5})",
-       "table expected for type 'korva.common.Point', got number"},
-      {"pb.encode('korva.test.Player', {scores = 5})", "table expected for field 'scores', got number"},
-      {"pb.encode('korva.test.Player', {scores = {1, 'x'}})", "integer format error: 'x' for field 'scores'"},
-      {"pb.encode('korva.test.Player', {stats = {hp = {}}})", "number expected for field 'value', got table"},
-      {"pb.encode('korva.test.Scalars', {ok = 'yes'})", "boolean expected for field 'ok', got string"},
+      {"pb.encode('korva.test.Player', {pos = 5})", "table expected at field 'pos', got number"},
+      {"pb.encode('korva.test.Player', {items = {5}})", "table expected at field 'items', got number"},
+      {"pb.encode('korva.test.Player', {scores = 5})", "table expected at field 'scores', got number"},
+      {"pb.encode('korva.test.Player', {scores = {1, 'x'}})",
+       "number/'#number' expected for field 'scores', got string"},
+      {"pb.encode('korva.test.Player', {stats = {hp = {}}})",
+       "number/'#number' expected for field 'value', got table"},
+      {"pb.encode('korva.test.Player', {stats = {[1] = 1}})", "string expected for field 'key', got number"},
+      {"pb.encode('korva.test.Scalars', {str = 5})", "string expected for field 'str', got number"},
       {"pb.encode('korva.test.Scalars', {db = {}})", "number expected for field 'db', got table"},
       {"pb.encode('korva.test.Scalars', {color = 'PINK'})",
        "can not encode unknown enum 'PINK' at field 'color'"},
-      {"pb.encode('korva.test.Scalars', {i32 = 1/0})", "no integer representation for field 'i32'"},
+      {"pb.encode('korva.test.Scalars', {color = true})",
+       "number/string expected at enum field 'color', got boolean"},
+      {"pb.encode('korva.test.Scalars', {i32 = 1/0})",
+       "number has no integer representation for field 'i32'"},
       {"pb.encode('korva.test.Player', cycle)", "message nesting too deep"},
       {"pb.encode('no.Such', {})", "type 'no.Such' does not exists"},
       {"pb.decode('no.Such', '')", "type 'no.Such' does not exists"},
-      {"pb.decode('korva.test.Player', '\\255')", "invalid varint value at offset 1"},
-      {"pb.decode('korva.test.Player', '\\10\\5ab')", "invalid bytes length at offset 1"},
-      {"pb.decode('korva.test.Player', '\\10\\1')", "invalid bytes length at offset 1"},
+      {"pb.pack('korva.common.Point', 1, 'y')",
+       "bad argument #3 to 'pack' (number/'#number' expected for field 'y', got string)"},
+      {"pb.decode('korva.test.Scalars', '\\8\\255')", "invalid varint value at offset 2"},
+      {"pb.decode('korva.test.Player', '\\10\\255')", "invalid bytes length: 0 (at offset 2)"},
+      {"pb.decode('korva.test.Player', '\\10\\5ab')", "unfinished bytes (len 5 at offset 3)"},
       {"pb.decode('korva.test.Player', '\\8\\1')",
-       "type mismatch for field 'name' at offset 1, bytes expected for type string, got varint"},
-      {"pb.decode('korva.test.Player', '\\0')", "invalid tag at offset 1"},
-      {"pb.decode('korva.test.Player', '\\159\\6')", "invalid value of an unknown field at offset 1"},
+       "type mismatch for field 'name' at offset 2, bytes expected for type string, got varint"},
+      {"pb.decode('korva.test.Player', '\\33')",
+       "type mismatch for repeated field 'scores' at offset 2, varint expected for type int32, got 64bit"},
+      {"pb.decode('korva.test.Player', '\\56\\1')",
+       "type mismatch for repeated field 'stats' at offset 2, bytes expected for type message, got varint"},
       {"pb.decode('korva.test.Scalars', '\\65\\1\\2')", "invalid fixed64 value at offset 2"},
       {"pb.decode('korva.test.Player', {})", "string/buffer/slice expected, got table"},
       {"pb.option('no_such_option')", "invalid option 'no_such_option'"},
@@ -520,9 +583,11 @@ TEST_F(LuaPb, LoadsWhatALuaCompilerWrites) {
     save = pb.decode("game.old.Save", pb.encode("game.old.Save", {extra = 2, note = "n", level = 3}))
     assert(save.extra == 2 and save.note == "n" and save.level == nil)
 
-    -- A type named before it is loaded: unknown until its own schema arrives in a later load.
+    -- A type named before it is loaded reads and writes as an empty message until its own schema
+    -- arrives in a later load.
     assert(compiler.load("syntax = 'proto3'; package later; message A { B b = 1; }"))
-    raises("", "type 'B' does not exists", pb.encode, "later.A", {b = {}})
+    assert(pb.encode("later.A", {b = {x = 5}}) == "\10\0")
+    assert(next(pb.decode("later.A", "\10\2\8\5").b) == nil)
     assert(compiler.load("syntax = 'proto3'; package later; message B { int32 x = 1; }"))
     assert(pb.decode("later.A", pb.encode("later.A", {b = {x = 5}})).b.x == 5)
 
@@ -537,24 +602,32 @@ TEST_F(LuaPb, LoadsWhatALuaCompilerWrites) {
 
 TEST_F(LuaPb, LoadResultsAndClearing) {
   EXPECT_EQ(run(R"(
-    -- Loading a file whose imports are missing still works; their types stay unknown until loaded.
+    -- Loading a file whose imports are missing still works; their types are empty messages until loaded.
     assert(pb.load(TEST_ONLY))
-    raises("", "type '.korva.common.Point' does not exists", pb.encode, "korva.test.Player", {pos = {x = 1}})
+    assert(pb.encode("korva.test.Player", {pos = {x = 1}}) == "\18\0")
     assert(pb.encode("korva.test.Player", {name = "x"}) == "\10\1x")
     assert(pb.load(COMMON))
     assert(pb.decode("korva.test.Player", pb.encode("korva.test.Player", {pos = {x = 1}})).pos.x == 1)
 
     -- A damaged set: false and the offset where reading stopped; nothing of it is added.
-    local ok, offset, why = pb.load(SCHEMA:sub(1, 40))
-    assert(ok == false and type(offset) == "number" and why:find("Failed to load types"), why)
+    local ok, offset = pb.load(SCHEMA:sub(1, 40))
+    assert(ok == false and offset > 1 and offset <= 40 and select("#", pb.load(SCHEMA:sub(1, 40))) == 2)
     for n = 0, #SCHEMA - 1, 7 do pb.load(SCHEMA:sub(1, n)) end
     for i = 1, #SCHEMA, 5 do pb.load(SCHEMA:sub(1, i - 1) .. "\255" .. SCHEMA:sub(i + 1)) end
 
     assert(pb.load(SCHEMA) and pb.load(LEGACY))
-    -- Clearing one type leaves the others.
+    -- Clearing one type leaves the others; fields of the cleared type are left out both ways until it
+    -- is loaded again.
+    local withPos = pb.encode("korva.test.Player", {pos = {x = 1}, name = "n"})
     pb.clear("korva.common.Point")
     assert(pb.type("korva.common.Point") == nil and pb.type("korva.test.Player"))
-    raises("", "does not exists", pb.encode, "korva.test.Player", {pos = {}})
+    assert(pb.encode("korva.test.Player", {pos = {x = 1}}) == "")
+    local cleared = pb.decode("korva.test.Player", withPos)
+    assert(cleared.pos == nil and cleared.name == "n")
+    assert(pb.load(COMMON) and pb.decode("korva.test.Player", withPos).pos.x == 1)
+    -- Clearing one field.
+    pb.clear("korva.test.Player", "name")
+    assert(pb.field("korva.test.Player", "name") == nil and pb.decode("korva.test.Player", withPos).name == nil)
     pb.clear()
     assert(pb.type("korva.test.Player") == nil)
     raises("", "type 'korva.test.Player' does not exists", pb.encode, "korva.test.Player", {})
@@ -583,32 +656,160 @@ TEST_F(LuaPb, TypeInformation) {
     assert(select(5, pb.field("korva.test.Player", "scores")) == "packed")
     local _, _, t2, _, _, oneof, index = pb.field("korva.test.Player", "title")
     assert(t2 == "string" and oneof == "reward" and index == 0)
-    assert(select(4, pb.field("korva.legacy.Config", "level")) == 7)
-    assert(pb.field("korva.test.Player", "nope") == nil)
+    -- Defaults as the descriptor writes them; fields by number too.
+    assert(select(4, pb.field("korva.legacy.Config", "level")) == "7")
+    assert(pb.field("korva.test.Player", "nope") == nil and pb.field("korva.test.Player", 99) == nil)
+    assert(pb.field("korva.test.Player", 14) == "friend")
+    -- A proto3 optional field has a hidden oneof of its own, whose key decode sets.
+    local _, _, _, _, _, hidden = pb.field("korva.test.Scalars", "maybe")
+    assert(hidden == "_maybe" and pb.decode("korva.test.Scalars", "\136\1\0")._maybe == "maybe")
 
     local order = {}
     for fname, fnumber in pb.fields "korva.legacy.Config" do order[#order + 1] = fname .. fnumber end
     assert(table.concat(order, " ") == "id1 level2 mode3 values4")
+    local values = {}
+    for vname, vnumber in pb.fields "korva.common.Color" do values[#values + 1] = vname .. vnumber end
+    assert(table.concat(values, " ") == "COLOR_NONE0 RED1 GREEN2 BLUE3")
 
     assert(pb.enum("korva.common.Color", "BLUE") == 3 and pb.enum("korva.common.Color", 2) == "GREEN")
     assert(pb.enum("korva.common.Color", "PINK") == nil)
 
-    assert(pb.typefmt("sint64") == "J" and pb.typefmt("J") == "sint64" and pb.typefmt("string") == "s")
-    assert(pb.typefmt(".korva.common.Color") == "v", pb.typefmt(".korva.common.Color"))
-    assert(pb.typefmt("message") == "s", pb.typefmt("message"))
+    assert(pb.typefmt("sint64") == "J" and pb.typefmt("J") == "sint64" and pb.typefmt("string") == "t")
+    assert(pb.typefmt(".korva.common.Color") == "v" and pb.typefmt("korva.test.Player") == "message")
+    assert(pb.typefmt("message") == "S" and pb.typefmt("nope") == "!")
 
     -- pack and unpack: fields flattened in number order.
     local packed = pb.pack("korva.common.Point", 3, -4)
     pb.option "encode_order"
     assert(packed == pb.encode("korva.common.Point", {y = -4, x = 3}) and packed == "\8\3\16\252\255\255\255\255\255\255\255\255\1")
     pb.option "no_encode_order"
-    local x, y = pb.unpack(packed, "korva.common.Point")
+    local x, y = pb.unpack("korva.common.Point", packed)
     assert(x == 3 and y == -4)
+    -- An absent field unpacks as its default, a message field as an empty message of its type.
+    local name, pos, items, scores = pb.unpack("korva.test.Player", "")
+    assert(name == "" and pos.x == 0 and items.name == "" and scores == 0)
 
     assert(pb.tohex("\1\171") == "01 AB" and pb.fromhex("01 ab") == "\1\171")
     assert(pb.result("abcdef", 2, -2) == "bcde")
   )"),
             "");
+}
+
+// Three files, each naming a type of the next, loaded one by one in every order: once all are in, the
+// bytes and the decoded tables are the same whatever the order. Before that, a type not loaded yet
+// writes as an empty message.
+TEST_F(LuaPb, DependencyChainLoadsInAnyOrder) {
+  EXPECT_EQ(run(R"(
+    local compiler = require "textschema"
+    local files = {
+      A = "syntax = 'proto3'; package chain; message A { B b = 1; map<string, B> bs = 2; string tag = 3; }",
+      B = "syntax = 'proto3'; package chain; message B { C c = 1; repeated C cs = 2; Level level = 3; }",
+      C = "syntax = 'proto3'; package chain; enum Level { LOW = 0; HIGH = 2; } message C { int32 v = 1; }",
+    }
+    local full = {b = {c = {v = 7}, cs = {{v = 1}, {v = 2}}, level = "HIGH"}, bs = {k = {c = {v = 3}}}, tag = "t"}
+    local reference
+    for _, order in ipairs({{"A", "B", "C"}, {"C", "B", "A"}, {"B", "A", "C"}, {"C", "A", "B"}}) do
+      local name = table.concat(order)
+      pb.state(nil)
+      pb.option "encode_order"
+      assert(compiler.load(files[order[1]]))
+      if order[1] == "A" then assert(pb.encode("chain.A", {b = {c = {v = 7}}}) == "\10\0", name) end
+      assert(compiler.load(files[order[2]]) and compiler.load(files[order[3]]))
+      local bytes = pb.encode("chain.A", full)
+      reference = reference or bytes
+      assert(bytes == reference, name .. ": " .. pb.tohex(bytes))
+      local got = pb.decode("chain.A", bytes)
+      contains(full, got)
+      assert(got.bs.k.level == "LOW" and #got.bs.k.cs == 0 and got.b.c.v == 7, name)
+    end
+  )"),
+            "");
+}
+
+// Maps and oneofs, absent and present, in proto3 and proto2 under each default option: a map is an empty
+// table whenever defaults apply, oneof members and the oneof's key are set only from the bytes, and map
+// values that are messages get their defaults as any message does.
+TEST_F(LuaPb, MapsAndOneofsUnderEachDefaultOption) {
+  EXPECT_EQ(run(R"(
+    assert(pb.load(SCHEMA))
+    local compiler = require "textschema"
+    assert(compiler.load([[syntax = "proto2"; package opt2;
+      message M { map<string, int32> m = 1; oneof o { int32 a = 2; string b = 3; } }]]))
+    local P = "korva.test.Player"
+    local data3 = pb.encode(P, {stats = {hp = 0}, gold = 0, slots = {[4] = {}}})
+    local data2 = pb.encode("opt2.M", {m = {k = 1}, a = 0})
+    local want = {
+      auto_default_values = {map3 = "table", map2 = "nil", slot = ""},
+      no_default_values = {map3 = "nil", map2 = "nil"},
+      use_default_values = {map3 = "table", map2 = "table", slot = ""},
+      use_default_metatable = {map3 = "table", map2 = "table", meta = true},
+    }
+    for option, w in pairs(want) do
+      pb.option(option)
+      local e3, e2 = pb.decode(P, ""), pb.decode("opt2.M", "")
+      assert(type(rawget(e3, "stats")) == w.map3 and type(rawget(e2, "m")) == w.map2, option)
+      assert(rawget(e3, "gold") == nil and rawget(e3, "reward") == nil and e2.a == nil and e2.o == nil, option)
+      assert((getmetatable(e3) ~= nil) == (w.meta or false) and (getmetatable(e2) ~= nil) == (w.meta or false))
+      local d3, d2 = pb.decode(P, data3), pb.decode("opt2.M", data2)
+      assert(d3.stats.hp == 0 and d3.gold == 0 and d3.reward == "gold" and d3.title == nil, option)
+      assert(d2.m.k == 1 and d2.a == 0 and d2.o == "a" and d2.b == nil, option)
+      assert(rawget(d3.slots[4], "name") == w.slot, option)
+      if w.meta then assert(d3.slots[4].name == "" and d3.slots[4].count == 0) end
+    end
+    pb.option "auto_default_values"
+  )"),
+            "");
+}
+
+// A type loaded again with a field renamed at the same number: bytes of the old definition decode under
+// the new name, and the old name no longer encodes (the cached field lookups follow the new definition).
+TEST_F(LuaPb, RedefinedTypeUsesItsNewFields) {
+  EXPECT_EQ(run(R"(
+    local compiler = require "textschema"
+    assert(compiler.load("syntax = 'proto2'; package re; message T { optional int32 a = 1 [default = 3]; }"))
+    pb.option "enable_hooks"
+    pb.hook("re.T", function(t) t.seen = true end)
+    local bytes = pb.encode("re.T", {a = 5})
+    assert(pb.decode("re.T", bytes).a == 5 and pb.defaults("re.T").a == 3)
+    assert(compiler.load("syntax = 'proto2'; package re; message T { optional string b = 1; }"))
+    raises("", "type mismatch for field 'b' at offset 2, bytes expected for type string, got varint",
+           pb.decode, "re.T", bytes)
+    assert(compiler.load("syntax = 'proto2'; package re; message T { optional int64 b = 1; }"))
+    local t = pb.decode("re.T", bytes)
+    assert(t.b == 5 and t.a == nil and t.seen and pb.defaults("re.T").a == nil)
+    assert(pb.encode("re.T", {a = 1}) == "" and pb.encode("re.T", {b = 1}) == "\8\1")
+  )"),
+            "");
+}
+
+// pb.unsafe.use("global"): Lua states that choose it share one set of types; each encodes with its own
+// field-name strings; "local" gives a state its own types back.
+TEST_F(LuaPb, SharedStateAcrossLuaStates) {
+  lua_State* other = luaL_newstate();
+  luaL_openlibs(other);
+  luaopen_pb(other);
+  lua_setglobal(other, "pb");
+  auto runIn = [](lua_State* state, const char* code) {
+    std::string error;
+    if (luaL_dostring(state, code) != 0) error = lua_tostring(state, -1);
+    lua_settop(state, 0);
+    return error;
+  };
+  EXPECT_EQ(run("assert(pb.load(SCHEMA)) assert(pb.unsafe.use 'global') assert(pb.load(COMMON))"), "");
+  EXPECT_EQ(runIn(other, R"(
+    assert(pb.type "korva.common.Point" == nil)
+    assert(pb.unsafe.use "global")
+    assert(pb.decode("korva.common.Point", pb.encode("korva.common.Point", {x = 1, y = 2})).y == 2)
+  )"),
+            "");
+  EXPECT_EQ(run(R"(
+    assert(pb.encode("korva.common.Point", {y = 2}) == "\16\2" and pb.type "korva.test.Player" == nil)
+    assert(pb.unsafe.use "local")
+    assert(pb.type "korva.test.Player" and pb.encode("korva.common.Point", {x = 1}) == "\8\1")
+  )"),
+            "");
+  EXPECT_EQ(runIn(other, "assert(pb.encode('korva.common.Point', {x = 3}) == '\\8\\3')"), "");
+  lua_close(other);
 }
 
 TEST_F(LuaPb, HooksAndStates) {
@@ -678,12 +879,15 @@ TEST_F(LuaPb, BufferWritesWireValues) {
     -- "()" nests a length-delimited value; "#" inserts the length of what follows an offset.
     b = buffer.new():pack("v(vv(v))", 10, 1, 2, 3)
     assert(b:result() == "\10\4\1\2\1\3", b:tohex())
-    b = buffer.new("\8"):pack("vvv", 1, 2, 3):pack("#", 2)
+    b = buffer.new("\8"):pack("vvv", 1, 2, 3):pack("#", 1)
     assert(b:result() == "\8\3\1\2\3" and b:tohex(1, 2) == "08 03" and b:result(-2) == "\2\3")
     b:delete()
     assert(#b == 0)
     raises("", "invalid formater: 'z'", b.pack, b, "z", 1)
-    raises("", "unbalanced", b.pack, b, "(v", 1)
+    raises("", "unmatch '(' in format", b.pack, b, "(v", 1)
+    raises("", "unexpected ')' in format", buffer.pack, "v)", 1)
+    -- The module forms: buffer(...) makes a buffer, buffer.pack gives a string.
+    assert(buffer("a", "b"):result() == "ab" and buffer.pack("vs", 1, "x") == "\1\1x")
     -- pb.encode can append to a buffer.
     assert(pb.load(SCHEMA))
     b = buffer.new("x")
@@ -717,25 +921,30 @@ TEST_F(LuaPb, SliceReadsNestedViewsAndSurvivesBadInput) {
     outer:enter()
     assert(pb.decode("korva.common.Point", outer).x == 5)
 
-    -- Truncated and hostile bytes give nil or a clean error, never a crash or an over-read.
-    local cases = {"", "\128", "\255\255\255\255\255\255\255\255\255\255\1", "\5ab", "\255\255\255\255\15", "\1\2\3"}
+    -- Truncated and hostile bytes give a value or a clean error naming the offset, never a crash or an
+    -- over-read; at the end of the view a value reads as nil.
+    local cases = {"\128", "\255\255\255\255\255\255\255\255\255\255\1", "\5ab", "\255\255\255\255\15", "\1\2\3"}
     for _, bytes in ipairs(cases) do
       local t = slice.new(bytes)
       for f in ("vdqsbfFijuxyIJUXY"):gmatch(".") do
         t:reset(bytes)
         local ok, v = pcall(t.unpack, t, f)
-        assert(ok, v)
+        assert(ok or v:find("invalid %w+ value at offset 1$"), v)
       end
       t:reset(bytes)
       pcall(t.enter, t)
       assert(#t <= #bytes)
       t:reset(bytes)
-      assert(select("#", t:unpack("c", 100)) == 1 and t:unpack("c", 100) == nil)
+      raises("", "invalid sub string at offset 1", t.unpack, t, "c", 100)
     end
+    local empty = slice.new("")
+    assert(select("#", empty:unpack("v")) == 1 and empty:unpack("v") == nil and empty:unpack("c", 3) == nil)
     raises("", "bytes wireformat expected", function() slice.new("\5ab"):enter() end)
     assert(slice.new("ab"):unpack("v@", 5) == 97)
+    -- The module forms: slice(...) makes a slice, slice.unpack reads a string.
+    assert(slice("\1\2"):unpack("vv") == 1 and select(2, slice.unpack("\1\2", "vv")) == 2)
     local t = slice.new("\1\2")
-    assert(t:leave(5) == t and t:level() == 1)
+    raises("", "level (5) exceed max level 1", t.leave, t, 5)
     t:delete()
     assert(#t == 0 and t:unpack("v") == nil)
   )lua"),
@@ -755,6 +964,8 @@ TEST_F(LuaPb, ConvIoAndUnsafe) {
     assert(conv.decode_sint64(1) == -1)
     assert(conv.encode_float(1) == 0x3f800000 and conv.decode_float(0x3f800000) == 1)
     assert(conv.decode_double(conv.encode_double(-2.5)) == -2.5)
+    -- A double's bit pattern rarely fits a Lua number: it comes as a "#" string and reads back exactly.
+    assert(conv.encode_double(0.1) == "#4591870180066957722" and conv.decode_double(conv.encode_double(0.1)) == 0.1)
 
     local io = require "pb.io"
     assert(io.dump(FILE, "a\0", pb.buffer.new("b"), 5) == true)
@@ -765,8 +976,8 @@ TEST_F(LuaPb, ConvIoAndUnsafe) {
     assert(pb.load(SCHEMA))
     local unsafe = require "pb.unsafe"
     local bytes = pb.encode("korva.common.Point", {y = 6})
-    local p = unsafe.touserdata(bytes)
-    assert(unsafe.decode("korva.common.Point", p, #bytes).y == 6)
+    local p, length = unsafe.touserdata(bytes)
+    assert(length == #bytes and unsafe.decode("korva.common.Point", p, #bytes).y == 6)
     assert(unsafe.slice(p, #bytes):unpack("vv") == 16)
   )lua"),
             "");

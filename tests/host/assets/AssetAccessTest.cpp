@@ -1,5 +1,7 @@
 // Synchronous asset access and unloading on packed bundles: path case, user lists, dependencies, sprites
 // and atlases, prefabs resolving their references, and the reset of ClearAllBundle.
+#include <algorithm>
+
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/GameObject.h"
@@ -41,24 +43,35 @@ TEST_F(AssetGame, PathCaseGivesOneAssetAndOneUser) {
   EXPECT_EQ(users("ui/login"), Users{Picture});
 }
 
-TEST_F(AssetGame, DebugRunsHintAtPathsThatCannotWorkAndResultsStayTheSame) {
+TEST_F(AssetGame, PathsAndSpritesThatNameNothingAreWarnedOnceWithTheClosestName) {
   start();
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_EQ(CAssetManager::GetAsset("assets/ui/login/loginview.png"), nullptr);
+    EXPECT_EQ(CAssetManager::GetAsset("ui/login/loginveiw.png"), nullptr);
+    EXPECT_EQ(CAssetManager::GetAssetSprite("nothing", "ui/atlas/commmon.png"), nullptr);
+    EXPECT_EQ(CAssetManager::GetAssetSprite("icon_gol", "UI/Atlas/Common.png"), nullptr);
+    EXPECT_NE(CAssetManager::GetAsset("ui/login/loginview.png"), nullptr);
+  }
+  const std::vector<std::string> expected = {
+      "warning: GetAsset('assets/ui/login/loginview.png'): asset paths are given without the leading 'assets/'",
+      "warning: GetAsset('ui/login/loginveiw.png'): the catalogue has no asset 'assets/ui/login/loginveiw.png' "
+      "(did you mean 'ui/login/loginview.png'?)",
+      "warning: GetAssetSprite('ui/atlas/commmon.png'): the catalogue has no asset",
+      "warning: GetAssetSprite('icon_gol', 'UI/Atlas/Common.png'): the atlas has no sprite 'icon_gol' (did you "
+      "mean 'icon_gold'?)",
+  };
+  for (const std::string& line : expected) {
+    size_t count = std::count_if(logs.begin(), logs.end(), [&](const std::string& l) { return l.find(line) == 0; });
+    EXPECT_EQ(count, 1u) << line << "\n" << allLogs();
+  }
+  EXPECT_FALSE(logged("GetAsset('ui/login/loginview.png')")) << "a path that works gets no warning";
+  // A debug run says it at every lookup.
   CAssetManager::setDebugHints(true);
-  EXPECT_EQ(CAssetManager::GetAsset("assets/ui/login/loginview.png"), nullptr);
   EXPECT_EQ(CAssetManager::GetAsset("ui/login/loginveiw.png"), nullptr);
-  EXPECT_EQ(CAssetManager::GetAssetSprite("nothing", "ui/atlas/commmon.png"), nullptr);
-  EXPECT_NE(CAssetManager::GetAsset("ui/login/loginview.png"), nullptr);
   CAssetManager::setDebugHints(false);
-  EXPECT_EQ(CAssetManager::GetAsset("ui/nothing/at/all.png"), nullptr);
-  EXPECT_TRUE(logged("hint: GetAsset('assets/ui/login/loginview.png'): asset paths are given without the leading "
-                     "'assets/'"))
-      << allLogs();
-  EXPECT_TRUE(logged("hint: GetAsset('ui/login/loginveiw.png'): the catalogue has no asset "
-                     "'assets/ui/login/loginveiw.png' (did you mean 'ui/login/loginview.png'?)"))
-      << allLogs();
-  EXPECT_TRUE(logged("hint: GetAssetSprite('ui/atlas/commmon.png')")) << allLogs();
-  EXPECT_FALSE(logged("hint: GetAsset('ui/login/loginview.png')")) << "a path that works gets no hint";
-  EXPECT_FALSE(logged("ui/nothing/at/all.png")) << "no hints unless asked for";
+  EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                          [](const std::string& l) { return l.find("GetAsset('ui/login/loginveiw.png')") != std::string::npos; }),
+            2);
 }
 
 TEST_F(AssetGame, TypedLoadsPickTheAssetOfThatType) {

@@ -83,11 +83,10 @@ TEST_F(Adjust, BadInputTracksNothing) {
 TEST_F(Adjust, InitStartsTheSdkAndTracksTheLoadingEventWithEightParameters) {
   logs.clear();
   AdjustManager::AdjustInit();
-  ASSERT_EQ(logs.size(), 5u);
+  ASSERT_EQ(logs.size(), 4u);
   EXPECT_EQ(logs[0], "info: adjust stub: start in production");
   EXPECT_EQ(logs[1], "info: adjust——————————————初始化");
-  EXPECT_EQ(logs[2], "info: qnEventSdkAnd stub: GetAndroidDeviceId()");
-  const std::string& tracked = logs[4];
+  const std::string& tracked = logs[3];
   EXPECT_EQ(tracked.rfind("info: adjust stub: track event 'gl0006' TrackTime=", 0), 0u) << tracked;
   for (const char* p : {" Deviceid=null ", " CreateTime=null ", " ClientEnvironment=Android ", " RoleLevel=null ",
                         " CityLevel=null"})

@@ -1,4 +1,4 @@
-// The SDK bridges in a process without a JVM: the stub sides log each call and answer the defaults,
+// The SDK bridges in a process without a JVM: every call is skipped silently and answered with its default,
 // and the scripts see every registered class, constant and enumeration.
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
@@ -52,7 +52,7 @@ class SdkStub : public binding::test::LuaTest {
   int m_log = 0;
 };
 
-TEST_F(SdkStub, EveryCallIsLoggedAndAnsweredWithItsDefault) {
+TEST_F(SdkStub, EveryCallIsSkippedSilentlyAndAnsweredWithItsDefault) {
   EXPECT_LUA(R"(
     local heard = false
     NotifySystem.Listening(1004, function() heard = true end)
@@ -68,12 +68,8 @@ TEST_F(SdkStub, EveryCallIsLoggedAndAnsweredWithItsDefault) {
     assert(qnEventSdk.GetAndroidDeviceId() == nil)
     assert(not heard and NotifySystem.HasListening(1004))
   )");
-  EXPECT_EQ(logs, (std::vector<std::string>{
-                      "初始化", "KORVA_ANDROID  QNSDK init begin ", "qnAdSdkAnd stub: initSdk(6001, false)",
-                      "qnAdSdkAnd stub: isAdLoaded(1)", "qnAdSdkAnd stub: preloadAd(1, 1001)",
-                      "qnAdSdkAnd stub: playAd(1, 1001)", "qnAdSdkAnd stub: loadNative(1003, 1)",
-                      "qnAdSdkAnd stub: hideNative()", "qnEventSdkAnd stub: initSdk(https://127.0.0.1)",
-                      "qnEventSdkAnd stub: trackEvent(c, a, l, 5, m)", "qnEventSdkAnd stub: GetAndroidDeviceId()"}));
+  // Only Initialize's two info lines are logged.
+  EXPECT_EQ(logs, (std::vector<std::string>{"初始化", "KORVA_ANDROID  QNSDK init begin "}));
 }
 
 TEST_F(SdkStub, SwitchesGateInitialisationOnly) {
@@ -91,8 +87,8 @@ TEST_F(SdkStub, SwitchesGateInitialisationOnly) {
   EXPECT_EQ(qnAdSdk::adbranch, "GLOBAL");
   qnAdSdk::QnAdNeedPlaySwitch = true;
   qnEventSdk::Initialize();
-  qnEventSdk::Initialize();
-  EXPECT_EQ(logs, (std::vector<std::string>{"qnEventSdkAnd stub: initSdk(https://127.0.0.1)"}));
+  EXPECT_TRUE(qnEventSdk::initd) << "initialised once the switch is on";
+  EXPECT_TRUE(logs.empty()) << logs.front();
 }
 
 TEST_F(SdkStub, ScriptsSeeTheConstantsEnumerationsAndProviderNames) {

@@ -51,6 +51,8 @@ TEST_F(SoundManagerLua, MembersWithTheirOptionalArguments) {
       {"local called; SoundManager.SetAudioVolume(0.5, 0, function() called = true end); assert(called)", ""},
       {"SoundManager.SetAudioVolume(1, 0.1); SoundManager.SetAudioPitch(1, 0.1); Frames(10)", ""},
       {"SoundManager.SoundEffectVolume = 0.25; assert(SoundManager.SoundEffectVolume == 0.25)", ""},
+      {"SoundManager.PlaySoundEffect(NoiseClip(0.1), false)", "The object of type 'Camera' has been destroyed"},
+      {"GameObject.New('Main Camera'):AddComponent(Camera)", ""},
       {"SoundManager.PlaySoundEffect(NoiseClip(0.1)); SoundManager.PlaySoundEffect(NoiseClip(0.1), false)", ""},
       {"SoundManager.PlaySound(NoiseClip(0.1), 0.5); SoundManager.PauseBgm(); SoundManager.ContinuePlayBgm()", ""},
       {"SoundManager.StopMusic(); Frames(10); HeardPeak(); Frames(5); assert(HeardPeak() == 0)", ""},

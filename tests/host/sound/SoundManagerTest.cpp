@@ -1,6 +1,8 @@
 // The sound manager on real sources and tweens, checked on what the loopback renderer mixed.
 #include <gtest/gtest.h>
 
+#include "engine/core/Camera.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/ObjectStore.h"
 #include "host/sound/SoundManager.h"
 #include "tests/engine/audio/AudioTestSupport.h"
@@ -182,10 +184,19 @@ TEST_F(SoundManagerTest, EffectsOverlapAndFollowTheEffectVolume) {
   EXPECT_EQ(SoundManager::s.m_effectMusic->oneShotCount(), 0);
 }
 
-TEST_F(SoundManagerTest, EffectAtTheCameraUsesATemporaryObject) {
+TEST_F(SoundManagerTest, EffectAtTheCameraUsesATemporaryObjectAndNeedsACamera) {
   setUp();
   AudioClip* shot = test::sineClip(500, 0.3f);
   SoundManager::SetSoundEffectVolume(0);  // ignored by this form
+  // Scene content that is missing stops the operation with the missing-object error.
+  try {
+    SoundManager::PlaySoundEffect(shot, false, 0.5f);
+    ADD_FAILURE() << "played without a camera";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "The object of type 'Camera' has been destroyed but you are still trying to access it.");
+  }
+  EXPECT_EQ(GameObject::Find("One shot audio"), nullptr);
+  GameObject::Create("Main Camera")->AddComponent<Camera>();
   SoundManager::PlaySoundEffect(shot, false, 0.5f);
   GameObject* temporary = GameObject::Find("One shot audio");
   ASSERT_NE(temporary, nullptr);

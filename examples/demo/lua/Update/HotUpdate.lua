@@ -1,8 +1,10 @@
 -- The demo's hot update. Given an update address (the setting debugResHotURL, for example
 -- `korva run --set debugResHotURL=http://127.0.0.1:8000/update.pkg`), it downloads the package that
--- `korva update-pack` made, unpacks it into the persistent folder, reloads the manifest, the catalogue
--- and the bundles from there, and shows what the updated Game modules do. A partial package left by an
--- interrupted run is resumed, not fetched again.
+-- `korva update-pack` made, and its signature (`<address>.sig`, which `--sign` writes) when the server has
+-- one, unpacks it into the persistent folder, reloads the manifest, the catalogue and the bundles from
+-- there, and shows what the updated Game modules do. A run that checks signatures
+-- (`--update-public-key`, or a build made with a key) refuses a package without a matching signature.
+-- A partial package left by an interrupted run is resumed, not fetched again.
 local HotUpdate = {}
 
 -- Limits for the server's answer and for each read of the body, in milliseconds.
@@ -24,13 +26,16 @@ function HotUpdate.Address()
 end
 
 -- Downloads url into path, a frame at a time (inside a coroutine); returns nil, or why it failed.
-local function download(url, path)
+-- quiet: no progress lines (for the small signature file).
+local function download(url, path, quiet)
   local loader = HttpDownLoad.New()
   local failed = false
   local lastNews = Time.realtimeSinceStartup
   loader:SetDownloadProgressCallBack(function(bytes)
     lastNews = Time.realtimeSinceStartup
-    Debug.Log(string.format("demo: update downloaded %d bytes (%.0f%%)", bytes, loader.progress * 100))
+    if not quiet then
+      Debug.Log(string.format("demo: update downloaded %d bytes (%.0f%%)", bytes, loader.progress * 100))
+    end
   end)
   loader:SetDownloadExceptionCallBack(function() failed = true end)
   loader:DownLoad(url, path, 0, kTimeOutMs, kTimeOutMs)
@@ -78,11 +83,21 @@ function HotUpdate.Run()
     Debug.Log("demo: hot update from " .. url)
     local problem = download(url, package)
     if problem then return fail(problem) end
+    -- The signature is fetched whole each time (a stale one would not match). A server without one is
+    -- no failure here: the unpacker decides whether this run needs it.
+    CLuaFunction.DeleteFile(package .. ".sig")
+    if download(url .. ".sig", package .. ".sig", true) then
+      CLuaFunction.DeleteFile(package .. ".sig")
+      Debug.Log("demo: the update has no signature at " .. url .. ".sig")
+    else
+      Debug.Log("demo: update signature downloaded")
+    end
 
     local unpacked, err = pcall(CLuaFunction.UnpackUpdateFile, package, folder)
     if not unpacked then return fail(err) end
-    -- Unpacked files now shadow the packaged ones; the package itself is of no further use.
+    -- Unpacked files now shadow the packaged ones; the package and its signature are of no further use.
     CLuaFunction.DeleteFile(package)
+    CLuaFunction.DeleteFile(package .. ".sig")
     Debug.Log("demo: update unpacked into " .. folder)
 
     CAssetManager.ClearAllBundle()

@@ -1,5 +1,5 @@
 // The four list views drawn by the real renderer (llvmpipe) before and after a drag, against reference
-// pictures (tests/engine/render/golden/lists_*.png; scripts/update-golden refreshes them after a reviewed
+// pictures (golden/lists_*.png beside this file; scripts/update-golden refreshes them after a reviewed
 // change). Each item's cell takes a colour of its own, so a picture shows which items are bound where.
 // The screen is 240x120; the views are 50x100, side by side: a two-column grid, groups under headers, a
 // grid with its tips panel open under item 2's row, and pages with their navigation icons.
@@ -15,6 +15,8 @@
 
 namespace korva::host::test {
 namespace {
+
+const char* const kGolden = "tests/host/ui/lists/golden";
 
 // The colour of an item: six hues, lighter and darker by its index.
 Color itemColor(int index) {
@@ -110,7 +112,7 @@ TEST_F(ListRenderTest, EveryViewBeforeAndAfterADrag) {
 
   frames(2);
   ImageData before = drawFrame();
-  korva::test::expectGolden(before, "lists_before");
+  korva::test::expectGolden(before, "lists_before", 3, kGolden);
   auto color32 = [](Color c) {
     return Color32{uint8_t(std::lround(c.r * 255)), uint8_t(std::lround(c.g * 255)),
                    uint8_t(std::lround(c.b * 255)), 255};
@@ -127,7 +129,7 @@ TEST_F(ListRenderTest, EveryViewBeforeAndAfterADrag) {
   frames(90);
   EXPECT_EQ(pages.view->nowIndex(), 1);
   ImageData after = drawFrame();
-  korva::test::expectGolden(after, "lists_after");
+  korva::test::expectGolden(after, "lists_after", 3, kGolden);
   EXPECT_TRUE(korva::test::near(korva::test::pixelAt(after, 210, 80), color32(itemColor(2)))) << "page 2";
   EXPECT_EQ(fullWalkMismatches(), mismatches);
   EXPECT_TRUE(errors().empty());
