@@ -97,7 +97,8 @@ void FlipPageLoopScrollView::SetToPageIndex(int index) {
                                                           "FlipPageLoopScrollView.SetToPageIndex"}));
   m_IsDrag = false;
   m_NowIndex = index - 1;
-  m_TargetPos = m_ListPageValue[size_t(m_NowIndex)];
+  // Before the first page set-up the one page is the list's start.
+  m_TargetPos = m_pagesSet ? m_ListPageValue[size_t(m_NowIndex)] : startPosition();
   showPage();
   Func(m_FuncOnClickCallBack, m_NowIndex);
 }
@@ -135,6 +136,10 @@ void FlipPageLoopScrollView::Func(const PageCallBack& callback, int index) {
   if (callback) callback(index + 1);
 }
 
+float FlipPageLoopScrollView::startPosition() const {
+  return m_Direction == Scroll_Direction::Vertical ? 1.f : 0.f;
+}
+
 float FlipPageLoopScrollView::progress(float p) const {
   return m_Direction == Scroll_Direction::Vertical ? 1 - p : p;
 }
@@ -158,7 +163,7 @@ void FlipPageLoopScrollView::Update() {
   ScrollRect* scroll = m_ScrollRect.get();
   if (m_IsDrag || !scroll) return;
   // Before the first page set-up the glide heads for the list's start.
-  const float target = m_pagesSet ? m_TargetPos : (m_Direction == Scroll_Direction::Vertical ? 1.f : 0.f);
+  const float target = m_pagesSet ? m_TargetPos : startPosition();
   const float p = position();
   const float t = std::clamp(float(Time::deltaTime()) * m_SlideSpeed, 0.f, 1.f);
   float next = p + (target - p) * t;

@@ -95,6 +95,8 @@ class FlipPageLoopScrollView : public UILoopScrollView {
   // The normalised position on the list axis now, and setting it.
   float position() const;
   void setPosition(float p);
+  // The normalised position of the list's start.
+  float startPosition() const;
   // How far along the list a normalised position lies: 0 at the start, 1 at the end.
   float progress(float p) const;
   // Every icon of the list shows the current page.
