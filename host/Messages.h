@@ -97,4 +97,9 @@ inline constexpr const char* kAppTokenForm =
 inline constexpr const char* kEventTokenForm =
     "Failed to read setting '%s': an event token is 6 lowercase letters and digits";
 
+// UI graphics and text helpers.
+inline constexpr const char* kTextComponentMissing = "Failed to start %s on '%s': the object has no Text component";
+// Logged at information level, as the host's description gives it.
+inline constexpr const char* kSpacingNoText = "Missing Text component";
+
 }  // namespace korva::host::msg

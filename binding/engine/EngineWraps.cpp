@@ -29,7 +29,9 @@ void wrap_Engine(State& s) {
   wrap_Canvas(s);
   wrap_CanvasScaler(s);
   wrap_CanvasGroup(s);
+  wrap_VertexHelper(s);
   wrap_Graphic(s);
+  wrap_EventData(s);
   wrap_Effects(s);
   wrap_Mask(s);
   wrap_Image(s);

@@ -30,7 +30,11 @@ void wrap_Camera(State& s);
 void wrap_Canvas(State& s);
 void wrap_CanvasScaler(State& s);
 void wrap_CanvasGroup(State& s);
+// The vertex stream, its vertices and the lists mesh code hands around.
+void wrap_VertexHelper(State& s);
 void wrap_Graphic(State& s);
+// What pointer events tell their handlers.
+void wrap_EventData(State& s);
 void wrap_Effects(State& s);
 void wrap_Mask(State& s);
 void wrap_Image(State& s);

@@ -12,6 +12,7 @@
 #include "host/diagnostics/wrap_DebugerGUI.h"
 #include "host/sound/SoundManager.h"
 #include "host/sdk/qnAdCallback.h"
+#include "host/ui/graphics/GraphicsTypes.h"
 
 namespace korva::host {
 
@@ -27,6 +28,7 @@ void registerHostTypes() {
   CButtonSprite::registerType();
   ComponentRegistry::add<qnAdCallback>();
   registerDebugerGUIType();
+  registerGraphicsTypes();
 }
 
 }  // namespace korva::host
