@@ -2,7 +2,13 @@
 // Shared pieces of the UI graphics tests: a canvas with child graphics of a size and pivot, and the
 // triangles of a graphic's last rebuild.
 #include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "engine/assets/Font.h"
+#include "engine/core/ObjectStore.h"
 
 #include "engine/core/EngineFixture.h"
 #include "engine/ui/Graphic.h"
@@ -37,6 +43,15 @@ class GraphicsTest : public korva::test::EngineTest {
   static std::vector<Triangle> rebuild(Graphic* g) {
     g->Rebuild();
     return triangles(g);
+  }
+
+  // DejaVu Sans, or nullptr when fonts-dejavu-core is not installed.
+  static Font* testFont() {
+    static const std::vector<uint8_t> bytes = [] {
+      std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+      return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }();
+    return bytes.empty() ? nullptr : ObjectStore::create<Font>(bytes);
   }
 
   Canvas* canvas = korva::test::makeCanvas(400, 300);
