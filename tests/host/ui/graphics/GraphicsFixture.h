@@ -30,6 +30,15 @@ inline Vector3 at(const Graphic* g, int vertex) {
   return g->mesh().vertices().at(size_t(vertex)).position;
 }
 
+// DejaVu Sans, or nullptr when fonts-dejavu-core is not installed.
+inline Font* testFont() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }();
+  return bytes.empty() ? nullptr : ObjectStore::create<Font>(bytes);
+}
+
 class GraphicsTest : public korva::test::EngineTest {
  protected:
   // A child graphic of the canvas with a rect of w x h at its centre and the pivot.
@@ -43,15 +52,6 @@ class GraphicsTest : public korva::test::EngineTest {
   static std::vector<Triangle> rebuild(Graphic* g) {
     g->Rebuild();
     return triangles(g);
-  }
-
-  // DejaVu Sans, or nullptr when fonts-dejavu-core is not installed.
-  static Font* testFont() {
-    static const std::vector<uint8_t> bytes = [] {
-      std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-      return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }();
-    return bytes.empty() ? nullptr : ObjectStore::create<Font>(bytes);
   }
 
   Canvas* canvas = korva::test::makeCanvas(400, 300);
