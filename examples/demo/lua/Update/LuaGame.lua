@@ -4,6 +4,7 @@ local Greeter = require "Game.Greeter"
 local HotUpdate = require "Update.HotUpdate"
 local Sound = require "Game.Sound"
 local RewardedAd = require "Game.RewardedAd"
+local GraphicsShowcase = require "Game.GraphicsShowcase"
 
 LuaGame = {}
 
@@ -41,6 +42,8 @@ function LuaGame.Start()
   local home = Object.Instantiate(CAssetManager.GetAsset("UI/Home/Home.prefab"))
   local ring = home.transform:Find("Panel/Masked/Ring"):GetComponent(Image)
   Debug.Log("demo: home screen up, title says " .. home.transform:Find("Title"):GetComponent(Text).text)
+  -- Its "Graphics" button opens the procedural images, effects and linked text.
+  GraphicsShowcase.AddEntry(home)
 
   UpdateBeat:Add(function()
     frames = frames + 1
