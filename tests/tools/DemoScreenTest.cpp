@@ -14,6 +14,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A screenshot the run wrote (empty, with a failure, when it cannot be read).
+ImageData readScreenshot(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ImageData img;
+  std::string error;
+  if (!decodeImage(bytes, img, error)) ADD_FAILURE() << path << ": " << error;
+  return img;
+}
+
 TEST(DemoScreen, TheScreenshotShowsTheHomeScreen) {
   if (!fs::exists("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"))
     GTEST_SKIP() << "no Chinese font installed";
@@ -26,11 +36,7 @@ TEST(DemoScreen, TheScreenshotShowsTheHomeScreen) {
        "--dt", "0.02", "--size", "540x960", "--screenshot", shot, "--screenshot-frame", "5"},
       (dir / "run.log").string());
   ASSERT_EQ(run.wait(std::chrono::seconds(60)), 0);
-  std::ifstream in(shot, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  ImageData img;
-  std::string error;
-  ASSERT_TRUE(decodeImage(bytes, img, error)) << error;
+  ImageData img = readScreenshot(shot);
   ASSERT_EQ(img.width, 540);
   ASSERT_EQ(img.height, 960);
   // Rows counted from the top, as one looks at the picture.
@@ -87,11 +93,8 @@ TEST(DemoScreen, TheKeyAndThreeFingersOpenTheLogConsole) {
   EXPECT_LT(shown, hidden);
   EXPECT_NE(log.find("demo: console shown", hidden), std::string::npos) << "three fingers open it again";
 
-  std::ifstream in(shot, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  ImageData img;
-  std::string error;
-  ASSERT_TRUE(decodeImage(bytes, img, error)) << error;
+  ImageData img = readScreenshot(shot);
+  ASSERT_EQ(img.pixels.size(), size_t(540 * 960));
   auto at = [&](int x, int yFromTop) { return img.pixels[size_t(959 - yFromTop) * 540 + size_t(x)]; };
   Color32 title = at(270, 30);
   EXPECT_TRUE(title.b > 100 && title.g > 50 && title.r < 70) << "the window's title strip at the top";
@@ -140,11 +143,8 @@ TEST(DemoScreen, TheGraphicsButtonOpensTheGraphicsScreenAndItsLinkClosesIt) {
   EXPECT_LT(open, link);
   EXPECT_LT(link, closed);
 
-  std::ifstream in(shot, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  ImageData img;
-  std::string error;
-  ASSERT_TRUE(decodeImage(bytes, img, error)) << error;
+  ImageData img = readScreenshot(shot);
+  ASSERT_EQ(img.pixels.size(), size_t(540 * 960));
   auto at = [&](int x, int yFromTop) { return img.pixels[size_t(959 - yFromTop) * 540 + size_t(x)]; };
   EXPECT_TRUE(near(at(270, 430), {247, 240, 227, 255}, 4)) << "the card's cream between the shapes";
   EXPECT_TRUE(near(at(110, 340), {63, 169, 245, 255}, 4)) << "the pie timer's blue";

@@ -23,17 +23,6 @@
 namespace korva::host::test {
 namespace {
 
-Texture2D* paint(int w, int h, const std::function<Color32(int, int)>& f) {
-  auto* t = ObjectStore::create<Texture2D>(w, h);
-  std::vector<Color32> px(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px[size_t(y * w + x)] = f(x, y);
-  t->SetPixels32(px);
-  t->filterMode = FilterMode::Point;
-  t->Apply();
-  return t;
-}
-
 class GraphicsRender : public korva::test::RenderTest {
  protected:
   Canvas* screen(int w, int h) {
@@ -56,7 +45,7 @@ class GraphicsRender : public korva::test::RenderTest {
 TEST_F(GraphicsRender, ProceduralImages) {
   Canvas* c = screen(200, 64);
   // Quarters of four colours, to show how the texture maps onto the shape.
-  Texture2D* quarters = paint(8, 8, [](int x, int y) {
+  Texture2D* quarters = korva::test::paintTexture(8, 8, [](int x, int y) {
     if (x < 4 && y < 4) return Color32{220, 40, 40, 255};
     if (x >= 4 && y < 4) return Color32{40, 200, 40, 255};
     if (x < 4) return Color32{40, 80, 230, 255};
@@ -118,7 +107,7 @@ TEST_F(GraphicsRender, LinkedTextWithAnInlineImage) {
   if (!font) GTEST_SKIP() << "fonts-dejavu-core is not installed";
   Canvas* c = screen(200, 48);
   // A smiling face: a yellow disc with two eyes.
-  Texture2D* face = paint(16, 16, [](int x, int y) {
+  Texture2D* face = korva::test::paintTexture(16, 16, [](int x, int y) {
     float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
     if (dx * dx + dy * dy > 56) return Color32{0, 0, 0, 0};
     if ((x == 5 || x == 10) && (y == 10 || y == 11)) return Color32{60, 30, 0, 255};
