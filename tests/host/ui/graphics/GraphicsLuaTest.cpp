@@ -135,6 +135,8 @@ TEST_F(GraphicsLua, LinksCallBackAndSpritesLoadThroughTheScriptsLoader) {
     t.onHrefClick = nil
     assert(t.onHrefClick == nil)
     make(TextNonBreakingSpace)
+    -- Not in the catalogue: scripts add it by name and see it as a behaviour.
+    assert(tostring(make("CTextLineFeed", "Feed")) == "Feed (Behaviour)")
   )lua");
 }
 
