@@ -97,6 +97,16 @@ inline constexpr const char* kAppTokenForm =
 inline constexpr const char* kEventTokenForm =
     "Failed to read setting '%s': an event token is 6 lowercase letters and digits";
 
+// The guidance mask and the UI utilities.
+inline constexpr const char* kUiMissing = "Failed to %s: %s is missing";
+inline constexpr const char* kRefreshMask = "Failed to refresh guidance mask '%s': %s";
+inline constexpr const char* kResampleTexture = "Failed to resample texture '%s': %s";
+inline constexpr const char* kSpriteOfTexture =
+    "Failed to make a sprite of texture '%s': it is a %s, not a plain Texture2D";
+inline constexpr const char* kCaptureRect =
+    "Failed to capture the screen: the rect is %s pixels; its width and height must be 1 to %s";
+inline constexpr const char* kRawImageOrCamera = "RowImage或Camera不存在！";                   // exact text
+inline constexpr const char* kRectInCanvas = "Error! Get RectTransform rect in canvas fail.";  // exact text
 // UI graphics and text helpers.
 inline constexpr const char* kTextComponentMissing = "Failed to start %s on '%s': the object has no Text component";
 // Logged at information level, as the host's description gives it.

@@ -29,6 +29,7 @@ void wrap_Engine(State& s) {
   wrap_Canvas(s);
   wrap_CanvasScaler(s);
   wrap_CanvasGroup(s);
+  wrap_GraphicRaycaster(s);
   wrap_VertexHelper(s);
   wrap_Graphic(s);
   wrap_EventData(s);

@@ -30,6 +30,7 @@ void wrap_Camera(State& s);
 void wrap_Canvas(State& s);
 void wrap_CanvasScaler(State& s);
 void wrap_CanvasGroup(State& s);
+void wrap_GraphicRaycaster(State& s);
 // The vertex stream, its vertices and the lists mesh code hands around.
 void wrap_VertexHelper(State& s);
 void wrap_Graphic(State& s);

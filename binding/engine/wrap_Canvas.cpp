@@ -1,9 +1,10 @@
-// Canvas, CanvasScaler and CanvasGroup for scripts, with their enumerations.
+// Canvas, CanvasScaler, CanvasGroup and GraphicRaycaster for scripts, with their enumerations.
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/GraphicRaycaster.h"
 
 namespace korva::binding {
 
@@ -50,6 +51,10 @@ void wrap_CanvasGroup(State& s) {
       .property<&G::interactable, &G::setInteractable>("interactable")
       .property<&G::blocksRaycasts, &G::setBlocksRaycasts>("blocksRaycasts")
       .property<&G::ignoreParentGroups, &G::setIgnoreParentGroups>("ignoreParentGroups");
+}
+
+void wrap_GraphicRaycaster(State& s) {
+  beginClass<GraphicRaycaster, Behaviour>(s, "GraphicRaycaster");
 }
 
 }  // namespace korva::binding

@@ -1,7 +1,5 @@
-// Texture2D for scripts: size, pixels (one, all as colours, raw RGBA8 bytes), sampling modes, Apply,
+// Texture2D for scripts: size, format, pixels (one, all as colours, raw bytes), sampling modes, Apply,
 // loading and encoding pictures, and copying a rectangle of the frame.
-#include <cstring>
-
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/assets/Texture2D.h"
@@ -19,14 +17,20 @@ void wrap_Texture2D(State& s) {
       .value("Clamp", TextureWrapMode::Clamp)
       .value("Mirror", TextureWrapMode::Mirror)
       .value("MirrorOnce", TextureWrapMode::MirrorOnce);
+  beginEnum<TextureFormat>(s, "TextureFormat")
+      .value("RGB24", TextureFormat::RGB24)
+      .value("RGBA32", TextureFormat::RGBA32)
+      .value("ARGB32", TextureFormat::ARGB32);
   using T = Texture2D;
   beginClass<T, Object>(s, "Texture2D")
-      // Texture2D.New(w, h [, format, mipmap]): owned by the engine, freed by Object.Destroy; the format
-      // and mipmap flag are accepted, pixels are always RGBA8.
+      // Texture2D.New(w, h [, format, mipChain]): owned by the engine, freed by Object.Destroy.
       .function("New", [](int w, int h) { return ObjectStore::create<T>(w, h); })
-      .function("New", [](int w, int h, Value, bool) { return ObjectStore::create<T>(w, h); })
+      .function("New", [](int w, int h, TextureFormat format,
+                          bool mipChain) { return ObjectStore::create<T>(w, h, format, mipChain); })
       .property<&T::width>("width")
       .property<&T::height>("height")
+      .property<&T::format>("format")
+      .property<&T::mipmapCount>("mipmapCount")
       .field<&T::filterMode>("filterMode")
       .field<&T::wrapMode>("wrapMode")
       .field<&T::anisoLevel>("anisoLevel")
@@ -47,19 +51,10 @@ void wrap_Texture2D(State& s) {
                 for (Color c : colors) px.push_back(Color32::from(c));
                 return t->SetPixels32(px);
               })
-      // The pixels as a string of RGBA bytes, bottom row first.
-      .method("GetRawTextureData",
-              [](T* t) {
-                const auto* p = reinterpret_cast<const uint8_t*>(t->pixels().data());
-                return std::vector<uint8_t>(p, p + t->pixels().size() * 4);
-              })
+      // The pixels as a string of bytes in the texture's format (RGB, RGBA or ARGB), bottom row first.
+      .method<&T::GetRawTextureData>("GetRawTextureData")
       .method("LoadRawTextureData",
-              [](T* t, std::vector<uint8_t> bytes) {
-                if (bytes.size() % 4) bytes.resize(0);
-                std::vector<Color32> px(bytes.size() / 4);
-                std::memcpy(px.data(), bytes.data(), bytes.size());
-                return t->SetPixels32(px);
-              })
+              [](T* t, const std::vector<uint8_t>& bytes) { return t->LoadRawTextureData(bytes); })
       .method<&T::Apply>("Apply")
       .method<&T::Resize>("Resize")
       .method("LoadImage", [](T* t, std::vector<uint8_t> bytes) { return t->LoadImage(bytes); })

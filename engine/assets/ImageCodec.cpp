@@ -76,15 +76,27 @@ void appendBytes(void* context, void* data, int size) {
 }
 }  // namespace
 
-std::vector<uint8_t> encodePng(int width, int height, std::span<const Color32> pixels) {
+std::vector<uint8_t> encodePng(int width, int height, std::span<const Color32> pixels, bool alpha) {
   std::vector<uint8_t> out;
   if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height)) return out;
   // Files store the top row first.
-  std::vector<Color32> topDown(pixels.size());
-  for (int y = 0; y < height; ++y)
-    std::memcpy(&topDown[size_t(y) * size_t(width)], &pixels[size_t(height - 1 - y) * size_t(width)],
-                size_t(width) * sizeof(Color32));
-  if (!stbi_write_png_to_func(appendBytes, &out, width, height, 4, topDown.data(), width * 4)) out.clear();
+  const int channels = alpha ? 4 : 3;
+  std::vector<uint8_t> topDown(pixels.size() * size_t(channels));
+  for (int y = 0; y < height; ++y) {
+    const Color32* row = &pixels[size_t(height - 1 - y) * size_t(width)];
+    uint8_t* to = &topDown[size_t(y) * size_t(width) * size_t(channels)];
+    if (alpha) {
+      std::memcpy(to, row, size_t(width) * sizeof(Color32));
+      continue;
+    }
+    for (int x = 0; x < width; ++x, to += 3) {
+      to[0] = row[x].r;
+      to[1] = row[x].g;
+      to[2] = row[x].b;
+    }
+  }
+  if (!stbi_write_png_to_func(appendBytes, &out, width, height, channels, topDown.data(), width * channels))
+    out.clear();
   return out;
 }
 

@@ -21,7 +21,7 @@ struct ImageData {
 
 // Decodes a PNG or JPEG file; on failure returns false and sets `error`.
 bool decodeImage(std::span<const uint8_t> bytes, ImageData& out, std::string& error);
-// Encodes bottom-up RGBA8 rows as a PNG file; empty on failure.
-std::vector<uint8_t> encodePng(int width, int height, std::span<const Color32> pixels);
+// Encodes bottom-up RGBA8 rows as a PNG file (RGB only, without `alpha`); empty on failure.
+std::vector<uint8_t> encodePng(int width, int height, std::span<const Color32> pixels, bool alpha = true);
 
 }  // namespace korva

@@ -1,12 +1,40 @@
 #include "engine/core/Math.h"
 
 #include <algorithm>
+#include <cfloat>
 
 namespace korva {
 
 Color32 Color32::from(Color c) {
   auto ch = [](float v) { return static_cast<unsigned char>(std::clamp(v, 0.f, 1.f) * 255.f); };
   return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+}
+
+float Mathf::SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                        float deltaTime) {
+  if (!(deltaTime > 0)) return current;
+  smoothTime = std::max(0.0001f, smoothTime);
+  float omega = 2.0f / smoothTime;
+  // exp(-omega * dt) by its Taylor approximation, exact enough for any frame length.
+  float x = omega * deltaTime;
+  float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  float change = current - target;
+  float maxChange = maxSpeed * smoothTime;
+  change = std::clamp(change, -maxChange, maxChange);
+  float goal = current - change;
+  float temp = (velocity + omega * change) * deltaTime;
+  velocity = (velocity - omega * temp) * decay;
+  float output = goal + (change + temp) * decay;
+  // A spring that would pass the target stops on it.
+  if ((target - current > 0) == (output > target)) {
+    output = target;
+    velocity = 0;
+  }
+  return output;
+}
+
+bool Mathf::Approximately(float a, float b) {
+  return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), FLT_MIN * 8);
 }
 
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {

@@ -1,6 +1,7 @@
 #pragma once
 // Value types shared by the engine: vectors, quaternion, colour, rectangle, 4x4 matrix.
 #include <cmath>
+#include <limits>
 
 namespace korva {
 
@@ -125,5 +126,17 @@ struct Matrix4x4 {
 
 constexpr float kDeg2Rad = 3.14159265358979323846f / 180.f;
 constexpr float kRad2Deg = 180.f / 3.14159265358979323846f;
+
+// Scalar helpers the engine and the host share.
+struct Mathf {
+  static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  // Moves `current` toward `target` as a critically damped spring that gets there in about `smoothTime`
+  // seconds, no faster than `maxSpeed` units a second and never past the target; `velocity` carries the
+  // spring's speed from one call to the next. A step of no time changes nothing.
+  static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                          float deltaTime);
+  // True when two floats are equal within the rounding of the larger one (a tiny margin near zero).
+  static bool Approximately(float a, float b);
+};
 
 }  // namespace korva

@@ -181,6 +181,13 @@ std::vector<Color32> GLRenderer::readPixels(int& x, int& y, int& width, int& hei
   return out;
 }
 
+void GLRenderer::readPixels(int x, int y, int width, int height, Color32* out, int rowLength) {
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+}
+
 unsigned GLRenderer::textureName(const Texture2D* texture) {
   if (!texture) {
     glBindTexture(GL_TEXTURE_2D, m_white);
@@ -206,7 +213,8 @@ unsigned GLRenderer::textureName(const Texture2D* texture) {
   }
   glBindTexture(GL_TEXTURE_2D, gpu->name);
   if (gpu->version != texture->version()) {
-    bool mips = texture->filterMode == FilterMode::Trilinear;
+    // Only a texture with a mipmap chain gets one; without it trilinear filtering samples as bilinear.
+    bool mips = texture->filterMode == FilterMode::Trilinear && texture->mipChain();
     if (gpu->width == texture->width() && gpu->height == texture->height())
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->width(), texture->height(), GL_RGBA, GL_UNSIGNED_BYTE,
                       texture->pixels().data());
@@ -221,7 +229,7 @@ unsigned GLRenderer::textureName(const Texture2D* texture) {
     RenderStats::get().frame.uploadedBytes += int64_t(texture->pixels().size()) * 4;
     applySampling(*gpu, texture->filterMode, texture->wrapMode);
   } else if (gpu->filter != texture->filterMode || gpu->wrap != texture->wrapMode) {
-    if (texture->filterMode == FilterMode::Trilinear && !gpu->hasMips) {
+    if (texture->filterMode == FilterMode::Trilinear && texture->mipChain() && !gpu->hasMips) {
       glGenerateMipmap(GL_TEXTURE_2D);
       gpu->hasMips = true;
     }

@@ -36,6 +36,11 @@ class GLRenderer {
   // Reads a rectangle of the bound target (RGBA8, bottom row first), clipped to the target: `x`, `y`,
   // `width` and `height` become the part that was read.
   std::vector<Color32> readPixels(int& x, int& y, int& width, int& height);
+  // Reads a rectangle that lies inside the bound target straight into rows of `rowLength` pixels.
+  void readPixels(int x, int y, int width, int height, Color32* out, int rowLength);
+  // The bound target's size in pixels.
+  int targetWidth() const { return m_target.width; }
+  int targetHeight() const { return m_target.height; }
   // Frees GL buffers of draw lists not drawn for a few frames.
   void endFrame();
 

@@ -4,6 +4,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/assets/GpuResource.h"
@@ -27,16 +28,36 @@ struct GpuTexture : GpuResource {
   }
 };
 
-// A render texture's colour texture plus its framebuffer and depth-stencil buffer.
+// A render texture's colour texture plus its framebuffer and depth-stencil buffer. A multisampled one
+// draws into `drawFramebuffer` (multisampled colour and depth-stencil renderbuffers), which is resolved
+// into the texture's framebuffer after each camera.
 struct GpuRenderTarget : GpuTexture {
   GLuint framebuffer = 0;
   GLuint depthStencil = 0;
+  GLuint drawFramebuffer = 0;  // the framebuffer cameras draw into: `framebuffer` unless multisampled
+  GLuint samplesColor = 0;
+  GLuint samplesDepthStencil = 0;
+  int samples = 1;
+  int depthBits = 0;
+  int format = 0;  // the RenderTextureFormat it was made with
+  bool mipMap = false;
   ~GpuRenderTarget() override {
     if (!alive()) return;
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &depthStencil);
+    if (drawFramebuffer != framebuffer) glDeleteFramebuffers(1, &drawFramebuffer);
+    glDeleteRenderbuffers(1, &samplesColor);
+    glDeleteRenderbuffers(1, &samplesDepthStencil);
   }
 };
+
+class RenderTexture;
+// The GL objects of a render texture with its current settings; nullptr when the GL can draw into
+// neither its format nor 8-bit RGBA. A format it cannot draw into is reported once and drawn as RGBA.
+std::unique_ptr<GpuRenderTarget> makeRenderTarget(const RenderTexture& texture);
+// After a camera drew into the target: resolves the multisampled drawing into the texture, and makes the
+// mipmaps again when asked to.
+void finishRenderTarget(GpuRenderTarget& target, bool generateMips);
 
 struct GpuProgram : GpuResource {
   GLuint program = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <span>
 
 #include "engine/assets/Material.h"
 #include "engine/core/Camera.h"
@@ -109,36 +110,14 @@ void RenderSystem::bindScreen() {
 
 bool RenderSystem::bindRenderTexture(RenderTexture& rt) {
   auto* target = dynamic_cast<GpuRenderTarget*>(rt.gpu.get());
-  if (!target || !target->alive() || target->width != rt.width() || target->height != rt.height()) {
-    auto t = std::make_unique<GpuRenderTarget>();
-    t->width = rt.width();
-    t->height = rt.height();
-    t->version = rt.version();
-    glGenTextures(1, &t->name);
-    glBindTexture(GL_TEXTURE_2D, t->name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    t->filter = FilterMode::Bilinear;
-    t->wrap = TextureWrapMode::Clamp;
-    glGenFramebuffers(1, &t->framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->name, 0);
-    if (rt.depth() > 0) {
-      glGenRenderbuffers(1, &t->depthStencil);
-      glBindRenderbuffer(GL_RENDERBUFFER, t->depthStencil);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t->width, t->height);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                t->depthStencil);
-    }
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    target = t.get();
-    rt.gpu = std::move(t);
-    if (!complete) return false;
+  if (!target || !target->alive() || target->width != rt.width() || target->height != rt.height() ||
+      target->format != int(rt.renderFormat())) {
+    std::unique_ptr<GpuRenderTarget> made = makeRenderTarget(rt);
+    target = made.get();
+    rt.gpu = std::move(made);
+    if (!target) return false;
   }
-  m_gl->bindTarget(target->framebuffer, target->width, target->height);
+  m_gl->bindTarget(target->drawFramebuffer, target->width, target->height);
   RenderTexture::setActive(&rt);
   return true;
 }
@@ -219,6 +198,9 @@ void RenderSystem::drawCamera(Camera& camera, const std::vector<UiLayer>& layers
     if (l.camera == &camera && l.list && (l.layer < 0 || l.layer > 31 || (mask & (1 << l.layer))))
       items.push_back({l.sortingLayerValue, l.sortingOrder, seq++, nullptr, l.list});
   drawItems(items, camera.projectionMatrix() * camera.worldToCameraMatrix());
+  if (rt)
+    if (auto* target = dynamic_cast<GpuRenderTarget*>(rt->gpu.get()))
+      finishRenderTarget(*target, rt->autoGenerateMips());
 }
 
 std::vector<SpriteRenderer*> RenderSystem::visibleSprites() const {
@@ -305,24 +287,31 @@ bool RenderSystem::writeScreenshot(const std::string& path, std::string& error) 
 
 bool RenderSystem::readPixelsInto(Texture2D& texture, Rect source, int destX, int destY) {
   m_surface->makeCurrent();
+  // The active render texture, else the screen as last drawn (a still frame is what the screen shows).
+  RenderTexture* rt = RenderTexture::active();
+  auto* target = rt ? dynamic_cast<GpuRenderTarget*>(rt->gpu.get()) : nullptr;
+  if (rt) {
+    if (!target || !target->alive()) return true;  // never drawn into: nothing to copy
+    m_gl->bindTarget(target->framebuffer, target->width, target->height);
+  } else {
+    bindScreen();
+  }
   int x = int(source.x), y = int(source.y), w = int(source.width), h = int(source.height);
   if (w <= 0 || h <= 0) return true;
-  int rx = x, ry = y, rw = w, rh = h;
-  std::vector<Color32> px = m_gl->readPixels(rx, ry, rw, rh);
-  if (px.empty()) return true;
-  // The part read lands where it would have with the whole rect; what falls outside the texture is cut.
-  std::vector<Color32> dst = texture.GetPixels32();
-  int tw = texture.width(), th = texture.height();
-  for (int row = 0; row < rh; ++row) {
-    int ty = destY + (ry - y) + row;
-    if (ty < 0 || ty >= th) continue;
-    for (int col = 0; col < rw; ++col) {
-      int tx = destX + (rx - x) + col;
-      if (tx < 0 || tx >= tw) continue;
-      dst[size_t(ty) * size_t(tw) + size_t(tx)] = px[size_t(row) * size_t(rw) + size_t(col)];
-    }
-  }
-  texture.SetPixels32(dst);
+  // The part of the rect inside the target, then of that the part landing inside the texture: a source
+  // pixel (sx, sy) lands on (destX + sx - x, destY + sy - y).
+  int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  int x1 = std::min(x + w, m_gl->targetWidth()), y1 = std::min(y + h, m_gl->targetHeight());
+  const int tw = texture.width(), th = texture.height();
+  x0 = std::max(x0, x - destX);
+  y0 = std::max(y0, y - destY);
+  x1 = std::min(x1, x - destX + tw);
+  y1 = std::min(y1, y - destY + th);
+  if (x1 <= x0 || y1 <= y0) return true;
+  texture.writePixels([&](std::span<Color32> pixels) {
+    Color32* at = pixels.data() + size_t(destY + y0 - y) * size_t(tw) + size_t(destX + x0 - x);
+    m_gl->readPixels(x0, y0, x1 - x0, y1 - y0, at, tw);
+  });
   return true;
 }
 

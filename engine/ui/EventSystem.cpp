@@ -12,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RaycastTargets.h"
 #include "engine/ui/UISystem.h"
 
@@ -92,6 +93,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
     const std::vector<Canvas*>& canvases = RaycastTargets::canvases();
     if (c >= canvases.size()) break;
     Canvas* canvas = canvases[c];
+    if (!GraphicRaycaster::CanvasTakesRaycasts(*canvas)) continue;
     // A nested canvas is seen as its root is: through the root's camera, or as an overlay.
     bool overlay = canvas->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay;
     const Camera* camera = overlay ? nullptr : canvas->drawCamera();

@@ -17,24 +17,6 @@ float axis(Vector2 v, int a) {
 void setAxis(Vector2& v, int a, float value) {
   (a == 0 ? v.x : v.y) = value;
 }
-
-// A critically damped spring toward target, reaching it in about smoothTime (the classic smooth-damp).
-float smoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
-  smoothTime = std::max(0.0001f, smoothTime);
-  float omega = 2.0f / smoothTime;
-  float x = omega * dt;
-  float exp = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  float change = current - target;
-  float temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * exp;
-  float output = target + (change + temp) * exp;
-  // No overshoot past the target.
-  if ((target - current > 0) == (output > target)) {
-    output = target;
-    velocity = (output - target) / dt;
-  }
-  return output;
-}
 }  // namespace
 
 RectTransform* ScrollRect::viewport() const {
@@ -169,7 +151,7 @@ void ScrollRect::LateUpdate() {
     for (int ax = 0; ax < 2; ++ax) {
       float p = axis(position, ax), v = axis(m_velocity, ax);
       if (m_MovementType == MovementType::Elastic && axis(offset, ax) != 0) {
-        p = smoothDamp(p, p + axis(offset, ax), v, m_Elasticity, dt);
+        p = Mathf::SmoothDamp(p, p + axis(offset, ax), v, m_Elasticity, Mathf::kInfinity, dt);
         if (std::abs(v) < 1) v = 0;
       } else if (m_Inertia) {
         v *= std::pow(m_DecelerationRate, dt);

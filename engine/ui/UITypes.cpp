@@ -3,6 +3,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutGroup.h"
@@ -21,6 +22,7 @@ void registerUiTypes() {
   ComponentRegistry::add<Canvas>();
   ComponentRegistry::add<CanvasScaler>();
   ComponentRegistry::add<CanvasGroup>();
+  ComponentRegistry::add<GraphicRaycaster>();
   ComponentRegistry::addAbstract(Graphic::staticType());
   ComponentRegistry::add<Image>();
   ComponentRegistry::add<RawImage>();

@@ -12,6 +12,11 @@
 #include "host/diagnostics/wrap_DebugerGUI.h"
 #include "host/sound/SoundManager.h"
 #include "host/sdk/qnAdCallback.h"
+#include "host/ui/graphics/CScreenShot.h"
+#include "host/ui/graphics/CSetUIOrder.h"
+#include "host/ui/graphics/CircleGuidanceMask.h"
+#include "host/ui/graphics/EventPenetrate.h"
+#include "host/ui/graphics/NoviceGuideEditorUtils.h"
 #include "host/ui/graphics/GraphicsTypes.h"
 
 namespace korva::host {
@@ -28,6 +33,11 @@ void registerHostTypes() {
   CButtonSprite::registerType();
   ComponentRegistry::add<qnAdCallback>();
   registerDebugerGUIType();
+  CircleGuidanceMask::registerType();
+  EventPenetrate::registerType();
+  NoviceGuideEditorUtils::registerType();
+  CScreenShot::registerType();
+  CSetUIOrder::registerType();
   registerGraphicsTypes();
 }
 

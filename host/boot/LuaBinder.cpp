@@ -23,6 +23,8 @@
 #include "host/sdk/wrap_qnAdCallback.h"
 #include "host/sdk/wrap_qnAdSdk.h"
 #include "host/sdk/wrap_qnEventSdk.h"
+#include "host/ui/graphics/wrap_CircleGuidanceMask.h"
+#include "host/ui/graphics/wrap_UIUtils.h"
 #include "host/ui/graphics/wrap_Graphics.h"
 
 namespace korva::host {
@@ -46,6 +48,7 @@ void registerHostClasses(binding::State& s) {
   wrap_CLuaFunction(s);
   wrap_CLuaTableBehaviour(s);
   wrap_CAssetManager(s);
+  wrap_UIUtils(s);
   wrap_CEffect(s);
   wrap_CButtonSprite(s);
   wrap_SoundManager(s);
@@ -53,6 +56,7 @@ void registerHostClasses(binding::State& s) {
   wrap_NotifySystem(s);
   wrap_HttpDownLoad(s);
   wrap_UnpackMode(s);
+  wrap_CircleGuidanceMask(s);
   wrap_qnAdSdk(s);
   wrap_qnEventSdk(s);
   wrap_qnAdCallback(s);

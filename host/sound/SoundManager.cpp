@@ -1,13 +1,13 @@
 #include "host/sound/SoundManager.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "binding/Messages.h"
 #include "engine/core/Camera.h"
+#include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 #include "host/Messages.h"
@@ -17,11 +17,6 @@ namespace korva::host {
 SoundManager::State SoundManager::s;
 
 namespace {
-// Float equality within the rounding of the larger value (zero durations are "about 0").
-bool approximately(float a, float b) {
-  return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), FLT_MIN * 8);
-}
-
 // The binding layer's missing-object error, for scene content that is not there.
 [[noreturn]] void missing(std::string_view type) {
   throw std::runtime_error(msg::format(binding::msg::kDestroyed, {type}));
@@ -95,7 +90,7 @@ void SoundManager::PlayMusic(AudioClip* musicClip, bool loop, float fadeDuration
     music->Play();
     atTime = s.m_nAudioPosition;
   }
-  if (approximately(fadeDuration, 0)) {
+  if (Mathf::Approximately(fadeDuration, 0)) {
     music->setClip(musicClip);
     music->setLoop(loop);
     music->setTime(atTime);
@@ -140,7 +135,7 @@ void SoundManager::PlaySound(AudioClip* soundClip, float volume) {
 
 void SoundManager::SetAudioPitch(float pitch, float duration, Callback onComplete) {
   AudioSource& music = musicSource();
-  if (approximately(duration, 0)) {
+  if (Mathf::Approximately(duration, 0)) {
     music.setPitch(pitch);
     if (onComplete) onComplete();
     return;
@@ -156,7 +151,7 @@ void SoundManager::SetAudioPitch(float pitch, float duration, Callback onComplet
 void SoundManager::SetAudioVolume(float fPercent, float duration, Callback onComplete) {
   AudioSource& music = musicSource();
   float target = std::max(fPercent, 0.f) * s.m_fMusicVolum;
-  if (approximately(duration, 0)) {
+  if (Mathf::Approximately(duration, 0)) {
     if (onComplete) onComplete();
     music.setVolume(target);
     return;

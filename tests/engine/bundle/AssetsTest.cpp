@@ -60,6 +60,45 @@ TEST_F(AssetsTest, TexturePixelAccessFollowsWrapModeAndChecksSizes) {
   EXPECT_FALSE(tex->Resize(0, 4));
 }
 
+TEST_F(AssetsTest, TextureFormatsKeepTheirChannelsAndRawLayout) {
+  const Color32 px{10, 20, 30, 40};
+  struct Case {
+    TextureFormat format;
+    std::vector<uint8_t> raw;  // of the pixel px
+    Color32 kept;              // what the texture keeps of it
+  };
+  const Case cases[] = {
+      {TextureFormat::RGBA32, {10, 20, 30, 40}, px},
+      {TextureFormat::ARGB32, {40, 10, 20, 30}, px},
+      {TextureFormat::RGB24, {10, 20, 30}, {10, 20, 30, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.format));
+    auto* tex = ObjectStore::create<Texture2D>(2, 1, c.format, false);
+    EXPECT_EQ(tex->GetPixel(0, 0).a, c.format == TextureFormat::RGB24 ? 1.f : 0.f) << "a new texture";
+    tex->SetPixel(0, 0, px.toColor());
+    EXPECT_EQ(tex->GetPixels32()[0], c.kept);
+    ASSERT_TRUE(tex->SetPixels32(std::vector<Color32>{px, px}));
+    std::vector<uint8_t> raw = tex->GetRawTextureData();
+    ASSERT_EQ(raw.size(), c.raw.size() * 2);
+    EXPECT_TRUE(std::equal(c.raw.begin(), c.raw.end(), raw.begin()));
+    std::vector<uint8_t> doubled = c.raw;
+    doubled.insert(doubled.end(), c.raw.begin(), c.raw.end());
+    tex->Resize(2, 1);
+    ASSERT_TRUE(tex->LoadRawTextureData(doubled));
+    EXPECT_EQ(tex->GetPixels32()[1], c.kept) << "raw bytes read back in the same layout";
+    EXPECT_FALSE(tex->LoadRawTextureData(std::vector<uint8_t>(5))) << "a count that fits no pixel count";
+    ASSERT_TRUE(tex->LoadImage(test::makePng(4, 3)));
+    EXPECT_EQ(tex->GetPixels32()[11].a, c.format == TextureFormat::RGB24 ? 255 : 252) << "a loaded picture";
+    ImageData decoded;
+    std::string error;
+    ASSERT_TRUE(decodeImage(tex->EncodeToPNG(), decoded, error)) << error;
+    EXPECT_EQ(decoded.pixels[11], tex->GetPixels32()[11]);
+  }
+  EXPECT_EQ(Texture2D(300, 20).mipmapCount(), 9) << "300, 150, 75, 37, 18, 9, 4, 2, 1";
+  EXPECT_EQ(Texture2D(300, 20, TextureFormat::RGBA32, false).mipmapCount(), 1);
+}
+
 TEST_F(AssetsTest, DamagedPicturesAreErrorsAndLeaveTheTextureAlone) {
   auto png = test::makePng(2, 2);
   auto* tex = ObjectStore::create<Texture2D>(5, 5);

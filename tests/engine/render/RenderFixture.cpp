@@ -95,10 +95,10 @@ bool near(Color32 a, Color32 b, int tolerance) {
   return d(a.r, b.r) && d(a.g, b.g) && d(a.b, b.b) && d(a.a, b.a);
 }
 
-void expectGolden(const ImageData& image, const std::string& name, int tolerance) {
+void expectGolden(const ImageData& image, const std::string& name, int tolerance, const std::string& folder) {
   std::vector<uint8_t> png = encodePng(image.width, image.height, image.pixels);
   writeFile(fs::path(KORVA_BINARY_DIR) / "test-output" / "render" / (name + ".png"), png);
-  fs::path golden = fs::path(KORVA_SOURCE_DIR) / "tests" / "engine" / "render" / "golden" / (name + ".png");
+  fs::path golden = fs::path(KORVA_SOURCE_DIR) / folder / (name + ".png");
   if (std::getenv("KORVA_UPDATE_GOLDEN")) {
     writeFile(golden, png);
     return;

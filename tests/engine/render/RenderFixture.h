@@ -52,8 +52,10 @@ class RenderTest : public ::testing::Test {
 };
 
 // Compares a picture with golden/<name>.png (each channel within `tolerance`); writes the picture to
-// the test output folder, and to the golden folder when KORVA_UPDATE_GOLDEN is set.
-void expectGolden(const ImageData& image, const std::string& name, int tolerance = 3);
+// the test output folder, and to the golden folder when KORVA_UPDATE_GOLDEN is set. `folder` is the
+// golden folder's path in the source tree.
+void expectGolden(const ImageData& image, const std::string& name, int tolerance = 3,
+                  const std::string& folder = "tests/engine/render/golden");
 // The colour at a pixel (x from the left, y from the bottom).
 Color32 pixelAt(const ImageData& image, int x, int y);
 // True when two colours differ by at most `tolerance` in every channel.

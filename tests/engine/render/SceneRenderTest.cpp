@@ -148,6 +148,84 @@ TEST_F(SceneRenderTest, ReadPixelsCopiesTheFrameIntoATexture) {
   EXPECT_TRUE(offset.ReadPixels({0, 0, 0, 0}, 0, 0));  // a zero-size rect reads nothing
 }
 
+TEST_F(SceneRenderTest, ReadPixelsIntoATextureWithoutAlphaKeepsItOpaque) {
+  camera({0, 1, 0, 0});  // a background of alpha 0
+  frames(1);
+  Texture2D capture(4, 4, TextureFormat::RGB24, false);
+  ASSERT_TRUE(capture.ReadPixels({10, 10, 2, 2}, 1, 1));
+  EXPECT_EQ(capture.GetPixels32()[5], (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(capture.GetPixels32()[0], (Color32{0, 0, 0, 255})) << "outside the copy: opaque black";
+}
+
+// Render textures keep their colour in their format, and anti-aliased ones resolve into the texture.
+TEST_F(SceneRenderTest, RenderTexturesDrawInTheirFormatAndResolveAntiAliasing) {
+  struct Case {
+    RenderTextureFormat format;
+    Color32 seen;  // the background (0.5, 0.25, 0.75) as the texture keeps it
+    int tolerance;
+  };
+  const Case cases[] = {
+      {RenderTextureFormat::Default, {128, 64, 191, 255}, 2},
+      {RenderTextureFormat::RGB565, {132, 65, 189, 255}, 9},
+      {RenderTextureFormat::R8, {128, 0, 0, 255}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.format));
+    RenderTexture* rt = RenderTexture::Create(8, 8, 0, c.format);
+    Camera* cam = camera({0.5f, 0.25f, 0.75f, 1}, -1, {50, 50});
+    cam->setTargetTexture(rt);
+    frames(1);
+    RenderTexture::setActive(rt);
+    Texture2D back(8, 8);
+    ASSERT_TRUE(back.ReadPixels({0, 0, 8, 8}, 0, 0));
+    RenderTexture::setActive(nullptr);
+    EXPECT_TRUE(near(back.GetPixels32()[27], c.seen, c.tolerance))
+        << int(back.GetPixels32()[27].r) << " " << int(back.GetPixels32()[27].g) << " "
+        << int(back.GetPixels32()[27].b);
+    Object::DestroyImmediate(cam->gameObject());
+  }
+
+  // A white square turned 30 degrees on black: drawn without anti-aliasing every pixel is white or black;
+  // with 4 samples its edges get the shades between.
+  auto shades = [&](int samples) {
+    RenderTexture* rt = RenderTexture::GetTemporary(32, 32, 24, RenderTextureFormat::Default, samples);
+    Camera* cam = camera({0, 0, 0, 1}, -1, {200, 200});
+    cam->setTargetTexture(rt);
+    SpriteRenderer* square = sprite(solid(16, 16, {1, 1, 1, 1}), {200, 200});
+    square->transform()->setLocalEulerAngles({0, 0, 30});
+    frames(1);
+    RenderTexture::setActive(rt);
+    Texture2D back(32, 32);
+    back.ReadPixels({0, 0, 32, 32}, 0, 0);
+    RenderTexture::setActive(nullptr);
+    int between = 0, white = 0;
+    for (Color32 p : back.GetPixels32()) {
+      between += p.r > 20 && p.r < 235;
+      white += p.r >= 235;
+    }
+    Object::DestroyImmediate(cam->gameObject());
+    Object::DestroyImmediate(square->gameObject());
+    RenderTexture::ReleaseTemporary(rt);
+    EXPECT_GT(white, 40);
+    return between;
+  };
+  EXPECT_EQ(shades(1), 0);
+  EXPECT_GT(shades(4), 10);
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST_F(SceneRenderTest, AHalfFloatRenderTextureWithMipmapsShowsWhatItsCameraDrew) {
+  RenderTexture* rt = RenderTexture::Create(64, 64, 0, RenderTextureFormat::ARGBHalf);
+  rt->setUseMipMap(true);
+  rt->filterMode = FilterMode::Trilinear;
+  camera({0.5f, 0.25f, 0.75f, 1}, -1, {50, 50})->setTargetTexture(rt);
+  camera({0, 0, 0, 1});
+  sprite(rt, {0, 0})->transform()->setLocalScale({0.25f, 0.25f, 1});  // 16 pixels: sampled from a mipmap
+  frames(1);
+  EXPECT_TRUE(near(pixelAt(renderer().captureScreen(), 32, 32), Color32{128, 64, 191, 255}, 3));
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
 // The render step comes after the pre-render hook (layout and mesh rebuild) and before the end of the
 // frame, so a capture at the end of the frame sees what that frame's hook changed.
 TEST_F(SceneRenderTest, EndOfFrameReadsWhatThisFramesPreRenderHookChanged) {

@@ -9,6 +9,7 @@
 #include "engine/core/Input.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/Selectable.h"
@@ -126,6 +127,28 @@ TEST_F(EventSystemTest, WhatAMaskHidesTakesNoPresses) {
   clip->setPadding({10, 0, 10, 0});
   EXPECT_EQ(hit({55, 50}), "back") << "inside the rect but in the clip's padding";
   EXPECT_EQ(hit({65, 50}), "row");
+}
+
+TEST_F(EventSystemTest, ACanvasCarryingRaycastersTakesPressesOnlyWhileOneIsEnabled) {
+  test::makeChild<Image>(canvas, {0, 0, 200, 100}, "back");
+  Canvas* nested = test::makeChild<Canvas>(canvas, {0, 0, 60, 40}, "nested");
+  nested->setOverrideSorting(true);
+  nested->setSortingOrder(1);
+  test::makeChild<Image>(nested, {0, 0, 60, 40}, "front");
+  frames(1);
+  EXPECT_EQ(hit({100, 50}), "front") << "without raycasters every canvas takes presses";
+  auto* first = canvas->gameObject()->AddComponent<GraphicRaycaster>();
+  auto* second = canvas->gameObject()->AddComponent<GraphicRaycaster>();
+  EXPECT_EQ(EventSystem::RaycastAll({10, 10}).size(), 1u) << "two raycasters raycast the canvas once";
+  EXPECT_EQ(hit({100, 50}), "front") << "the nested canvas follows its root's raycasters";
+  first->setEnabled(false);
+  EXPECT_EQ(hit({10, 10}), "back") << "one of two still enabled";
+  second->setEnabled(false);
+  EXPECT_EQ(hit({10, 10}), "nothing");
+  EXPECT_EQ(hit({100, 50}), "nothing");
+  nested->gameObject()->AddComponent<GraphicRaycaster>();
+  EXPECT_EQ(hit({100, 50}), "front") << "a nested canvas with a raycaster of its own";
+  EXPECT_EQ(hit({10, 10}), "nothing");
 }
 
 TEST_F(EventSystemTest, APressAndReleaseClickAndADragPastTheThresholdDoesNot) {

@@ -4,6 +4,7 @@ local Greeter = require "Game.Greeter"
 local HotUpdate = require "Update.HotUpdate"
 local Sound = require "Game.Sound"
 local RewardedAd = require "Game.RewardedAd"
+local Tutorial = require "Game.Tutorial"
 local GraphicsShowcase = require "Game.GraphicsShowcase"
 
 LuaGame = {}
@@ -49,6 +50,8 @@ function LuaGame.Start()
     frames = frames + 1
     ring.fillAmount = math.min(1, 0.4 + frames / 60)
   end)
+  -- Over the home screen, a tutorial step that guides the player's first press.
+  Tutorial.Start()
   Sound.Start()
   -- Through the stand-in ad SDK when run with --java-classpath; without it the ad calls are skipped.
   RewardedAd.Start()

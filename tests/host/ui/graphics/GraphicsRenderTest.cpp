@@ -1,5 +1,5 @@
 // Golden pictures of the procedural images, the vertex effects and linked text drawn by the renderer
-// (llvmpipe). The references are tests/engine/render/golden/graphics_*.png; scripts/update-golden
+// (llvmpipe). The references are tests/host/ui/graphics/golden/graphics_*.png; scripts/update-golden
 // refreshes them after a reviewed change, and every run writes what it drew to build/test-output/render/.
 #include <gtest/gtest.h>
 
@@ -22,6 +22,8 @@
 
 namespace korva::host::test {
 namespace {
+
+constexpr const char* kGolden = "tests/host/ui/graphics/golden";
 
 class GraphicsRender : public korva::test::RenderTest {
  protected:
@@ -69,7 +71,7 @@ TEST_F(GraphicsRender, ProceduralImages) {
   auto* panel = at<RoundRectangleImage>(c, 4, 2, 192, 14);
   panel->setColor({0.95f, 0.9f, 0.8f, 1});
   panel->roundRectangleRadius = 7;
-  korva::test::expectGolden(draw(), "graphics_images");
+  korva::test::expectGolden(draw(), "graphics_images", 3, kGolden);
   EXPECT_TRUE(errors().empty());
 }
 
@@ -98,7 +100,7 @@ TEST_F(GraphicsRender, GradientOutlineAndSpacing) {
   outline->setEffectDistance({1.5f, -1.5f});
   Text* spaced = text(80, 4, 116, 26, "spaced", 14);
   spaced->gameObject()->AddComponent<TextSpacing>()->setSpacing(4);
-  korva::test::expectGolden(draw(), "graphics_effects", 8);
+  korva::test::expectGolden(draw(), "graphics_effects", 8, kGolden);
   EXPECT_TRUE(errors().empty());
 }
 
@@ -123,7 +125,7 @@ TEST_F(GraphicsRender, LinkedTextWithAnInlineImage) {
   t->setFont(font);
   t->setFontSize(14);
   t->setText("Hi <quad name=smile size=16 width=1 /> see <a href=shop>the shop</a> today!");
-  korva::test::expectGolden(draw(), "graphics_link_text", 8);
+  korva::test::expectGolden(draw(), "graphics_link_text", 8, kGolden);
   EXPECT_TRUE(errors().empty());
   LinkImageText::setFunLoadSprite({});
 }
