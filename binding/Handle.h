@@ -171,6 +171,30 @@ int pushException(lua_State* L, const std::exception& e, int level);
 // Reports an unbalanced stack to the handler.
 void stackUnbalanced(const char* function, int expected, int actual);
 
+// The one check every host call from a script passes (one load and compare on the fast path). It trips
+// when the call's frame lies below t_entryFloor, which is the running thread's stack floor, or the top of
+// the address space while the script state has work pending that must run between script instructions
+// (see State::settleMemory). Recursion through host calls (an Awake that instantiates its own prefab, a
+// listener that invokes its own event) nests C frames without bound: a call entered below the stack floor
+// raises "stack overflow" instead of running, so the innermost call fails as a script error and what is
+// left of the stack carries that error back through every level.
+inline thread_local const char* t_stackFloor = nullptr;  // null on threads that created no script state
+inline thread_local const char* t_entryFloor = nullptr;
+[[gnu::always_inline]] inline bool entryGuardTripped() {
+  return static_cast<const char*>(__builtin_frame_address(0)) < t_entryFloor;
+}
+// Sets the stack floor of the calling thread: its stack's lowest address plus a reserve for the unwinding.
+void setStackFloorOfThisThread();
+// Makes the next host call on this thread take the slow path (pending work of a script state).
+inline void armEntryGuard() {
+  t_entryFloor = reinterpret_cast<const char*>(UINTPTR_MAX);
+}
+// The slow path of a tripped guard: raises "where: stack overflow" (a Lua error, so it does not return)
+// when the stack is exhausted, else runs the pending work and returns.
+[[gnu::noinline, gnu::cold]] void enterGuarded(lua_State* L);
+// Pushes "where: stack overflow"; returns -1 (the raise-an-error marker).
+int pushStackOverflow(lua_State* L, int level);
+
 extern bool g_stackChecks;
 
 // Runs body (which returns a result count, or -1 with an error value pushed) and turns any C++
@@ -206,6 +230,8 @@ void checkStack(lua_State* L, int top, int n);
 // only read on paths that need it, so captureless callables cost no upvalue access.
 template <class Entry>
 int glue(lua_State* L) {
+  if (entryGuardTripped()) [[unlikely]]
+    enterGuarded(L);
   const int top = g_stackChecks ? lua_gettop(L) : 0;
   int n;
   try {

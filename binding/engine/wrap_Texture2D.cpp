@@ -2,10 +2,18 @@
 // loading and encoding pictures, and copying a rectangle of the frame.
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
+#include "binding/engine/ScriptTextures.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/ObjectStore.h"
 
 namespace korva::binding {
+
+namespace {
+Texture2D* made(Texture2D* t) {
+  noteScriptTexture(t);
+  return t;
+}
+}  // namespace
 
 void wrap_Texture2D(State& s) {
   beginEnum<FilterMode>(s, "FilterMode")
@@ -24,9 +32,9 @@ void wrap_Texture2D(State& s) {
   using T = Texture2D;
   beginClass<T, Object>(s, "Texture2D")
       // Texture2D.New(w, h [, format, mipChain]): owned by the engine, freed by Object.Destroy.
-      .function("New", [](int w, int h) { return ObjectStore::create<T>(w, h); })
+      .function("New", [](int w, int h) { return made(ObjectStore::create<T>(w, h)); })
       .function("New", [](int w, int h, TextureFormat format,
-                          bool mipChain) { return ObjectStore::create<T>(w, h, format, mipChain); })
+                          bool mipChain) { return made(ObjectStore::create<T>(w, h, format, mipChain)); })
       .property<&T::width>("width")
       .property<&T::height>("height")
       .property<&T::format>("format")

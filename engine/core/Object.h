@@ -79,6 +79,7 @@ class Object {
   std::string m_name;
   std::shared_ptr<ObjectLife> m_life;
   bool m_destroyPending = false;
+  bool m_destroying = false;  // its teardown is running: further destroys of it are ignored
 };
 
 // Casts to T when obj is a T (checked through TypeInfo, not RTTI); nullptr otherwise.
