@@ -110,7 +110,8 @@ inline constexpr const char* kCaptureRect =
 inline constexpr const char* kRawImageOrCamera = "RowImage或Camera不存在！";                   // exact text
 inline constexpr const char* kRectInCanvas = "Error! Get RectTransform rect in canvas fail.";  // exact text
 // UI graphics and text helpers.
-inline constexpr const char* kTextComponentMissing = "Failed to start %s on '%s': the object has no Text component";
+inline constexpr const char* kTextComponentMissing =
+    "Failed to start %s on '%s': the object has no Text component";
 // Logged at information level, as the host's description gives it.
 inline constexpr const char* kSpacingNoText = "Missing Text component";
 

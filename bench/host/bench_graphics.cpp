@@ -214,4 +214,3 @@ void BM_LinkImageTextFirstLayout_Baseline(benchmark::State& state) {
 BENCHMARK(BM_LinkImageTextFirstLayout_Baseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

@@ -25,16 +25,26 @@ void wrap_VertexHelper(State& s) {
   using V = StreamVertex;
   beginClass<V>(s, "UIVertex")
       .constructor<>()
-      .property("position", [](V* v) { return v->position; }, [](V* v, Vector3 p) { v->position = p; })
-      .property("normal", [](V* v) { return v->normal; }, [](V* v, Vector3 n) { v->normal = n; })
-      .property("tangent", [](V* v) { return v->tangent; }, [](V* v, Vector4 t) { v->tangent = t; })
-      .property("color", [](V* v) { return v->color.toColor(); }, [](V* v, Color c) { v->color = toColor32(c); })
-      .property("uv0", [](V* v) { return v->uv0; }, [](V* v, Vector2 uv) { v->uv0 = uv; })
-      .property("uv1", [](V* v) { return v->uv1; }, [](V* v, Vector2 uv) { v->uv1 = uv; })
-      .property("uv2", [](V* v) { return v->uv2; }, [](V* v, Vector2 uv) { v->uv2 = uv; })
-      .property("uv3", [](V* v) { return v->uv3; }, [](V* v, Vector2 uv) { v->uv3 = uv; });
+      .property(
+          "position", [](V* v) { return v->position; }, [](V* v, Vector3 p) { v->position = p; })
+      .property(
+          "normal", [](V* v) { return v->normal; }, [](V* v, Vector3 n) { v->normal = n; })
+      .property(
+          "tangent", [](V* v) { return v->tangent; }, [](V* v, Vector4 t) { v->tangent = t; })
+      .property(
+          "color", [](V* v) { return v->color.toColor(); }, [](V* v, Color c) { v->color = toColor32(c); })
+      .property(
+          "uv0", [](V* v) { return v->uv0; }, [](V* v, Vector2 uv) { v->uv0 = uv; })
+      .property(
+          "uv1", [](V* v) { return v->uv1; }, [](V* v, Vector2 uv) { v->uv1 = uv; })
+      .property(
+          "uv2", [](V* v) { return v->uv2; }, [](V* v, Vector2 uv) { v->uv2 = uv; })
+      .property(
+          "uv3", [](V* v) { return v->uv3; }, [](V* v, Vector2 uv) { v->uv3 = uv; });
   beginList<V>(s, "UIVertexList").function("New", [] { return std::make_shared<Vertices>(); });
-  beginList<Vector2>(s, "Vector2List").function("New", [] { return std::make_shared<std::vector<Vector2>>(); });
+  beginList<Vector2>(s, "Vector2List").function("New", [] {
+    return std::make_shared<std::vector<Vector2>>();
+  });
   beginClass<VertexHelper>(s, "VertexHelper")
       .constructor<>()
       .property("currentVertCount", [](VertexHelper* vh) { return vh->currentVertCount(); })

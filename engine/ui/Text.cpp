@@ -87,7 +87,8 @@ float Text::preferredWidth() {
 }
 
 float Text::preferredHeight() {
-  return m_generator.GetPreferredHeight(drawnText(), GetGenerationSettings({GetPixelAdjustedRect().width, 0}));
+  return m_generator.GetPreferredHeight(drawnText(),
+                                        GetGenerationSettings({GetPixelAdjustedRect().width, 0}));
 }
 
 int Text::RegisterDirtyVerticesCallback(std::function<void()> fn) {

@@ -16,8 +16,8 @@
 #include "host/ui/graphics/CSetUIOrder.h"
 #include "host/ui/graphics/CircleGuidanceMask.h"
 #include "host/ui/graphics/EventPenetrate.h"
-#include "host/ui/graphics/NoviceGuideEditorUtils.h"
 #include "host/ui/graphics/GraphicsTypes.h"
+#include "host/ui/graphics/NoviceGuideEditorUtils.h"
 
 namespace korva::host {
 

@@ -24,8 +24,8 @@
 #include "host/sdk/wrap_qnAdSdk.h"
 #include "host/sdk/wrap_qnEventSdk.h"
 #include "host/ui/graphics/wrap_CircleGuidanceMask.h"
-#include "host/ui/graphics/wrap_UIUtils.h"
 #include "host/ui/graphics/wrap_Graphics.h"
+#include "host/ui/graphics/wrap_UIUtils.h"
 
 namespace korva::host {
 

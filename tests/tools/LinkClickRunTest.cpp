@@ -76,7 +76,8 @@ TEST(LinkClickRunTest, PressesOnLinksCallTheScriptWithTheirNames) {
   t.text = ")") + kFirst + R"("
   t.onHrefClick = HrefClickEvent(function(name) Debug.Log("href " .. name .. " at frame " .. Time.frameCount) end)
   UpdateBeat:Add(function()
-    if Time.frameCount == 12 then t.text = ")" + kSecond + R"(" end
+    if Time.frameCount == 12 then t.text = ")" +
+                           kSecond + R"(" end
   end)
 )");
   Rect onlyFirst = first[0][0];

@@ -129,8 +129,8 @@ void LinkImageText::OnPopulateMesh(VertexHelper& vh) {
     Vector2 s = rt->sizeDelta();
     Vector3 p = verts[size_t(e)].position;
     Rect parent = self->rect();
-    Vector2 anchor = Vector2::Scale(rt->anchorMin() + Vector2::Scale(rt->anchorMax() - rt->anchorMin(), rt->pivot()),
-                                    parent.size());
+    Vector2 anchor = Vector2::Scale(
+        rt->anchorMin() + Vector2::Scale(rt->anchorMax() - rt->anchorMin(), rt->pivot()), parent.size());
     rt->setAnchoredPosition(Vector2{p.x + s.x * 0.5f, p.y + s.y * 0.25f} - (parent.position() + anchor));
     // The box's quad collapses onto its first corner.
     StreamVertex collapsed = verts[size_t(e)];
@@ -176,7 +176,7 @@ void LinkImageText::measureLinks(const VertexHelper& vh) {
 void LinkImageText::OnPointerClick(PointerEventData& e) {
   Vector2 local;
   if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rectTransform(), e.pressPosition,
-                                                               e.pointerPressRaycast.eventCamera, local))
+                                                                e.pointerPressRaycast.eventCamera, local))
     return;
   for (const HrefInfo& info : m_HrefInfos)
     for (const Rect& box : info.boxes)

@@ -12,8 +12,8 @@ namespace korva::host {
 MarkupPattern::MarkupPattern(const char* source) {
   int error = 0;
   PCRE2_SIZE at = 0;
-  m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED, PCRE2_DOTALL | PCRE2_UTF,
-                         &error, &at, nullptr);
+  m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED,
+                         PCRE2_DOTALL | PCRE2_UTF, &error, &at, nullptr);
   if (!m_code) {
     PCRE2_UCHAR text[256];
     pcre2_get_error_message(error, text, sizeof text);

@@ -23,7 +23,8 @@ class TextSpacing : public BaseMeshEffect {
   class Line {
    public:
     Line(int startVertexIndex, int length)
-        : m_startVertexIndex(startVertexIndex), m_vertexCount(6 * length),
+        : m_startVertexIndex(startVertexIndex),
+          m_vertexCount(6 * length),
           m_endVertexIndex(startVertexIndex + 6 * length - 1) {}
     int StartVertexIndex() const { return m_startVertexIndex; }
     int EndVertexIndex() const { return m_endVertexIndex; }

@@ -9,7 +9,9 @@ void wrap_BrokenLineImage(binding::State& s) {
   binding::beginClass<B, Image>(s, "BrokenLineImage")
       .property<&B::Width, &B::setWidth>("Width")
       .property<&B::Height, &B::setHeight>("Height")
-      .property("AllPoints", [](B* b) { return binding::Borrowed<std::vector<Vector2>>{&b->AllPoints(), b}; });
+      .property("AllPoints", [](B* b) {
+        return binding::Borrowed<std::vector<Vector2>>{&b->AllPoints(), b};
+      });
 }
 
 }  // namespace korva::host

@@ -22,7 +22,8 @@ using Triangle = std::array<int, 3>;
 inline std::vector<Triangle> triangles(const Graphic* g) {
   const auto& idx = g->mesh().indices();
   std::vector<Triangle> out;
-  for (size_t i = 0; i + 2 < idx.size(); i += 3) out.push_back({int(idx[i]), int(idx[i + 1]), int(idx[i + 2])});
+  for (size_t i = 0; i + 2 < idx.size(); i += 3)
+    out.push_back({int(idx[i]), int(idx[i + 1]), int(idx[i + 2])});
   return out;
 }
 // The position of a vertex of the graphic's last rebuild.

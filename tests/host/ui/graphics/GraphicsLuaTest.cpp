@@ -19,9 +19,9 @@ class GraphicsLua : public binding::test::LuaTest {
     registerGraphicsTypes();
     LuaTest::SetUp();
     binding::wrap_Engine(*state);
-    for (auto wrap : {wrap_BrokenLineImage, wrap_CircleImage, wrap_CustomImage, wrap_GradientColor,
-                      wrap_GraphicOutline, wrap_RoundRectangleImage, wrap_TextNonBreakingSpace, wrap_TextSpacing,
-                      wrap_LinkImageText})
+    for (auto wrap :
+         {wrap_BrokenLineImage, wrap_CircleImage, wrap_CustomImage, wrap_GradientColor, wrap_GraphicOutline,
+          wrap_RoundRectangleImage, wrap_TextNonBreakingSpace, wrap_TextSpacing, wrap_LinkImageText})
       wrap(*state);
     binding::callbackKind<void(std::string)>(*state, "HrefClickEvent");
     korva::test::makeCanvas(400, 300);

@@ -36,7 +36,8 @@ class GraphicsRender : public korva::test::RenderTest {
   // A child whose rect's bottom-left is at (x, y) in screen pixels.
   template <class T>
   T* at(Canvas* c, float x, float y, float w, float h) {
-    return korva::test::makeChild<T>(c, {x + w / 2 - Screen::width() / 2.f, y + h / 2 - Screen::height() / 2.f, w, h});
+    return korva::test::makeChild<T>(
+        c, {x + w / 2 - Screen::width() / 2.f, y + h / 2 - Screen::height() / 2.f, w, h});
   }
   ImageData draw() {
     frames(1);

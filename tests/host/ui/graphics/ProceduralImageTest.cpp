@@ -34,14 +34,12 @@ TEST_F(ProceduralImage, CircleCountsFollowTheFillAndTheSegments) {
     int vertices, triangles;
     bool closed;
   } cases[] = {
-      {40, 1.0f, 41, 40, true},    // the defaults: the last triangle is (40, 0, 1)
+      {40, 1.0f, 41, 40, true},     // the defaults: the last triangle is (40, 0, 1)
       {40, 0.999f, 40, 38, false},  // no closing triangle short of a full circle
       {40, 0.5f, 21, 19, false},    // 20 rim points, 19 triangles
       {0, 1.0f, 1, 0, false},       // no rim: the centre alone, no triangle even at a full fill
-      {-5, 1.0f, 1, 0, false},
-      {40, 1.5f, 41, 40, true},  // fills beyond 0..1 draw as the nearest end
-      {40, -0.25f, 1, 0, false},
-      {40, std::nanf(""), 1, 0, false},
+      {-5, 1.0f, 1, 0, false},     {40, 1.5f, 41, 40, true},  // fills beyond 0..1 draw as the nearest end
+      {40, -0.25f, 1, 0, false},   {40, std::nanf(""), 1, 0, false},
   };
   for (const Case& c : cases) {
     auto* img = child<CircleImage>(100, 50);

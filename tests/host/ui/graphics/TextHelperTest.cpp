@@ -79,7 +79,9 @@ TEST_F(TextHelper, LinksBecomeBlueTextWithUtf16Ranges) {
   EXPECT_EQ(link.endIndex, (4 + 12 + 2 - 1) * 4 + 3);
   const auto& v = cjk->mesh().vertices();
   ASSERT_GT(v.size(), size_t(link.endIndex));
-  auto hasArea = [&](int quad) { return v[size_t(4 * quad)].position.x != v[size_t(4 * quad + 2)].position.x; };
+  auto hasArea = [&](int quad) {
+    return v[size_t(4 * quad)].position.x != v[size_t(4 * quad + 2)].position.x;
+  };
   EXPECT_FALSE(hasArea(link.startIndex / 4 - 1)) << "the quad before is the colour tag's '>'";
   EXPECT_TRUE(hasArea(link.startIndex / 4));
   EXPECT_TRUE(hasArea(link.endIndex / 4));
@@ -115,7 +117,8 @@ TEST_F(TextHelper, ThePoolGrowsShrinksAndLeavesOtherChildImagesAlone) {
   GameObject* badge = GameObject::Create("Badge", GameObject::TransformKind::Rect);
   badge->transform()->SetParent(t->transform(), false);
   auto* badgeImage = badge->AddComponent<Image>();
-  t->setText("<quad name=a size=16 width=1 /><quad name=b size=16 width=1 /><quad name=c size=50% width=1 />");
+  t->setText(
+      "<quad name=a size=16 width=1 /><quad name=b size=16 width=1 /><quad name=c size=50% width=1 />");
   EXPECT_EQ(t->imagesPool().size(), 3u);
   EXPECT_EQ(shown(t), 3);
   EXPECT_EQ(t->imagesPool()[2]->rectTransform()->sizeDelta(), (Vector2{10, 10})) << "50% of the font size";
@@ -196,10 +199,15 @@ TEST_F(TextHelper, BadMarkupStaysText) {
 TEST_F(TextHelper, NoBreakSpacesReplaceSpacesOutsideTags) {
   auto* t = text<Text>("a b c");
   t->gameObject()->AddComponent<TextNonBreakingSpace>();
-  EXPECT_EQ(t->text(), "a\xC2\xA0" "b\xC2\xA0" "c");
+  EXPECT_EQ(t->text(),
+            "a\xC2\xA0"
+            "b\xC2\xA0"
+            "c");
   t->setText("<quad name=x size=8 width=1 /> <b>x y</b>");
   EXPECT_EQ(t->text(), "<quad name=x size=8 width=1 />\xC2\xA0<b>x\xC2\xA0y</b>");
-  EXPECT_EQ(TextNonBreakingSpace::replaceSpaces("1 < 2 and 3 > 2", true), "1\xC2\xA0< 2 and 3 >\xC2\xA0" "2");
+  EXPECT_EQ(TextNonBreakingSpace::replaceSpaces("1 < 2 and 3 > 2", true),
+            "1\xC2\xA0< 2 and 3 >\xC2\xA0"
+            "2");
 }
 
 TEST_F(TextHelper, BackslashNBecomesALineBreakFromTheNextFrame) {

@@ -92,8 +92,8 @@ TEST_F(VertexEffect, OutlineDrawsEightBlocksInOrderBehindTheGraphic) {
   // The untouched quad as a triangle list: BL, TL, TR, TR, BR, BL.
   const Vector2 quad[6] = {{-10, -5}, {-10, 5}, {10, 5}, {10, 5}, {10, -5}, {-10, -5}};
   const float k = 0.7071f;
-  const Vector2 offsets[9] = {{2, -2}, {2 * k, 0}, {2, 2}, {0, -2 * k}, {-2, -2},
-                              {-2 * k, 0}, {-2, 2}, {0, 2 * k}, {0, 0}};
+  const Vector2 offsets[9] = {{2, -2},     {2 * k, 0}, {2, 2},     {0, -2 * k}, {-2, -2},
+                              {-2 * k, 0}, {-2, 2},    {0, 2 * k}, {0, 0}};
   for (int b = 0; b < 9; ++b)
     for (int e = 0; e < 6; ++e) {
       const StreamVertex& s = v[size_t(b * 6 + e)];
@@ -165,7 +165,10 @@ TEST_F(Spacing, CharactersMoveByAlignmentAndLine) {
       // Markup takes no step of its own; it sits where the text goes on.
       {"<b>ab</b>c", A::UpperLeft, {0, 0, 0, 0, 10, 20, 20, 20, 20, 20}},
       // The second half of a character beyond U+FFFF takes no step either.
-      {"a\xF0\x9F\x98\x80" "b", A::UpperLeft, {0, 10, 20, 20}},
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       A::UpperLeft,
+       {0, 10, 20, 20}},
   };
   for (const Case& c : cases) EXPECT_EQ(shifts(c.text, c.anchor), c.shifts) << c.text;
 }
