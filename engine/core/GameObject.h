@@ -94,6 +94,15 @@ class GameObject : public Object {
   // Calls OnMessage(name, value) on every enabled behaviour of this object.
   void SendMessage(std::string_view name, const MessageValue& value = {});
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("transform", getter<&GameObject::transform>);
+    d.property("activeSelf", getter<&GameObject::activeSelf>);
+    d.property("activeInHierarchy", getter<&GameObject::activeInHierarchy>);
+    d.property("layer", getter<&GameObject::layer>, setter<&GameObject::setLayer>);
+    d.property("tag", getter<&GameObject::tag>, setter<&GameObject::setTag>);
+  }
+
  protected:
   void onDestroyObject() override;
 
