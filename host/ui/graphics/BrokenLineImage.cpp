@@ -40,10 +40,7 @@ void BrokenLineImage::OnPopulateMesh(VertexHelper& vh) {
 }
 
 void BrokenLineImage::registerType() {
-  Reflect<BrokenLineImage>()
-      .property("width", &BrokenLineImage::Width, &BrokenLineImage::setWidth)
-      .property("height", &BrokenLineImage::Height, &BrokenLineImage::setHeight)
-      .field("allPoints", &BrokenLineImage::allPoints);
+  Reflect<BrokenLineImage>();
 }
 
 }  // namespace korva::host

@@ -23,8 +23,17 @@ class BrokenLineImage : public Image {
   std::vector<Vector2>& AllPoints() { return allPoints; }
   const std::vector<Vector2>& AllPoints() const { return allPoints; }
 
-  // Registers the component type and its serialised fields (safe to repeat).
+  // Registers the component type (safe to repeat).
   static void registerType();
+
+  // Scripts reach the point list itself (AllPoints, wrap_BrokenLineImage.cpp); prefab files store its points.
+  template <class D>
+  static void describe(D& d) {
+    using B = BrokenLineImage;
+    d.property("Width", getter<&B::Width>, setter<&B::setWidth>).prefab("width");
+    d.property("Height", getter<&B::Height>, setter<&B::setHeight>).prefab("height");
+    d.prefabField("allPoints", member<&B::allPoints>);
+  }
 
  protected:
   void OnPopulateMesh(VertexHelper& vh) override;

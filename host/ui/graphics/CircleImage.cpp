@@ -30,9 +30,7 @@ void CircleImage::OnPopulateMesh(VertexHelper& vh) {
 }
 
 void CircleImage::registerType() {
-  Reflect<CircleImage>()
-      .property("segements", &CircleImage::Segements, &CircleImage::setSegements)
-      .property("fillPercent", &CircleImage::FillPercent, &CircleImage::setFillPercent);
+  Reflect<CircleImage>();
 }
 
 }  // namespace korva::host

@@ -16,8 +16,15 @@ class CircleImage : public Image {
   float FillPercent() const { return fillPercent; }
   void setFillPercent(float v) { fillPercent = v; }
 
-  // Registers the component type and its serialised fields (safe to repeat).
+  // Registers the component type (safe to repeat).
   static void registerType();
+
+  template <class D>
+  static void describe(D& d) {
+    using C = CircleImage;
+    d.property("Segements", getter<&C::Segements>, setter<&C::setSegements>).prefab("segements");
+    d.property("FillPercent", getter<&C::FillPercent>, setter<&C::setFillPercent>).prefab("fillPercent");
+  }
 
  protected:
   void OnPopulateMesh(VertexHelper& vh) override;

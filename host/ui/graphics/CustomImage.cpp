@@ -19,7 +19,7 @@ void CustomImage::OnPopulateMesh(VertexHelper& vh) {
 }
 
 void CustomImage::registerType() {
-  Reflect<CustomImage>().field("allPoints", &CustomImage::allPoints);
+  Reflect<CustomImage>();
 }
 
 }  // namespace korva::host

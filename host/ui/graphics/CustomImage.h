@@ -16,8 +16,14 @@ class CustomImage : public Image {
   std::vector<Vector2>& AllPoints() { return allPoints; }
   const std::vector<Vector2>& AllPoints() const { return allPoints; }
 
-  // Registers the component type and its serialised fields (safe to repeat).
+  // Registers the component type (safe to repeat).
   static void registerType();
+
+  // Scripts reach the list itself (AllPoints, wrap_CustomImage.cpp); prefab files store its points.
+  template <class D>
+  static void describe(D& d) {
+    d.prefabField("allPoints", member<&CustomImage::allPoints>);
+  }
 
  protected:
   void OnPopulateMesh(VertexHelper& vh) override;

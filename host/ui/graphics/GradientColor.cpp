@@ -59,19 +59,7 @@ void GradientColor::ModifyVertices(std::vector<StreamVertex>& list) const {
 }
 
 void GradientColor::registerType() {
-  ReflectEnum<DIRECTION>("GradientColor.DIRECTION")
-      .value("Vertical", DIRECTION::Vertical)
-      .value("Horizontal", DIRECTION::Horizontal)
-      .value("Both", DIRECTION::Both);
-  using G = GradientColor;
-  Reflect<G>()
-      .property("direction", &G::Direction, &G::setDirection)
-      .property("colorTop", &G::ColorTop, &G::setColorTop)
-      .property("colorBottom", &G::ColorBottom, &G::setColorBottom)
-      .property("colorLeft", &G::ColorLeft, &G::setColorLeft)
-      .property("colorRight", &G::ColorRight, &G::setColorRight)
-      .property("isBeAffectedBySelfColor", &G::IsBeAffectedBySelfColor, &G::setIsBeAffectedBySelfColor)
-      .property("isGradientAlpha", &G::IsGradientAlpha, &G::setIsGradientAlpha);
+  Reflect<GradientColor>();
 }
 
 }  // namespace korva::host

@@ -39,8 +39,27 @@ class GradientColor : public BaseMeshEffect {
   // Recolours a vertex list in place (nothing while the effect is not active).
   void ModifyVertices(std::vector<StreamVertex>& list) const;
 
-  // Registers the component type and its serialised fields (safe to repeat).
+  // Registers the component type (safe to repeat).
   static void registerType();
+
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("GradientColor.DIRECTION")
+        .value("Vertical", DIRECTION::Vertical)
+        .value("Horizontal", DIRECTION::Horizontal)
+        .value("Both", DIRECTION::Both);
+    using G = GradientColor;
+    d.property("Direction", getter<&G::Direction>, setter<&G::setDirection>).prefab("direction");
+    d.property("ColorTop", getter<&G::ColorTop>, setter<&G::setColorTop>).prefab("colorTop");
+    d.property("ColorBottom", getter<&G::ColorBottom>, setter<&G::setColorBottom>).prefab("colorBottom");
+    d.property("ColorLeft", getter<&G::ColorLeft>, setter<&G::setColorLeft>).prefab("colorLeft");
+    d.property("ColorRight", getter<&G::ColorRight>, setter<&G::setColorRight>).prefab("colorRight");
+    d.property("IsBeAffectedBySelfColor", getter<&G::IsBeAffectedBySelfColor>,
+               setter<&G::setIsBeAffectedBySelfColor>)
+        .prefab("isBeAffectedBySelfColor");
+    d.property("IsGradientAlpha", getter<&G::IsGradientAlpha>, setter<&G::setIsGradientAlpha>)
+        .prefab("isGradientAlpha");
+  }
 
  private:
   DIRECTION direction = DIRECTION::Both;

@@ -25,7 +25,7 @@ void GraphicOutline::ModifyMesh(VertexHelper& vh) {
 }
 
 void GraphicOutline::registerType() {
-  Reflect<GraphicOutline>().field("bevelAngleCoefficient", &GraphicOutline::bevelAngleCoefficient);
+  Reflect<GraphicOutline>();
 }
 
 }  // namespace korva::host

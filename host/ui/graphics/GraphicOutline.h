@@ -17,8 +17,14 @@ class GraphicOutline : public Shadow {
   // A distance of (0, 0) leaves it alone.
   void ModifyMesh(VertexHelper& vh) override;
 
-  // Registers the component type and its serialised fields (safe to repeat).
+  // Registers the component type (safe to repeat).
   static void registerType();
+
+  // Prefab files only: scripts see the shadow's settings and ModifyMesh.
+  template <class D>
+  static void describe(D& d) {
+    d.prefabField("bevelAngleCoefficient", member<&GraphicOutline::bevelAngleCoefficient>);
+  }
 };
 
 }  // namespace korva::host

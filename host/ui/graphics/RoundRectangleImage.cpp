@@ -37,10 +37,7 @@ void RoundRectangleImage::OnPopulateMesh(VertexHelper& vh) {
 }
 
 void RoundRectangleImage::registerType() {
-  Reflect<RoundRectangleImage>()
-      .field("segements", &RoundRectangleImage::segements)
-      .field("roundRectangleRadius", &RoundRectangleImage::roundRectangleRadius)
-      .field("fillPercent", &RoundRectangleImage::fillPercent);
+  Reflect<RoundRectangleImage>();
 }
 
 }  // namespace korva::host

@@ -16,8 +16,16 @@ class RoundRectangleImage : public Image {
   // Share of the outline filled, counted around from the right edge's top (1.0); drawn clamped to 0..1.
   float fillPercent = 1.0f;
 
-  // Registers the component type and its serialised fields (safe to repeat).
+  // Registers the component type (safe to repeat).
   static void registerType();
+
+  template <class D>
+  static void describe(D& d) {
+    using R = RoundRectangleImage;
+    d.property("segements", member<&R::segements>).prefab("segements");
+    d.property("roundRectangleRadius", member<&R::roundRectangleRadius>).prefab("roundRectangleRadius");
+    d.property("fillPercent", member<&R::fillPercent>).prefab("fillPercent");
+  }
 
  protected:
   void OnPopulateMesh(VertexHelper& vh) override;

@@ -82,11 +82,7 @@ void TextSpacing::ModifyMesh(VertexHelper& vh) {
 }
 
 void TextSpacing::registerType() {
-  ReflectEnum<HorizontalAligmentType>("TextSpacing.HorizontalAligmentType")
-      .value("Left", HorizontalAligmentType::Left)
-      .value("Center", HorizontalAligmentType::Center)
-      .value("Right", HorizontalAligmentType::Right);
-  Reflect<TextSpacing>().property("spacing", &TextSpacing::Spacing, &TextSpacing::setSpacing);
+  Reflect<TextSpacing>();
 }
 
 }  // namespace korva::host

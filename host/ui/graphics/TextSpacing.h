@@ -44,8 +44,17 @@ class TextSpacing : public BaseMeshEffect {
   // The alignment type of a text anchor.
   static HorizontalAligmentType alignmentOf(TextAnchor anchor);
 
-  // Registers the component type and its serialised fields (safe to repeat).
+  // Registers the component type (safe to repeat).
   static void registerType();
+
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("TextSpacing.HorizontalAligmentType")
+        .value("Left", HorizontalAligmentType::Left)
+        .value("Center", HorizontalAligmentType::Center)
+        .value("Right", HorizontalAligmentType::Right);
+    d.property("Spacing", getter<&TextSpacing::Spacing>, setter<&TextSpacing::setSpacing>).prefab("spacing");
+  }
 
  private:
   float spacing = 1.0f;

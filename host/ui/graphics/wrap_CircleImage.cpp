@@ -5,9 +5,7 @@
 namespace korva::host {
 
 void wrap_CircleImage(binding::State& s) {
-  binding::beginClass<CircleImage, Image>(s, "CircleImage")
-      .property<&CircleImage::Segements, &CircleImage::setSegements>("Segements")
-      .property<&CircleImage::FillPercent, &CircleImage::setFillPercent>("FillPercent");
+  binding::beginClass<CircleImage, Image>(s, "CircleImage");
 }
 
 }  // namespace korva::host

@@ -5,11 +5,7 @@
 namespace korva::host {
 
 void wrap_RoundRectangleImage(binding::State& s) {
-  using R = RoundRectangleImage;
-  binding::beginClass<R, Image>(s, "RoundRectangleImage")
-      .field<&R::segements>("segements")
-      .field<&R::roundRectangleRadius>("roundRectangleRadius")
-      .field<&R::fillPercent>("fillPercent");
+  binding::beginClass<RoundRectangleImage, Image>(s, "RoundRectangleImage");
 }
 
 }  // namespace korva::host
