@@ -7,12 +7,11 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "bench/engine/Headless.h"
 #include "engine/assets/Font.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -66,14 +65,6 @@ namespace {
 
 using namespace korva;
 
-Font* benchFont() {
-  static std::vector<uint8_t> bytes = [] {
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }();
-  return ObjectStore::create<Font>(bytes);
-}
-
 template <class T>
 T* makeUi(Vector2 size) {
   resetEngine();
@@ -91,7 +82,7 @@ T* makeUi(Vector2 size) {
 // A title with an outline: a 24-character text, its layout cached, so the rebuild is the outline's work.
 Text* outlinedTitle() {
   Text* t = makeUi<Text>({600, 80});
-  t->setFont(benchFont());
+  t->setFont(bench::dejaVuSans());
   t->setFontSize(40);
   t->setText("Shapes, effects and more");
   return t;
@@ -182,7 +173,7 @@ LinkedText linkedText() {
 // One first layout: the cached layout dropped, the geometry marked dirty (links converted, images
 // updated), the rebuild.
 void firstLayoutLoop(benchmark::State& state, Text* t) {
-  t->setFont(benchFont());
+  t->setFont(bench::dejaVuSans());
   t->setFontSize(24);
   t->Rebuild();  // glyphs into the atlas once, outside the timing
   for (auto _ : state) {

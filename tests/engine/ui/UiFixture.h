@@ -1,9 +1,13 @@
 #pragma once
 // Shared pieces of the UI tests: an overlay canvas on a small screen, child objects with rects, and
 // atlas sprites.
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "engine/assets/Font.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/GameObject.h"
@@ -13,6 +17,15 @@
 #include "engine/ui/Canvas.h"
 
 namespace korva::test {
+
+// DejaVu Sans as a font asset (the file is read once); nullptr when the system lacks it.
+inline Font* dejaVuSans() {
+  static std::vector<uint8_t> bytes = [] {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }();
+  return bytes.empty() ? nullptr : ObjectStore::create<Font>(bytes);
+}
 
 // A root overlay canvas on a screen of the size.
 inline Canvas* makeCanvas(int width, int height, const std::string& name = "Canvas") {

@@ -62,13 +62,7 @@ class UiRenderTest : public test::RenderTest {
     return test::makeChild<T>(parent,
                               {x + w / 2 - Screen::width() / 2.f, y + h / 2 - Screen::height() / 2.f, w, h});
   }
-  Font* font() {
-    static std::vector<uint8_t> bytes = [] {
-      std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-      return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }();
-    return bytes.empty() ? nullptr : ObjectStore::create<Font>(bytes);
-  }
+  Font* font() { return test::dejaVuSans(); }
 };
 
 TEST_F(UiRenderTest, SimpleSlicedAndTiledImages) {

@@ -2,8 +2,6 @@
 // Shared pieces of the UI graphics tests: a canvas with child graphics of a size and pivot, and the
 // triangles of a graphic's last rebuild.
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,15 +27,6 @@ inline std::vector<Triangle> triangles(const Graphic* g) {
 // The position of a vertex of the graphic's last rebuild.
 inline Vector3 at(const Graphic* g, int vertex) {
   return g->mesh().vertices().at(size_t(vertex)).position;
-}
-
-// DejaVu Sans, or nullptr when fonts-dejavu-core is not installed.
-inline Font* testFont() {
-  static const std::vector<uint8_t> bytes = [] {
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }();
-  return bytes.empty() ? nullptr : ObjectStore::create<Font>(bytes);
 }
 
 class GraphicsTest : public korva::test::EngineTest {

@@ -77,7 +77,7 @@ TEST_F(GraphicsRender, ProceduralImages) {
 }
 
 TEST_F(GraphicsRender, GradientOutlineAndSpacing) {
-  Font* font = testFont();
+  Font* font = korva::test::dejaVuSans();
   if (!font) GTEST_SKIP() << "fonts-dejavu-core is not installed";
   Canvas* c = screen(200, 64);
   auto* panel = at<RoundRectangleImage>(c, 4, 4, 72, 56);
@@ -106,7 +106,7 @@ TEST_F(GraphicsRender, GradientOutlineAndSpacing) {
 }
 
 TEST_F(GraphicsRender, LinkedTextWithAnInlineImage) {
-  Font* font = testFont();
+  Font* font = korva::test::dejaVuSans();
   if (!font) GTEST_SKIP() << "fonts-dejavu-core is not installed";
   Canvas* c = screen(200, 48);
   // A smiling face: a yellow disc with two eyes.

@@ -18,7 +18,7 @@ namespace {
 class TextHelper : public GraphicsTest {
  protected:
   void SetUp() override {
-    font = testFont();
+    font = korva::test::dejaVuSans();
     if (!font) GTEST_SKIP() << "fonts-dejavu-core is not installed";
     LinkImageText::setFunLoadSprite([this](std::string name) -> Sprite* {
       loads.push_back(name);

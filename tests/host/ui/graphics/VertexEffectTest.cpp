@@ -115,7 +115,7 @@ TEST_F(VertexEffect, OutlineDrawsEightBlocksInOrderBehindTheGraphic) {
 class Spacing : public GraphicsTest {
  protected:
   void SetUp() override {
-    font = testFont();
+    font = korva::test::dejaVuSans();
     if (!font) GTEST_SKIP() << "fonts-dejavu-core is not installed";
   }
   Text* text(const std::string& s, TextAnchor anchor, Rect r) {
