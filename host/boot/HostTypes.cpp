@@ -16,6 +16,7 @@
 #include "host/ui/graphics/CSetUIOrder.h"
 #include "host/ui/graphics/CircleGuidanceMask.h"
 #include "host/ui/graphics/EventPenetrate.h"
+#include "host/ui/graphics/GraphicsTypes.h"
 #include "host/ui/graphics/NoviceGuideEditorUtils.h"
 #include "host/ui/lists/ListViewTypes.h"
 
@@ -38,6 +39,7 @@ void registerHostTypes() {
   NoviceGuideEditorUtils::registerType();
   CScreenShot::registerType();
   CSetUIOrder::registerType();
+  registerGraphicsTypes();
   registerListViewTypes();
 }
 

@@ -2,6 +2,7 @@
 // Shared pieces of the UI tests: an overlay canvas on a small screen, child objects with rects, and
 // atlas sprites.
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -49,6 +50,18 @@ inline Texture2D* makeTexture(int w, int h, Color32 c = {255, 255, 255, 255}) {
   auto* t = ObjectStore::create<Texture2D>(w, h);
   std::vector<Color32> px(size_t(w) * size_t(h), c);
   t->SetPixels32(px);
+  t->Apply();
+  return t;
+}
+
+// A texture painted pixel by pixel (x from the left, y from the bottom), drawn without filtering.
+inline Texture2D* paintTexture(int w, int h, const std::function<Color32(int, int)>& f) {
+  auto* t = ObjectStore::create<Texture2D>(w, h);
+  std::vector<Color32> px(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[size_t(y * w + x)] = f(x, y);
+  t->SetPixels32(px);
+  t->filterMode = FilterMode::Point;
   t->Apply();
   return t;
 }
