@@ -108,4 +108,14 @@ inline constexpr const char* kCaptureRect =
 inline constexpr const char* kRawImageOrCamera = "RowImage或Camera不存在！";                   // exact text
 inline constexpr const char* kRectInCanvas = "Error! Get RectTransform rect in canvas fail.";  // exact text
 
+// The endless list, the paged scroll view and the toggle widgets.
+inline constexpr const char* kLoopSetUp = "Failed to set up endless list '%s': %s";
+inline constexpr const char* kLoopNegativeCount =
+    "Failed to set the item count of endless list '%s': the count %s is negative";
+inline constexpr const char* kLoopNoRecord = "mChildsAnchoredPosition no contain ";  // exact text
+inline constexpr const char* kPagerNoContent =
+    "Failed to %s scroll view '%s': it has no descendant 'Viewport/Content' with a RectTransform";
+inline constexpr const char* kTabGroupType = "Failed to refresh tab '%s': its toggle group '%s' is not a TabGroup";
+inline constexpr const char* kTabChangeActive = "Failed to swap the pictures of tab '%s': isChangeActive needs %s";
+
 }  // namespace korva::host::msg

@@ -17,6 +17,10 @@
 #include "host/ui/graphics/CircleGuidanceMask.h"
 #include "host/ui/graphics/EventPenetrate.h"
 #include "host/ui/graphics/NoviceGuideEditorUtils.h"
+#include "host/ui/graphics/RadioButton.h"
+#include "host/ui/graphics/Tab.h"
+#include "host/ui/lists/CInfinityLoopComponent.h"
+#include "host/ui/lists/ScrollRectExtend.h"
 
 namespace korva::host {
 
@@ -37,6 +41,10 @@ void registerHostTypes() {
   NoviceGuideEditorUtils::registerType();
   CScreenShot::registerType();
   CSetUIOrder::registerType();
+  RadioButton::registerType();
+  Tab::registerType();
+  ScrollRectExtend::registerType();
+  CInfinityLoopComponent::registerType();
 }
 
 }  // namespace korva::host

@@ -24,7 +24,12 @@
 #include "host/sdk/wrap_qnAdSdk.h"
 #include "host/sdk/wrap_qnEventSdk.h"
 #include "host/ui/graphics/wrap_CircleGuidanceMask.h"
+#include "host/ui/graphics/wrap_RadioButton.h"
+#include "host/ui/graphics/wrap_Tab.h"
+#include "host/ui/graphics/wrap_TabGroup.h"
 #include "host/ui/graphics/wrap_UIUtils.h"
+#include "host/ui/lists/wrap_CInfinityLoopComponent.h"
+#include "host/ui/lists/wrap_ScrollRectExtend.h"
 
 namespace korva::host {
 
@@ -34,11 +39,16 @@ void registerHostClasses(binding::State& s) {
 
   // The host's classes in catalogue order. MonoSingleton_ProjectSetting comes with ProjectSetting, since
   // a base class must be registered before the classes that derive from it.
+  wrap_RadioButton(s);
+  wrap_Tab(s);
+  wrap_TabGroup(s);
   wrap_AppConst(s);
   wrap_CLuaFunction(s);
   wrap_CLuaTableBehaviour(s);
   wrap_CAssetManager(s);
   wrap_UIUtils(s);
+  wrap_ScrollRectExtend(s);
+  wrap_CInfinityLoopComponent(s);
   wrap_CEffect(s);
   wrap_CButtonSprite(s);
   wrap_SoundManager(s);
