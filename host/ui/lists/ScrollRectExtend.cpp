@@ -68,8 +68,10 @@ Vector2 ScrollRectExtend::pageTarget(Vector2 p) const {
   // Past the first or the last page an elastic or clamped container would pull the content back before
   // it arrives: the page move ends at that end page instead.
   if (movementType() != MovementType::Unrestricted && rectTransform.get() == content()) {
+    // (Offsets below a hundredth are the rounding of the bounds' corners, not an edge.)
     Vector2 back = CalculateOffset({target.x - p.x, target.y - p.y});
-    target = {target.x + back.x, target.y + back.y};
+    if (std::abs(back.x) >= 0.01f) target.x += back.x;
+    if (std::abs(back.y) >= 0.01f) target.y += back.y;
   }
   return target;
 }
@@ -90,6 +92,8 @@ void ScrollRectExtend::Update() {
     p.y += p.y > mTargetPos.y ? -step : step;
   } else {
     c->setAnchoredPosition(mTargetPos);
+    // What the container's spring gathered while pulling the content back would carry it off the page.
+    StopMovement();
     m_bMoveComplete = true;
     m_onAutoMoveEnd->Invoke();
     return;
