@@ -16,10 +16,11 @@ bool hidesTab(const Graphic& g, const Tab& tab) {
 }  // namespace
 
 void Tab::Start() {
-  follow(isOn());
+  // Subscribed first: the page follows the state even when the pictures cannot be swapped.
   m_listener = onValueChanged().AddListener([self = Ref<Tab>(this)](bool on) {
     if (Tab* t = self.get()) t->follow(on);
   });
+  follow(isOn());
 }
 
 void Tab::follow(bool on) {

@@ -287,6 +287,8 @@ void CInfinityLoopComponent::SetAmount(int count) {
 void CInfinityLoopComponent::Clear() {
   RectTransform& rt = content();
   ++m_resets;
+  // The view's inertia would carry the content away from where the reset (or a jump) puts it.
+  if (ScrollRect* scroll = mScrollRect.get()) scroll->StopMovement();
   rt.setAnchoredPosition(mScrollContentPos);
   mStartPosition = mScrollContentPos;
   rt.setSizeDelta(mScrollContentSize);
