@@ -1,10 +1,15 @@
 #include "binding/ApiReference.h"
 
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "binding/Handle.h"
 #include "binding/State.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/scene/PrefabWriter.h"
+#include "engine/scene/Reflection.h"
 
 namespace korva::binding {
 
@@ -67,6 +72,44 @@ void section(std::string& page, const char* title, std::vector<Member> members) 
 std::string fileNameOf(const std::string& className) {
   return className + ".md";
 }
+
+// An object of the engine type, or of the first registered type deriving from it, to read defaults from.
+std::unique_ptr<Component> sampleOf(const detail::Registry& r, const TypeInfo* type) {
+  if (auto c = ComponentRegistry::create(type)) return c;
+  for (const auto& other : r.classes())
+    if (other->engineType && other->engineType != type && other->engineType->isA(type))
+      if (auto c = ComponentRegistry::create(other->engineType)) return c;
+  return nullptr;
+}
+
+// The records a field's values hold (directly or as array elements), by name, with the records inside them.
+void collectRecords(const FieldType& t, std::map<std::string, const FieldTable*>& records) {
+  if (t.kind == FieldKind::Array) return collectRecords(*t.element, records);
+  if (t.kind != FieldKind::Record || !records.emplace(t.record->name, t.record).second) return;
+  for (const FieldInfo& f : t.record->fields) collectRecords(*f.type, records);
+}
+
+// The fields a component type adds to prefab files, as a table (read from its description).
+void prefabSection(std::string& page, const detail::Registry& r, const TypeInfo* type,
+                   std::map<std::string, const FieldTable*>& records, bool scriptsSeeIt) {
+  if (fieldChain(type).empty() || fieldChain(type).back()->type != type) return;
+  for (const FieldInfo& f : fieldChain(type).back()->fields) collectRecords(*f.type, records);
+  std::unique_ptr<Component> sample = sampleOf(r, type);
+  std::vector<PrefabFieldDoc> fields = PrefabFieldDocs(type, sample.get());
+  if (fields.empty()) return;
+  page +=
+      std::string(scriptsSeeIt ? "\n## " : "\n### ") +
+      "Prefab fields\n\nThe component's `fields` in prefab and scene files, in the order they are applied "
+      "(records: [Records.md](Records.md)).\n\n";
+  page += scriptsSeeIt ? "| field | type | default | script property |\n|---|---|---|---|\n"
+                       : "| field | type | default |\n|---|---|---|\n";
+  for (const PrefabFieldDoc& f : fields) {
+    page += "| `" + f.name + "` | " + f.type + " | " +
+            (f.defaultValue.empty() ? "" : "`" + f.defaultValue + "`") + " |";
+    if (scriptsSeeIt) page += " " + (f.scriptName.empty() ? "" : "`" + f.scriptName + "`") + " |";
+    page += "\n";
+  }
+}
 }  // namespace
 
 std::map<std::string, std::string> apiReference(State& state) {
@@ -81,8 +124,11 @@ std::map<std::string, std::string> apiReference(State& state) {
   }
   std::sort(classes.begin(), classes.end(), [](auto* a, auto* b) { return a->name < b->name; });
 
-  std::string index = "# Script API reference\n\nGenerated from the registered classes by `korva api`; one page per class.\n\n"
-                      "| class | base |\n|---|---|\n";
+  std::string index =
+      "# Script API reference\n\nGenerated from the registered classes by `korva api`; one page per "
+      "class.\n\n"
+      "| class | base |\n|---|---|\n";
+  std::map<std::string, const FieldTable*> records;
   for (const detail::ClassInfo* c : classes) {
     const int top = lua_gettop(L);
     std::vector<Member> statics, staticProps, methods, props;
@@ -104,6 +150,7 @@ std::map<std::string, std::string> apiReference(State& state) {
     section(page, "Static properties", staticProps);
     section(page, "Methods", methods);
     section(page, "Properties", props);
+    if (c->engineType) prefabSection(page, r, c->engineType, records, true);
     pages[fileNameOf(c->name)] = page;
     index += "| [" + c->name + "](" + fileNameOf(c->name) + ") | " + (c->base ? c->base->name : "") + " |\n";
   }
@@ -111,13 +158,47 @@ std::map<std::string, std::string> apiReference(State& state) {
   std::vector<const detail::EnumInfo*> enums;
   for (const auto& e : r.enums()) enums.push_back(e.get());
   std::sort(enums.begin(), enums.end(), [](auto* a, auto* b) { return a->name < b->name; });
-  std::string enumPage = "# Enumerations\n\nEach is a table of values with `IntToEnum(n)`; values compare and print by name.\n";
+  std::string enumPage =
+      "# Enumerations\n\nEach is a table of values with `IntToEnum(n)`; values compare and print by name.\n";
   for (const detail::EnumInfo* e : enums) {
     enumPage += "\n## " + e->name + "\n\n";
-    for (const auto& [value, name] : e->names) enumPage += "- `" + e->name + "." + name + "` = " + std::to_string(value) + "\n";
+    for (const auto& [value, name] : e->names)
+      enumPage += "- `" + e->name + "." + name + "` = " + std::to_string(value) + "\n";
   }
   pages["Enumerations.md"] = enumPage;
-  index += "\nEnumerations: [Enumerations.md](Enumerations.md).\n";
+  std::set<const TypeInfo*> registered;
+  for (const auto& c : r.classes())
+    if (c->engineType) registered.insert(c->engineType);
+  // Component types with prefab fields that scripts see through a registered base (or not at all).
+  std::string others =
+      "# Other components in prefab files\n\nComponent types that prefab and scene files may hold but "
+      "scripts do not see under their own name (a script sees such a component as its nearest "
+      "registered base).\n";
+  for (const TypeFields* table : allFieldTables()) {
+    if (!table->type || table->fields.empty() || registered.count(table->type)) continue;
+    std::string part;
+    prefabSection(part, r, table->type, records, false);
+    if (part.empty()) continue;
+    others += "\n## " + table->name + "\n";
+    if (table->type->base) others += "\nDerives from " + std::string(table->type->base->name) + ".\n";
+    others += part;
+  }
+  pages["OtherComponents.md"] = others;
+  std::string recordPage =
+      "# Records\n\nThe values of record fields in prefab files: JSON objects of these fields (missing ones "
+      "keep "
+      "their defaults).\n";
+  for (const auto& [name, table] : records) {
+    recordPage += "\n## " + name + "\n\n| field | type |\n|---|---|\n";
+    for (const FieldInfo& f : table->fields)
+      recordPage += "| `" + f.name + "` | " + fieldTypeName(*f.type) + " |\n";
+  }
+  pages["Records.md"] = recordPage;
+  index +=
+      "\nEnumerations: [Enumerations.md](Enumerations.md). Records of prefab fields: "
+      "[Records.md](Records.md). "
+      "Components that prefabs hold but scripts see through a base: "
+      "[OtherComponents.md](OtherComponents.md).\n";
   pages["README.md"] = index;
   return pages;
 }

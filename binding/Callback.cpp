@@ -1,9 +1,9 @@
-// The out-of-line parts of host callbacks (LuaCallback in Stack.h): errors, closed states, empty
+// The out-of-line parts of host callbacks (LuaCallback in Callback.h): errors, closed states, empty
 // callbacks, nested calls.
 #include <functional>
 
+#include "binding/Callback.h"
 #include "binding/Messages.h"
-#include "binding/Stack.h"
 
 namespace korva::binding::detail {
 

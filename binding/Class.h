@@ -8,6 +8,7 @@
 //       .property("activeSelf", &GameObject::activeSelf);
 //
 // The value conversions themselves (`Stack<T>`) live in Stack.h, which this header includes.
+#include <array>
 #include <functional>
 #include <memory>
 #include <new>
@@ -19,9 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "binding/Callback.h"
 #include "binding/Event.h"
 #include "binding/Handle.h"
-#include "binding/Stack.h"
+#include "engine/core/Describe.h"
 
 namespace korva::binding {
 
@@ -140,27 +142,65 @@ requires(
   }
 };
 
+// The slow-path record of parameter P (see ParamSpec); `self` marks a method's object.
+template <class P, bool self>
+inline constexpr ParamSpec kParamSpec{&Stack<typename Arg<P>::Conv>::match,
+                                      &scriptTypeName<typename Arg<P>::Conv>,
+                                      IsOptional<typename Arg<P>::Conv>::value, self || Arg<P>::byPointer};
+
 // A registered function: F is the callable, Defs its trailing defaults, Self whether argument 1 is the
-// object and must not be nil.
-template <class F, class Defs, bool Self>
-struct Function final : FunctionEntry {
+// object and must not be nil, Chain whether the call returns that object (for chained calls such as
+// tween:SetEase(e):SetLoops(2)) instead of the callable's result. Only the call itself is compiled per
+// function; matching for overloads, messages and the API reference read the parameter records.
+// Captureless callables need no storage: the glue reads no upvalue on the hot path.
+template <class F, class Defs>
+inline constexpr bool kStatelessCall =
+    std::is_empty_v<F>&& std::is_default_constructible_v<F>&& std::tuple_size_v<Defs> == 0;
+
+// The base of a function whose call needs its entry (its callable or defaults are stored there).
+template <class Derived>
+struct StoredEntry : FunctionEntry {
+  int invoke(lua_State* L) final { return static_cast<Derived*>(this)->invokeStored(L); }
+};
+
+template <class F, class Defs, bool Self, bool Chain = false>
+struct Function final
+    : std::conditional_t<kStatelessCall<F, Defs>, DirectEntry, StoredEntry<Function<F, Defs, Self, Chain>>> {
   using C = Callable<F>;
   using Params = typename C::Params;
   using R = typename C::Ret;
   static constexpr int N = int(std::tuple_size_v<Params>);
   static constexpr int D = int(std::tuple_size_v<Defs>);
-  // Captureless callables need no storage: the glue reads no upvalue on the hot path.
-  static constexpr bool kStateless = std::is_empty_v<F> && std::is_default_constructible_v<F> && D == 0;
+  static constexpr bool kStateless = kStatelessCall<F, Defs>;
   F f;
   Defs defaults;
 
-  Function(F fn, Defs d) : f(std::move(fn)), defaults(std::move(d)) {
-    minArgs = N - D;
-    maxArgs = N;
-  }
-
   template <int I>
   using P = std::tuple_element_t<I, Params>;
+
+  static constexpr auto kParams = []<int... I>(std::integer_sequence<int, I...>) {
+    return std::array<ParamSpec, N>{kParamSpec < P<I>, Self && I == 0 > ...};
+  }
+  (std::make_integer_sequence<int, N>());
+
+  static std::string resultName(lua_State* L) {
+    if constexpr (Chain)
+      return kParams[0].name(L);
+    else
+      return scriptTypeName<std::remove_cvref_t<R>>(L);
+  }
+
+  Function(F fn, Defs d) : f(std::move(fn)), defaults(std::move(d)) {
+    static_assert(!Chain || N > 0, "a chained call needs the object as its first parameter");
+    this->minArgs = N - D;
+    this->maxArgs = N;
+    this->params = kParams.data();
+    this->paramCount = N;
+    this->defaultCount = D;
+    this->method = Self;
+    if constexpr (Chain || !std::is_void_v<R>) this->result = &resultName;
+    if constexpr (kStateless) this->direct = &enter;
+  }
 
   static constexpr bool fusable() {
     if constexpr (D != 0)
@@ -172,86 +212,15 @@ struct Function final : FunctionEntry {
     (std::make_integer_sequence<int, N>());
   }
 
-  template <int I>
-  static int matchOne(lua_State* L, int top) {
-    using A = typename Arg<P<I>>::Conv;
-    constexpr int idx = I + 1;
-    if (idx > top || (I >= N - D && lua_isnil(L, idx))) {
-      if constexpr (I >= N - D || IsOptional<A>::value) return 2;
-      return 0;
-    }
-    if constexpr ((Self && I == 0) || Arg<P<I>>::byPointer)
-      if (lua_isnil(L, idx)) return 0;
-    return Stack<A>::match(L, idx);
-  }
-
-  // strictCount: more non-nil arguments than parameters do not fit (overload sets choose by count).
-  static int matchAll(lua_State* L, bool strictCount) {
-    const int top = lua_gettop(L);
-    if (strictCount && top > N)
-      for (int i = N + 1; i <= top; ++i)
-        if (!lua_isnil(L, i)) return 0;
-    return [&]<int... I>(std::integer_sequence<int, I...>) {
-      int total = 1;
-      bool ok = true;
-      ((ok = ok &&
-             [&] {
-               int m = matchOne<I>(L, top);
-               total += m;
-               return m > 0;
-             }()),
-       ...);
-      return ok ? total : 0;
-    }
-    (std::make_integer_sequence<int, N>());
-  }
-
-  int match(lua_State* L) const override { return matchAll(L, true); }
-
-  bool isMethod() const override { return Self; }
-
-  std::string returns(lua_State* L) const override {
-    if constexpr (std::is_void_v<R>)
-      return {};
-    else
-      return scriptTypeName<std::remove_cvref_t<R>>(L);
-  }
-
-  std::string signature(lua_State* L) const override {
-    std::string out = "(";
-    [&]<int... I>(std::integer_sequence<int, I...>) {
-      ((Self && I == 0 ? (void)0
-                       : (void)(out += std::string(I == int(Self) ? "" : ", ") +
-                                       scriptTypeName<typename Arg<P<I>>::Conv>(L) + (I >= N - D ? "?" : ""))),
-       ...);
-    }
-    (std::make_integer_sequence<int, N>());
-    return out + ")";
-  }
-
-  std::string mismatch(lua_State* L) const override {
-    const int top = lua_gettop(L);
-    std::string why;
-    [&]<int... I>(std::integer_sequence<int, I...>) {
-      ((why.empty() && matchOne<I>(L, top) == 0
-            ? (void)(why = (Self && I == 0 ? std::string("the object")
-                                           : "argument " + std::to_string(Self ? I : I + 1)) +
-                           ": " + scriptTypeName<typename Arg<P<I>>::Conv>(L) + " expected, got " +
-                           (I + 1 > top ? std::string("nothing") : givenTypeName(L, I + 1)))
-            : (void)0),
-       ...);
-    }
-    (std::make_integer_sequence<int, N>());
-    if (why.empty() && top > N)
-      why = std::to_string(top - Self) + " arguments given, at most " + std::to_string(N - Self) + " taken";
-    return why;
-  }
-
-  // Calls fn with the converted arguments and pushes its results; s may be null when the results need no
-  // state (numbers, booleans, strings).
+  // Calls fn with the converted arguments and pushes its results (or the object, for a chained call); s may
+  // be null when the results need no state (numbers, booleans, strings).
   template <class Args, int... I>
   static int callWith(State* s, lua_State* L, F& fn, Args& args, std::integer_sequence<int, I...>) {
-    if constexpr (std::is_void_v<R>) {
+    if constexpr (Chain) {
+      std::invoke(fn, Arg<P<I>>::pass(std::get<I>(args))...);
+      lua_pushvalue(L, 1);
+      return 1;
+    } else if constexpr (std::is_void_v<R>) {
       std::invoke(fn, Arg<P<I>>::pass(std::get<I>(args))...);
       return 0;
     } else {
@@ -289,7 +258,14 @@ struct Function final : FunctionEntry {
     (std::make_integer_sequence<int, N>());
   }
 
-  int invoke(lua_State* L) override { return invokeWith(*state, L, f, defaults); }
+  // The call of an overload set's chosen candidate whose callable is stored (the arguments are known to
+  // fit; fused arguments convert in the same pass as the call's).
+  int invokeStored(lua_State* L) {
+    if constexpr (fusable())
+      return fused(L, f, this->state);
+    else
+      return invokeWith(*this->state, L, f, defaults);
+  }
 
   // One pass over the arguments when all are of the fused kinds. A missing number or object fails like a
   // wrong one; extra arguments are ignored, as Lua functions do.
@@ -302,6 +278,8 @@ struct Function final : FunctionEntry {
     (std::make_integer_sequence<int, N>());
   }
 
+  static bool fits(lua_State* L) { return matchParams(L, kParams.data(), N, D, false) != 0; }
+
   static int enter(lua_State* L) {
     if constexpr (kStateless) {
       F fn{};
@@ -309,28 +287,26 @@ struct Function final : FunctionEntry {
       if constexpr (fusable())
         return fused(L, fn, nullptr);
       else
-        return matchAll(L, false) ? invokeWith(stateOf(L), L, fn, defs) : -2;
+        return fits(L) ? invokeWith(stateOf(L), L, fn, defs) : -2;
     } else {
       auto* e = static_cast<Function*>(entryOf(L));
       if constexpr (fusable())
         return fused(L, e->f, e->state);
       else
-        return matchAll(L, false) ? e->invoke(L) : -2;
+        return fits(L) ? e->invokeStored(L) : -2;
     }
   }
 };
 
-// Registers f under name in the table at tableIdx of the state's main thread (at integer key slot when
-// slot > 0, for property records).
-template <bool Self, class F, class Defs>
-void addFunction(State& s, int tableIdx, std::string_view name, std::string fullName, F f, Defs defs,
-                 int whereLevel = 1, int slot = 0) {
-  using E = Function<F, Defs, Self>;
-  auto e = std::make_unique<E>(std::move(f), std::move(defs));
-  e->name = std::move(fullName);
-  e->state = &s;
-  e->whereLevel = whereLevel;
-  s.registry().addFunction(s.L(), tableIdx, name, std::move(e), &glue<E>, slot);
+// Registers f as `name` of `owner` in the table behind registry reference tableRef (LUA_NOREF: the
+// globals), or with slot 1 or 2 as the getter or setter of the property record `name` there. Only the
+// entry's construction is compiled per function; the rest is Registry::addEntry.
+template <bool Self, bool Chain = false, class F, class Defs>
+void addFunction(State& s, int tableRef, std::string_view owner, std::string_view name, F f, Defs defs,
+                 int slot = 0) {
+  using E = Function<F, Defs, Self, Chain>;
+  s.registry().addEntry(tableRef, slot, owner, name, std::make_unique<E>(std::move(f), std::move(defs)),
+                        &glue<E>);
 }
 }  // namespace detail
 
@@ -412,6 +388,14 @@ class Class {
   template <auto F, class... D>
   Class& method(std::string_view name, Defaults<D...> d = {}) {
     return method(name, detail::Fixed<F>{}, std::move(d));
+  }
+
+  // A method that returns its object, for chained calls (`tween:SetEase(e):SetLoops(2)`): the call hands
+  // back the very handle it was made on, whatever the C++ function returns.
+  template <auto F, class... D>
+  Class& chain(std::string_view name, Defaults<D...> d = {}) {
+    add<true, true>(m_info.methods, name, detail::Fixed<F>{}, std::move(d.values));
+    return *this;
   }
 
   // A read-only property (assigning it raises a script error).
@@ -497,30 +481,73 @@ class Class {
   const detail::ClassInfo& info() const { return m_info; }
 
  private:
-  template <bool Self, class F, class Defs>
+  template <bool Self, bool Chain = false, class F, class Defs>
   void add(int tableRef, std::string_view name, F f, Defs defs) {
-    lua_State* L = m_s.L();
-    detail::pushRef(L, tableRef);
-    detail::addFunction<Self>(m_s, lua_gettop(L), name, m_info.name + "." + std::string(name), std::move(f),
-                              std::move(defs));
-    lua_pop(L, 1);
+    detail::addFunction<Self, Chain>(m_s, tableRef, m_info.name, name, std::move(f), std::move(defs));
   }
   // Getter (slot 1) or setter (slot 2) of a property record; run by __index / __newindex, so errors are
   // reported at the script line one level further up.
   template <bool Self, class F>
   void accessor(int tableRef, std::string_view name, int slot, F f) {
-    lua_State* L = m_s.L();
-    detail::pushRef(L, tableRef);
-    detail::Registry::pushPropertyRecord(L, -1, name);
-    detail::addFunction<Self>(m_s, lua_gettop(L), name, m_info.name + "." + std::string(name), std::move(f),
-                              std::tuple<>{}, 2, slot);
-    lua_pop(L, 2);
+    detail::addFunction<Self>(m_s, tableRef, m_info.name, name, std::move(f), std::tuple<>{}, slot);
   }
   State& m_s;
   detail::ClassInfo& m_info;
 };
 
+// The script binding's reader of a class description (engine/core/Describe.h): each property becomes a
+// property of the class (called with no per-call lookup, as `property<&T::x>` would be), each
+// enumeration an enumeration table; prefab-only entries are skipped.
+template <class T>
+class ScriptReader {
+ public:
+  ScriptReader(State& s, Class<T>& c) : m_s(s), m_c(c) {}
+  struct Entry {
+    void prefab(std::string_view) const {}
+  };
+  template <auto G>
+  Entry property(std::string_view name, Getter<G>) {
+    if constexpr (std::is_member_object_pointer_v<decltype(G)>)
+      m_c.template fieldReadOnly<G>(name);
+    else
+      m_c.template property<G>(name);
+    return {};
+  }
+  template <auto G, auto S>
+  Entry property(std::string_view name, Getter<G>, Setter<S>) {
+    m_c.template property<G, S>(name);
+    return {};
+  }
+  template <auto M>
+  Entry property(std::string_view name, Member<M>) {
+    m_c.template field<M>(name);
+    return {};
+  }
+  template <class... A>
+  void prefabField(std::string_view, A...) {}
+  // An enumeration; registered with its first value.
+  struct EnumReader {
+    State& s;
+    std::string_view name;
+    detail::EnumInfo* info = nullptr;
+    template <class E>
+    EnumReader& value(std::string_view valueName, E v) {
+      static_assert(std::is_enum_v<E>);
+      if (!info) info = &s.registry().addEnum(name, typeKey<E>());
+      s.registry().addEnumValue(*info, valueName, int64_t(v));
+      return *this;
+    }
+  };
+  EnumReader enumeration(std::string_view name) { return {m_s, name}; }
+
+ private:
+  State& m_s;
+  Class<T>& m_c;
+};
+
 // Starts the registration of class T under a global name ("A.B" nests it); Base is its registered base.
+// A class with a description (engine/core/Describe.h) gets its properties and enumerations from it; the
+// chain then adds methods, static members and events.
 template <class T, class Base = void>
 Class<T> beginClass(State& s, std::string_view name) {
   const void* baseKey = nullptr;
@@ -538,7 +565,12 @@ Class<T> beginClass(State& s, std::string_view name) {
   } else {
     info.deleteOwned = [](void* p) { std::default_delete<T>()(static_cast<T*>(p)); };
   }
-  return Class<T>(s, info);
+  Class<T> c(s, info);
+  if constexpr (hasOwnDescription<T>()) {
+    ScriptReader<T> reader(s, c);
+    T::describe(reader);
+  }
+  return c;
 }
 
 // The registration of an enumeration: a table of named values plus "IntToEnum".
@@ -594,10 +626,7 @@ bool isRegistered(State& s) {
 // Registers a global function.
 template <class F>
 void function(State& s, std::string_view name, F f) {
-  lua_State* L = s.L();
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  detail::addFunction<false>(s, lua_gettop(L), name, std::string(name), std::move(f), std::tuple<>{});
-  lua_pop(L, 1);
+  detail::addFunction<false>(s, LUA_NOREF, {}, name, std::move(f), std::tuple<>{});
 }
 
 namespace detail {
@@ -616,21 +645,20 @@ struct KindOps<R(A...)> {
     return (*f)(std::forward<A>(a)...);
   }
 };
-// A new callback handle of one kind, on its way to a script.
-template <class Fn>
-struct KindHandle {
-  const ClassInfo* cls;
-  std::unique_ptr<Fn> fn;
-};
+// Pushes a new callback handle of class cls holding the function at fnIdx (called with the value at selfIdx
+// first when selfIdx is not 0).
+template <class Sig>
+void pushKindHandle(State& s, lua_State* L, const ClassInfo& cls, int fnIdx, int selfIdx) {
+  using Fn = std::function<Sig>;
+  auto made = std::make_unique<Fn>(CallbackOf<Sig>::make(s, L, fnIdx, selfIdx));
+  s.registry().pushHandle(L, cls, made.get(), {}, {}, true);
+  made.release();
+}
+using PushKindHandle = void (*)(State& s, lua_State* L, const ClassInfo& cls, int fnIdx, int selfIdx);
+// Registers the global converter `name(fn [, self])` of a callback kind; one glue function serves every
+// kind (Registry.cpp).
+void addKindConverter(State& s, std::string_view name, const ClassInfo& cls, PushKindHandle push);
 }  // namespace detail
-
-template <class Fn>
-struct Stack<detail::KindHandle<Fn>> {
-  static void push(State& s, lua_State* L, detail::KindHandle<Fn> k) {
-    s.registry().pushHandle(L, *k.cls, k.fn.get(), {}, {}, true);
-    k.fn.release();
-  }
-};
 
 // Registers a named callback kind: a class of callback handles holding std::function<Sig>, and a global
 // converter function of the same name, `Name(fn [, self])`, that turns a Lua function into one (with self,
@@ -642,21 +670,7 @@ void callbackKind(State& s, std::string_view name) {
   info.deleteOwned = [](void* p) { std::default_delete<Fn>()(static_cast<Fn*>(p)); };
   Class<Fn>(s, info).method("Invoke", &detail::KindOps<Sig>::invoke);
   s.registry().setCallFromMethod(info, "Invoke");
-  const detail::ClassInfo* cls = &info;
-  function(s, name, [cls](const LuaRef& fn, std::optional<LuaRef> self) {
-    if (fn.type() != LUA_TFUNCTION) throw detail::InvalidArguments();
-    State& st = *fn.state();
-    lua_State* L = st.L();
-    fn.push(L);
-    if (self)
-      self->push(L);
-    else
-      lua_pushnil(L);
-    const int top = lua_gettop(L);
-    auto made = std::make_unique<Fn>(detail::CallbackOf<Sig>::make(st, L, top - 1, top));
-    lua_pop(L, 2);
-    return detail::KindHandle<Fn>{cls, std::move(made)};
-  });
+  detail::addKindConverter(s, name, info, &detail::pushKindHandle<Sig>);
 }
 
 namespace detail {

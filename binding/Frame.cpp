@@ -110,6 +110,7 @@ int waitEnd(lua_State* L) {
 
 // coroutine.start(f, ...): runs f as a coroutine now, up to its first wait; returns the coroutine.
 int startCoroutine(lua_State* L) {
+  if (detail::entryGuardTripped()) detail::enterGuarded(L);  // f runs now, nested in this call
   luaL_checktype(L, 1, LUA_TFUNCTION);
   const int nargs = lua_gettop(L) - 1;
   lua_State* co = lua_newthread(L);
@@ -180,6 +181,7 @@ struct FrameDriver::Events {
   Callback<void(double, double)> update;
   Callback<void(double, double)> lateUpdate;
   Callback<void(double)> fixedUpdate;
+  std::shared_ptr<StateLink> link;
 };
 
 void FrameDriver::attach(State& state) {
@@ -200,13 +202,17 @@ void FrameDriver::attach(State& state) {
   lua_getfield(L, t, "OnFixedUpdate");
   events->fixedUpdate = Stack<Callback<void(double)>>::get(state, L, -1);
   lua_settop(L, t - 1);
+  events->link = state.link();
   m_events = std::move(events);
 }
 
 namespace {
 template <class F, class... A>
-void raise(const F& fn, A... args) {
+void raise(const StateLink& link, const F& fn, A... args) {
   if (!fn) return;
+  // Between frames no script code runs: work the memory accounting left pending is safe to do here.
+  if (detail::entryGuardTripped() && link.state) [[unlikely]]
+    link.state->settleMemory();
   try {
     fn(args...);
   } catch (const ScriptError& e) {
@@ -216,13 +222,13 @@ void raise(const F& fn, A... args) {
 }  // namespace
 
 void FrameDriver::Update() {
-  if (m_events) raise(m_events->update, Time::deltaTime(), Time::unscaledDeltaTime());
+  if (m_events) raise(*m_events->link, m_events->update, Time::deltaTime(), Time::unscaledDeltaTime());
 }
 void FrameDriver::LateUpdate() {
-  if (m_events) raise(m_events->lateUpdate, Time::deltaTime(), Time::unscaledDeltaTime());
+  if (m_events) raise(*m_events->link, m_events->lateUpdate, Time::deltaTime(), Time::unscaledDeltaTime());
 }
 void FrameDriver::FixedUpdate() {
-  if (m_events) raise(m_events->fixedUpdate, Time::fixedDeltaTime());
+  if (m_events) raise(*m_events->link, m_events->fixedUpdate, Time::fixedDeltaTime());
 }
 
 FrameDriver* addFrameDriver(State& state, GameObject* go) {

@@ -141,25 +141,51 @@ inline void checkAlive(const Handle* h) {
     throw DestroyedError(h->cls->name);
 }
 
+// What the slow paths (overload choice, arguments that do not fit, the API reference) know of one parameter
+// of a registered function. The functions belong to the parameter's type, so every registered function
+// with a parameter of that type shares them: nothing of this is compiled per function.
+struct ParamSpec {
+  int (*match)(lua_State* L, int idx) = nullptr;  // the type's Stack<>::match
+  std::string (*name)(lua_State* L) = nullptr;    // the type as scripts see it ("number", "Transform")
+  bool optional = false;                          // std::optional: nil or nothing fits
+  bool notNil = false;                            // the object of a method, a registered class by reference
+};
+
+// Scores how well the arguments on L fit `count` parameters whose last `defaults` have defaults: 0 when
+// they do not fit, else higher for a better fit. With strictCount, extra non-nil arguments do not fit.
+int matchParams(lua_State* L, const ParamSpec* params, int count, int defaults, bool strictCount);
+
 // A registered glue function: checks and converts its arguments, calls the host, pushes results.
 struct FunctionEntry {
   std::string name;  // "Class.Member", for error messages
   State* state = nullptr;
   int minArgs = 0, maxArgs = 0;
   int whereLevel = 1;  // call level an error is reported at (2 for property accessors run by __index)
+  // The parameters (for methods the object first) and how many trailing ones have defaults.
+  const ParamSpec* params = nullptr;
+  int paramCount = 0, defaultCount = 0;
+  bool method = false;
+  std::string (*result)(lua_State* L) = nullptr;  // the result as scripts see it; nullptr for none
   virtual ~FunctionEntry() = default;
   // 0 when the arguments on L do not fit; otherwise higher is a better fit.
-  virtual int match(lua_State* L) const = 0;
+  virtual int match(lua_State* L) const;
   // Converts the arguments (known to fit), calls, pushes results; returns their count.
   virtual int invoke(lua_State* L) = 0;
   // For the message of a call that does not fit: the parameter list as scripts see it, "(string, number)".
-  virtual std::string signature(lua_State*) const { return {}; }
+  virtual std::string signature(lua_State* L) const;
   // Why the arguments on L do not fit: the first argument that does not, or the count; empty if unknown.
-  virtual std::string mismatch(lua_State*) const { return {}; }
+  virtual std::string mismatch(lua_State* L) const;
   // True for methods, whose first parameter is the object (called with ':').
-  virtual bool isMethod() const { return false; }
+  virtual bool isMethod() const { return method; }
   // The type of the result as scripts see it; empty for none.
-  virtual std::string returns(lua_State*) const { return {}; }
+  virtual std::string returns(lua_State* L) const { return result ? result(L) : std::string(); }
+};
+
+// The entry of a captureless callable: its entry point (glue's Entry::enter) reads nothing of the entry,
+// so an overload set calls it directly and no call is compiled per function for that path.
+struct DirectEntry : FunctionEntry {
+  int (*direct)(lua_State* L) = nullptr;
+  int invoke(lua_State* L) final { return direct(L); }
 };
 
 // Pushes "where: invalid arguments to method: name"; returns -1 (the raise-an-error marker).
@@ -170,6 +196,30 @@ int pushInvalidArguments(lua_State* L, const FunctionEntry& entry);
 int pushException(lua_State* L, const std::exception& e, int level);
 // Reports an unbalanced stack to the handler.
 void stackUnbalanced(const char* function, int expected, int actual);
+
+// The one check every host call from a script passes (one load and compare on the fast path). It trips
+// when the call's frame lies below t_entryFloor, which is the running thread's stack floor, or the top of
+// the address space while the script state has work pending that must run between script instructions
+// (see State::settleMemory). Recursion through host calls (an Awake that instantiates its own prefab, a
+// listener that invokes its own event) nests C frames without bound: a call entered below the stack floor
+// raises "stack overflow" instead of running, so the innermost call fails as a script error and what is
+// left of the stack carries that error back through every level.
+inline thread_local const char* t_stackFloor = nullptr;  // null on threads that created no script state
+inline thread_local const char* t_entryFloor = nullptr;
+[[gnu::always_inline]] inline bool entryGuardTripped() {
+  return static_cast<const char*>(__builtin_frame_address(0)) < t_entryFloor;
+}
+// Sets the stack floor of the calling thread: its stack's lowest address plus a reserve for the unwinding.
+void setStackFloorOfThisThread();
+// Makes the next host call on this thread take the slow path (pending work of a script state).
+inline void armEntryGuard() {
+  t_entryFloor = reinterpret_cast<const char*>(UINTPTR_MAX);
+}
+// The slow path of a tripped guard: raises "where: stack overflow" (a Lua error, so it does not return)
+// when the stack is exhausted, else runs the pending work and returns.
+[[gnu::noinline, gnu::cold]] void enterGuarded(lua_State* L);
+// Pushes "where: stack overflow"; returns -1 (the raise-an-error marker).
+int pushStackOverflow(lua_State* L, int level);
 
 extern bool g_stackChecks;
 
@@ -206,6 +256,8 @@ void checkStack(lua_State* L, int top, int n);
 // only read on paths that need it, so captureless callables cost no upvalue access.
 template <class Entry>
 int glue(lua_State* L) {
+  if (entryGuardTripped()) [[unlikely]]
+    enterGuarded(L);
   const int top = g_stackChecks ? lua_gettop(L) : 0;
   int n;
   try {
@@ -230,6 +282,7 @@ struct OverloadSet final : FunctionEntry {
   mutable FunctionEntry* chosen = nullptr;
   int match(lua_State* L) const override;
   int invoke(lua_State* L) override;
+  std::string signature(lua_State*) const override { return {}; }
   std::string mismatch(lua_State* L) const override;
   bool isMethod() const override { return !candidates.empty() && candidates[0]->isMethod(); }
   static int enter(lua_State* L) {
@@ -275,6 +328,10 @@ class Registry {
   // second entry of the same name in the same table makes an overload set.
   void addFunction(lua_State* L, int tableIdx, std::string_view name, std::unique_ptr<FunctionEntry> entry,
                    lua_CFunction fn, int slot = 0);
+  // Names entry `owner.name` and stores it as `name` in the table behind registry reference tableRef
+  // (LUA_NOREF: the globals), or with slot 1 or 2 as the getter or setter of the property record `name`.
+  void addEntry(int tableRef, int slot, std::string_view owner, std::string_view name,
+                std::unique_ptr<FunctionEntry> entry, lua_CFunction fn);
   // Pushes the property record `name` of the members table at tableIdx, creating it (own, not inherited).
   static void pushPropertyRecord(lua_State* L, int tableIdx, std::string_view name);
   // Adds a raw lua_CFunction that still runs under catchExcept and the stack check.

@@ -24,6 +24,7 @@ inline constexpr const char* kBaseScript = "Failed to start the script state '%s
 inline constexpr const char* kStackUnbalanced =
     "Lua stack unbalanced after '%s': expected %d values, found %d";
 inline constexpr const char* kCoroutineError = "Failed to resume script coroutine: %s";
+inline constexpr const char* kStackOverflow = "stack overflow";
 inline constexpr const char* kIndexOutOfRange = "index %d out of range 1..%d: %s";
 
 }  // namespace korva::binding::msg

@@ -255,8 +255,36 @@ std::string_view lastPart(std::string_view path) {
 struct RawFunction final : FunctionEntry {
   lua_CFunction fn = nullptr;
   int match(lua_State*) const override { return 1; }
+  std::string signature(lua_State*) const override { return {}; }
+  std::string mismatch(lua_State*) const override { return {}; }
   int invoke(lua_State* L) override { return fn(L); }
   static int enter(lua_State* L) { return static_cast<RawFunction*>(entryOf(L))->fn(L); }
+};
+
+// The global converter of a callback kind: `Kind(fn [, self])` makes a handle of the kind's class.
+struct KindConverter final : FunctionEntry {
+  const ClassInfo* cls = nullptr;
+  PushKindHandle push = nullptr;
+  static int isFunction(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TFUNCTION ? 2 : 0; }
+  static int anyValue(lua_State*, int) { return 2; }
+  static std::string functionName(lua_State*) { return "function"; }
+  static std::string valueName(lua_State*) { return "value"; }
+  static constexpr ParamSpec kParams[2] = {{&isFunction, &functionName, false, true},
+                                           {&anyValue, &valueName, true, false}};
+  KindConverter() {
+    params = kParams;
+    paramCount = 2;
+    minArgs = 1;
+    maxArgs = 2;
+  }
+  int invoke(lua_State* L) override {
+    push(*state, L, *cls, 1, lua_gettop(L) >= 2 ? 2 : 0);
+    return 1;
+  }
+  static int enter(lua_State* L) {
+    auto* e = static_cast<KindConverter*>(entryOf(L));
+    return lua_type(L, 1) == LUA_TFUNCTION ? e->invoke(L) : -2;
+  }
 };
 
 // A value of an enumeration on its way to a script (IntToEnum checks it exists).
@@ -348,6 +376,58 @@ int pushInvalidArguments(lua_State* L, const FunctionEntry& entry) {
     lua_concat(L, 2);
   }
   return -1;
+}
+
+namespace {
+// How well the argument at i + 1 fits parameter i of `count` (0: not at all).
+int matchParam(lua_State* L, const ParamSpec& p, int i, int count, int defaults, int top) {
+  const int idx = i + 1;
+  const bool defaulted = i >= count - defaults;
+  if (idx > top || (defaulted && lua_isnil(L, idx))) return defaulted || p.optional ? 2 : 0;
+  if (p.notNil && lua_isnil(L, idx)) return 0;
+  return p.match(L, idx);
+}
+}  // namespace
+
+int matchParams(lua_State* L, const ParamSpec* params, int count, int defaults, bool strictCount) {
+  const int top = lua_gettop(L);
+  if (strictCount)
+    for (int i = count + 1; i <= top; ++i)
+      if (!lua_isnil(L, i)) return 0;
+  int total = 1;
+  for (int i = 0; i < count; ++i) {
+    const int m = matchParam(L, params[i], i, count, defaults, top);
+    if (!m) return 0;
+    total += m;
+  }
+  return total;
+}
+
+int FunctionEntry::match(lua_State* L) const {
+  return matchParams(L, params, paramCount, defaultCount, true);
+}
+
+std::string FunctionEntry::signature(lua_State* L) const {
+  std::string out = "(";
+  for (int i = method ? 1 : 0; i < paramCount; ++i)
+    out += std::string(i == int(method) ? "" : ", ") + params[i].name(L) +
+           (i >= paramCount - defaultCount ? "?" : "");
+  return out + ")";
+}
+
+std::string FunctionEntry::mismatch(lua_State* L) const {
+  const int top = lua_gettop(L);
+  const int self = method ? 1 : 0;
+  for (int i = 0; i < paramCount; ++i) {
+    if (matchParam(L, params[i], i, paramCount, defaultCount, top)) continue;
+    return (self && i == 0 ? std::string("the object") : "argument " + std::to_string(self ? i : i + 1)) +
+           ": " + params[i].name(L) + " expected, got " +
+           (i + 1 > top ? std::string("nothing") : givenTypeName(L, i + 1));
+  }
+  if (top > paramCount)
+    return std::to_string(top - self) + " arguments given, at most " + std::to_string(paramCount - self) +
+           " taken";
+  return {};
 }
 
 std::string OverloadSet::mismatch(lua_State* L) const {
@@ -623,12 +703,12 @@ EnumInfo& Registry::addEnum(std::string_view name, const void* key) {
   lua_newtable(L);
   const int table = lua_gettop(L);
   const EnumInfo* ip = &info;
-  ::korva::binding::detail::addFunction<false>(
-      state, table, "IntToEnum", info.name + ".IntToEnum",
-      [ip](double v) {
-        return EnumPush{ip, v};
-      },
-      std::tuple<>{});
+  auto toEnum = [ip](double v) { return EnumPush{ip, v}; };
+  using ToEnum = Function<decltype(toEnum), std::tuple<>, false>;
+  auto entry = std::make_unique<ToEnum>(toEnum, std::tuple<>{});
+  entry->name = info.name + ".IntToEnum";
+  entry->state = &state;
+  addFunction(L, table, "IntToEnum", std::move(entry), &glue<ToEnum>);
   pushPathTable(L, name);
   lua_pushvalue(L, table);
   rawSetField(L, -2, lastPart(name));
@@ -730,6 +810,32 @@ void Registry::addFunction(lua_State* L, int tableIdx, std::string_view name,
   m_functions.push_back(std::move(overloads));
   m_overloads.emplace(key, sp);
   set(&glue<OverloadSet>, sp);
+}
+
+void addKindConverter(State& s, std::string_view name, const ClassInfo& cls, PushKindHandle push) {
+  auto e = std::make_unique<KindConverter>();
+  e->cls = &cls;
+  e->push = push;
+  s.registry().addEntry(LUA_NOREF, 0, {}, name, std::move(e), &glue<KindConverter>);
+}
+
+void Registry::addEntry(int tableRef, int slot, std::string_view owner, std::string_view name,
+                        std::unique_ptr<FunctionEntry> entry, lua_CFunction fn) {
+  lua_State* L = state.L();
+  entry->name = owner.empty() ? std::string(name) : std::string(owner) + "." + std::string(name);
+  entry->state = &state;
+  entry->whereLevel = slot > 0 ? 2 : 1;
+  if (tableRef == LUA_NOREF)
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+  else
+    pushRef(L, tableRef);
+  int pushed = 1;
+  if (slot > 0) {
+    pushPropertyRecord(L, -1, name);
+    ++pushed;
+  }
+  addFunction(L, lua_gettop(L), name, std::move(entry), fn, slot);
+  lua_pop(L, pushed);
 }
 
 void Registry::addRawFunction(lua_State* L, int tableIdx, std::string_view name, std::string fullName,

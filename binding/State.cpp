@@ -1,6 +1,11 @@
 // The script state: creation, native modules, start, protected calls and dynamic values.
 #include "binding/State.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "binding/Class.h"
@@ -149,10 +154,59 @@ bool describeScriptError(const std::exception& e, std::string& message, std::str
 }
 }  // namespace
 
+std::size_t State::defaultMemoryLimit() {
+  std::size_t total = SIZE_MAX;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) total = std::size_t(pages) * std::size_t(pageSize);
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      total = std::min<std::size_t>(total, limit.rlim_cur);
+  }
+  return total == SIZE_MAX ? SIZE_MAX : total / 2;
+}
+
+// Counts what the state holds and refuses to grow past the limit; shrinking and freeing always succeed,
+// as the runtime requires. A refused allocation becomes the runtime's "not enough memory" error.
+void* State::allocate(void* memory, void* ptr, std::size_t oldSize, std::size_t newSize) {
+  auto& m = *static_cast<Memory*>(memory);
+  if (newSize > oldSize && newSize - oldSize > m.limit - std::min(m.used, m.limit)) return nullptr;
+  void* p = m.alloc(m.allocData, ptr, oldSize, newSize);
+  if (p || newSize == 0) m.used = m.used - oldSize + newSize;
+  if (m.unsettled()) [[unlikely]]
+    detail::armEntryGuard();
+  return p;
+}
+
+void State::settleMemory() {
+  detail::t_entryFloor = detail::t_stackFloor;
+  Memory& m = m_memory;
+  if (!m.unsettled()) return;
+  auto mb = [](std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; };
+  if (!m.compilerOff) {
+    // Off first, so no trace is being made while the compiled code is dropped.
+    luaJIT_setmode(m_L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    luaJIT_setmode(m_L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+    m.compilerOff = true;
+    Log::warning("Scripts hold " + mb(m.used) + " of their " + mb(m.limit) +
+                 " memory limit: compiled script code is off until they hold less than " + mb(m.limit / 8));
+  } else {
+    luaJIT_setmode(m_L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+    m.compilerOff = false;
+    Log::info("Scripts hold " + mb(m.used) + " of their memory limit again: compiled script code is back on");
+  }
+}
+
 State::State(ScriptLoader loader) : m_loader(std::move(loader)) {
   Log::addExceptionDescriber(&describeScriptError);
+  detail::setStackFloorOfThisThread();
   m_L = luaL_newstate();
   if (!m_L) throw std::runtime_error("Failed to create the script state: out of memory");
+  // The runtime's own allocator stays (it may need memory of a particular kind); it is wrapped.
+  m_memory.alloc = lua_getallocf(m_L, &m_memory.allocData);
+  m_memory.used = std::size_t(lua_gc(m_L, LUA_GCCOUNT, 0)) * 1024 + std::size_t(lua_gc(m_L, LUA_GCCOUNTB, 0));
+  m_memory.limit = defaultMemoryLimit();
+  lua_setallocf(m_L, &State::allocate, &m_memory);
   luaL_openlibs(m_L);
   m_link = std::make_shared<StateLink>();
   m_link->state = this;
@@ -398,6 +452,39 @@ Value State::toValue(lua_State* L, int idx) {
 
 namespace detail {
 
+// The runtime's own message for a failed allocation.
+constexpr std::string_view kOutOfMemory = "not enough memory";
+
+void setStackFloorOfThisThread() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* low = nullptr;
+  size_t size = 0;
+  const bool known = pthread_attr_getstack(&attr, &low, &size) == 0 && low && size;
+  pthread_attr_destroy(&attr);
+  if (!known) return;
+  // A quarter of the stack, at most 1 MiB: room for the deepest host call between two checks (a prefab
+  // instantiated, its scripts compiled) and for the error to unwind, also with sanitizers' larger frames.
+  const size_t reserve = std::min<size_t>(size / 4, size_t(1) << 20);
+  t_stackFloor = static_cast<const char*>(low) + reserve;
+  t_entryFloor = t_stackFloor;
+}
+
+void enterGuarded(lua_State* L) {
+  if (static_cast<const char*>(__builtin_frame_address(0)) < t_stackFloor) {
+    pushStackOverflow(L, 1);
+    lua_error(L);
+  }
+  State::from(L).settleMemory();
+}
+
+int pushStackOverflow(lua_State* L, int level) {
+  luaL_where(L, level);
+  lua_pushstring(L, msg::kStackOverflow);
+  lua_concat(L, 2);
+  return -1;
+}
+
 ScriptError takeError(State& state, lua_State* L) {
   std::string message;
   switch (lua_type(L, -1)) {
@@ -418,6 +505,9 @@ ScriptError takeError(State& state, lua_State* L) {
   lua_pop(L, 1);
   lua_pushboolean(L, 0);
   lua_rawseti(L, LUA_REGISTRYINDEX, slot);
+  // The runtime collects nothing when an allocation fails; once the failed call has unwound, its garbage
+  // can go, so what runs next (the script's own recovery, say) has the room it left.
+  if (message == kOutOfMemory) lua_gc(L, LUA_GCCOLLECT, 0);
   return ScriptError(std::move(message), std::move(traceback));
 }
 

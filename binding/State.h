@@ -1,6 +1,8 @@
 #pragma once
 // The script state: one LuaJIT state with its native modules, module loading and registered classes.
 // This header is light on purpose; registration templates live in binding/Class.h.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -136,6 +138,21 @@ class State {
   // One full garbage collection.
   void collectGarbage();
 
+  // The most memory (bytes) the scripts may hold; an allocation past it fails in the script as "not enough
+  // memory", long before the process itself runs out. 0 removes the limit. Starts at defaultMemoryLimit().
+  void setMemoryLimit(std::size_t bytes) { m_memory.limit = bytes ? bytes : SIZE_MAX; }
+  std::size_t memoryLimit() const { return m_memory.limit == SIZE_MAX ? 0 : m_memory.limit; }
+  // What the scripts hold now (bytes).
+  std::size_t memoryInUse() const { return m_memory.used; }
+  // Half of the physical memory, or of the process's address-space or data limit when that is smaller.
+  static std::size_t defaultMemoryLimit();
+  // Runs what the memory accounting left pending; called between script instructions (host calls made by
+  // scripts, host calls into scripts). Compiled script code cannot fail an allocation safely in this
+  // runtime, so once the scripts hold a quarter of their limit the compiler is switched off (and its code
+  // dropped) until they hold less than an eighth: an allocation refused at the limit then fails in
+  // interpreted code, as the "not enough memory" error.
+  void settleMemory();
+
   // Pushes a dynamic value; reads one (numbers as double, handles of engine objects as Object*).
   void pushValue(lua_State* L, const Value& v);
   Value toValue(lua_State* L, int idx);
@@ -149,6 +166,20 @@ class State {
   // The value at a dotted path when it has the Lua type; else logs missingMessage and gives nothing.
   std::optional<LuaRef> valueAtPath(std::string_view path, int luaType, const char* missingMessage);
 
+  // The allocator the state was made with, wrapped to count and limit what scripts hold.
+  struct Memory {
+    void* (*alloc)(void*, void*, std::size_t, std::size_t) = nullptr;
+    void* allocData = nullptr;
+    std::size_t used = 0;
+    std::size_t limit = SIZE_MAX;
+    bool compilerOff = false;  // switched off by settleMemory
+    // Whether settleMemory has something to do: the compiler is on above a quarter of the limit, or off
+    // below an eighth.
+    bool unsettled() const { return compilerOff ? used < limit / 8 : used > limit / 4; }
+  };
+  static void* allocate(void* memory, void* ptr, std::size_t oldSize, std::size_t newSize);
+
+  Memory m_memory;
   lua_State* m_L = nullptr;
   ScriptLoader m_loader;
   std::vector<std::string> m_searchFolders;

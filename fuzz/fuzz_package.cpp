@@ -1,5 +1,6 @@
 // libFuzzer target for the update package reader: whatever the package holds, unpacking never crashes,
-// never writes outside the target folder and never leaves a temporary file behind.
+// never writes outside the target folder, never leaves its work folder behind, and a package it refuses
+// leaves the target as it was.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -7,7 +8,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -49,13 +51,19 @@ struct Sandbox {
     std::abort();
   }
 
-  // The names the package's records give, with every folder above them: a file named like a
-  // temporary one is the unpacker's leftover only when no record asked for that name.
-  std::set<std::string> recorded;
-
-  void record(const std::string& name) {
-    for (fs::path p = fs::path(name); !p.empty() && p != p.root_path(); p = p.parent_path())
-      recorded.insert(p.generic_string());
+  // Every entry of the target by relative path: its kind and, for files, the content.
+  std::map<std::string, std::string> tree() const {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(target); it != fs::recursive_directory_iterator(); ++it) {
+      std::string rel = it->path().lexically_relative(target).generic_string();
+      if (it->is_symlink())
+        out[rel] = "-> " + fs::read_symlink(it->path()).string();
+      else if (it->is_directory())
+        out[rel] = "<dir>";
+      else
+        out[rel] = (std::ostringstream() << std::ifstream(it->path(), std::ios::binary).rdbuf()).str();
+    }
+    return out;
   }
 
   void check() const {
@@ -64,12 +72,9 @@ struct Sandbox {
       if (p != package && p != target && p != outside) violation("wrote outside the target: " + p.string());
     }
     if (!fs::is_empty(outside)) violation("wrote through a link leading outside the target");
+    if (fs::exists(fs::symlink_status(target / ".korva-update"))) violation("left its work folder behind");
     std::string base = fs::canonical(target).string() + "/";
     for (auto it = fs::recursive_directory_iterator(target); it != fs::recursive_directory_iterator(); ++it) {
-      std::string name = it->path().filename().string();
-      if (name.rfind(".korva-unpack-", 0) == 0 &&
-          !recorded.contains(it->path().lexically_relative(target).generic_string()))
-        violation("left a temporary file: " + it->path().string());
       if (it->is_symlink()) continue;  // the two links made by reset (or files that replaced them)
       if (fs::canonical(it->path()).string().rfind(base, 0) != 0)
         violation("entry outside the target: " + it->path().string());
@@ -82,18 +87,20 @@ struct Sandbox {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Sandbox sandbox;
   sandbox.reset();
-  sandbox.recorded.clear();
+  const auto before = sandbox.tree();
   std::ofstream(sandbox.package, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   try {
-    korva::host::listUpdatePackage(sandbox.package.string(),
-                                   [](const korva::host::UpdatePackageRecord& r) { sandbox.record(r.name); });
+    korva::host::listUpdatePackage(sandbox.package.string(), [](const korva::host::UpdatePackageRecord&) {});
   } catch (const std::exception&) {
   }
+  bool refused = false;
   try {
     korva::host::unpackUpdatePackage(sandbox.package.string(), sandbox.target.string());
   } catch (const std::exception&) {
+    refused = true;
   }
   sandbox.check();
+  if (refused && sandbox.tree() != before) Sandbox::violation("a refused package changed the target");
   return 0;
 }

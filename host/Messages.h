@@ -79,6 +79,8 @@ inline constexpr const char* kSettingType =
     "Failed to apply setting '%s' of ProjectSetting: %s expected, got %s";
 inline constexpr const char* kSettingsNotObject =
     "Failed to apply settings to ProjectSetting: the settings are not a JSON object";
+inline constexpr const char* kScriptMemorySetting =
+    "Failed to apply setting 'scriptMemoryMB': a whole number of megabytes (0 for no limit) expected, got %s";
 inline constexpr const char* kOpenLogFile = "Failed to open log file '%s': %s";
 
 // Assets.

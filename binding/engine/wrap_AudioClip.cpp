@@ -1,4 +1,4 @@
-// Audio clips for scripts: length, sample count, channels, rate and whether the clip streams.
+// Audio clips for scripts (length, sample count, channels, rate, streaming: AudioClip::describe).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/assets/AudioClip.h"
@@ -6,12 +6,7 @@
 namespace korva::binding {
 
 void wrap_AudioClip(State& s) {
-  beginClass<AudioClip, Object>(s, "AudioClip")
-      .property<&AudioClip::length>("length")
-      .property<&AudioClip::samples>("samples")
-      .property<&AudioClip::channels>("channels")
-      .property<&AudioClip::frequency>("frequency")
-      .property<&AudioClip::streamed>("streamed");
+  beginClass<AudioClip, Object>(s, "AudioClip");
 }
 
 }  // namespace korva::binding

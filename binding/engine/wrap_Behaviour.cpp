@@ -1,4 +1,4 @@
-// Behaviour for scripts: the enabled flag.
+// Behaviour for scripts (its properties: Behaviour::describe).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/Component.h"
@@ -6,9 +6,7 @@
 namespace korva::binding {
 
 void wrap_Behaviour(State& s) {
-  beginClass<Behaviour, Component>(s, "Behaviour")
-      .property<&Behaviour::enabled, &Behaviour::setEnabled>("enabled")
-      .property<&Behaviour::isActiveAndEnabled>("isActiveAndEnabled");
+  beginClass<Behaviour, Component>(s, "Behaviour");
 }
 
 }  // namespace korva::binding

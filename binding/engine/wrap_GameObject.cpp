@@ -1,4 +1,4 @@
-// GameObject for scripts: creation, lookup, activity, layer, tag and components.
+// GameObject for scripts: creation, lookup, activity and components (its properties: GameObject::describe).
 #include <stdexcept>
 
 #include "binding/Class.h"
@@ -15,12 +15,7 @@ void wrap_GameObject(State& s) {
       .function("New",
                 [](std::optional<std::string> name) { return GO::Create(name ? *name : "New Game Object"); })
       .function("Find", [](std::string_view path) { return GO::Find(path); })
-      .property<&GO::transform>("transform")
       .method<&GO::SetActive>("SetActive")
-      .property<&GO::activeSelf>("activeSelf")
-      .property<&GO::activeInHierarchy>("activeInHierarchy")
-      .property<&GO::layer, &GO::setLayer>("layer")
-      .property("tag", &GO::tag, [](GO* g, std::string t) { g->setTag(std::move(t)); })
       .method("GetComponent",
               [](GO* g, ComponentType t) { return t.type ? g->GetComponent(t.type) : nullptr; })
       .method("AddComponent",

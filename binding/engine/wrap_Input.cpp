@@ -6,21 +6,7 @@
 namespace korva::binding {
 
 void wrap_Input(State& s) {
-  Enum<KeyCode> keys = beginEnum<KeyCode>(s, "KeyCode");
-  for (const KeyCodeName& k : keyCodeNames()) keys.value(k.name, k.code);
-  beginEnum<TouchPhase>(s, "TouchPhase")
-      .value("Began", TouchPhase::Began)
-      .value("Moved", TouchPhase::Moved)
-      .value("Stationary", TouchPhase::Stationary)
-      .value("Ended", TouchPhase::Ended)
-      .value("Canceled", TouchPhase::Canceled);
-  beginClass<Touch>(s, "Touch")
-      .field<&Touch::fingerId>("fingerId")
-      .field<&Touch::position>("position")
-      .field<&Touch::deltaPosition>("deltaPosition")
-      .field<&Touch::phase>("phase")
-      .field<&Touch::tapCount>("tapCount");
-  beginClass<Input>(s, "Input")
+  beginClass<Input>(s, "Input")  // KeyCode and TouchPhase: Input::describe
       .function<&Input::GetKey>("GetKey")
       .function<&Input::GetKeyDown>("GetKeyDown")
       .function<&Input::GetKeyUp>("GetKeyUp")

@@ -1,4 +1,5 @@
-// Material for scripts: its shader and the properties the renderer sets as uniforms.
+// Material for scripts: its shader (by the shader object, so not in the description, which knows only the
+// shader's name) and the properties the renderer sets as uniforms (main texture, colour: Material::describe).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/assets/Material.h"
@@ -24,15 +25,7 @@ void wrap_Material(State& s) {
       .method("GetColor", [](M* m, std::string_view n) { return m->GetColor(n); })
       .method("SetTexture", [](M* m, std::string_view n, Texture2D* t) { m->SetTexture(n, t); })
       .method("GetTexture", [](M* m, std::string_view n) { return m->GetTexture(n); })
-      .method("HasProperty", [](M* m, std::string_view n) { return m->HasProperty(n); })
-      .property<&M::mainTexture, &M::setMainTexture>("mainTexture")
-      .property<&M::color, &M::setColor>("color");
-}
-
-void wrap_Shader(State& s) {
-  beginClass<Shader, Object>(s, "Shader").function("Find", [](std::string_view name) {
-    return Shader::Find(name);
-  });
+      .method("HasProperty", [](M* m, std::string_view n) { return m->HasProperty(n); });
 }
 
 }  // namespace korva::binding

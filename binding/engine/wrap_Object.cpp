@@ -1,4 +1,4 @@
-// Object for scripts: name, instance id, Destroy, DestroyImmediate and Instantiate.
+// Object for scripts: instance id, Destroy, DestroyImmediate and Instantiate (its name: Object::describe).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/core/Transform.h"
@@ -28,9 +28,6 @@ Object* instantiate(Object* original, std::optional<Transform*> parent,
 
 void wrap_Object(State& s) {
   beginClass<Object>(s, "Object")
-      .property(
-          "name", [](Object* o) { return o->name(); },
-          [](Object* o, std::string n) { o->setName(std::move(n)); })
       .method<&Object::GetInstanceID>("GetInstanceID")
       .function<&Object::Destroy>("Destroy")
       .function<&Object::DestroyImmediate>("DestroyImmediate")

@@ -1,5 +1,5 @@
-// RenderTexture for scripts: made by size and format, from the temporary pool, released; anti-aliasing
-// and mipmaps.
+// RenderTexture for scripts: made by size and format, from the temporary pool, created and released (its
+// depth, format, anti-aliasing and mipmaps: RenderTexture::describe).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/render/RenderTexture.h"
@@ -9,13 +9,6 @@ namespace korva::binding {
 void wrap_RenderTexture(State& s) {
   using RT = RenderTexture;
   using F = RenderTextureFormat;
-  beginEnum<F>(s, "RenderTextureFormat")
-      .value("ARGB32", F::ARGB32)
-      .value("ARGBHalf", F::ARGBHalf)
-      .value("RGB565", F::RGB565)
-      .value("ARGB4444", F::ARGB4444)
-      .value("Default", F::Default)
-      .value("R8", F::R8);
   beginClass<RT, Texture2D>(s, "RenderTexture")
       // RenderTexture.New(w, h [, depth, format]): owned by the engine, freed by Object.Destroy.
       .function(
@@ -28,11 +21,6 @@ void wrap_RenderTexture(State& s) {
           Defaults{24, F::Default, 1})
       .function<&RT::ReleaseTemporary>("ReleaseTemporary")
       .staticProperty<&RT::active>("active")
-      .property<&RT::depth>("depth")
-      .property<&RT::renderFormat>("format")
-      .property<&RT::antiAliasing, &RT::setAntiAliasing>("antiAliasing")
-      .property<&RT::useMipMap, &RT::setUseMipMap>("useMipMap")
-      .property<&RT::autoGenerateMips, &RT::setAutoGenerateMips>("autoGenerateMips")
       .method("Create", [](RT* t) { return t->Create(); })
       .method<&RT::IsCreated>("IsCreated")
       .method<&RT::Release>("Release");

@@ -1,4 +1,4 @@
-// Sprite for scripts: made from a texture's rect, and what it shows.
+// Sprite for scripts: made from a texture's rect (what it shows: Sprite::describe).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/assets/Sprite.h"
@@ -12,14 +12,9 @@ void wrap_Sprite(State& s) {
                              float ppu) { return Sprite::Create(t, r, pivot, ppu); })
       // Sprite.Create(texture, rect, pivot, pixelsPerUnit, extrude, meshType, border): extrude and mesh
       // type only shape meshes this renderer does not make.
-      .function("Create", [](Texture2D* t, Rect r, Vector2 pivot, float ppu, Value, Value,
-                             Vector4 border) { return Sprite::Create(t, r, pivot, ppu, border); })
-      .property<&Sprite::texture>("texture")
-      .property<&Sprite::rect>("rect")
-      .property<&Sprite::textureRect>("textureRect")
-      .property<&Sprite::pivot>("pivot")
-      .property<&Sprite::pixelsPerUnit>("pixelsPerUnit")
-      .property<&Sprite::border>("border");
+      .function("Create", [](Texture2D* t, Rect r, Vector2 pivot, float ppu, Value, Value, Vector4 border) {
+        return Sprite::Create(t, r, pivot, ppu, border);
+      });
 }
 
 }  // namespace korva::binding

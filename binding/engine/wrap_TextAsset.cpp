@@ -1,4 +1,4 @@
-// TextAsset for scripts: a file's content as text and as bytes (both Lua strings, binary-safe).
+// Text assets for scripts (text and bytes: TextAsset::describe).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
 #include "engine/assets/TextAsset.h"
@@ -6,9 +6,7 @@
 namespace korva::binding {
 
 void wrap_TextAsset(State& s) {
-  beginClass<TextAsset, Object>(s, "TextAsset")
-      .property("text", [](TextAsset* t) { return t->text(); })
-      .property("bytes", [](TextAsset* t) { return t->text(); });
+  beginClass<TextAsset, Object>(s, "TextAsset");
 }
 
 }  // namespace korva::binding

@@ -1,39 +1,27 @@
-// Texture2D for scripts: size, format, pixels (one, all as colours, raw bytes), sampling modes, Apply,
-// loading and encoding pictures, and copying a rectangle of the frame.
+// Texture2D for scripts: pixels (one, all as colours, raw bytes), Apply, loading and encoding pictures, and
+// copying a rectangle of the frame (size, format and sampling modes: Texture2D::describe).
 #include "binding/Class.h"
 #include "binding/engine/EngineWraps.h"
+#include "binding/engine/ScriptTextures.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/ObjectStore.h"
 
 namespace korva::binding {
 
+namespace {
+Texture2D* made(Texture2D* t) {
+  noteScriptTexture(t);
+  return t;
+}
+}  // namespace
+
 void wrap_Texture2D(State& s) {
-  beginEnum<FilterMode>(s, "FilterMode")
-      .value("Point", FilterMode::Point)
-      .value("Bilinear", FilterMode::Bilinear)
-      .value("Trilinear", FilterMode::Trilinear);
-  beginEnum<TextureWrapMode>(s, "TextureWrapMode")
-      .value("Repeat", TextureWrapMode::Repeat)
-      .value("Clamp", TextureWrapMode::Clamp)
-      .value("Mirror", TextureWrapMode::Mirror)
-      .value("MirrorOnce", TextureWrapMode::MirrorOnce);
-  beginEnum<TextureFormat>(s, "TextureFormat")
-      .value("RGB24", TextureFormat::RGB24)
-      .value("RGBA32", TextureFormat::RGBA32)
-      .value("ARGB32", TextureFormat::ARGB32);
   using T = Texture2D;
   beginClass<T, Object>(s, "Texture2D")
       // Texture2D.New(w, h [, format, mipChain]): owned by the engine, freed by Object.Destroy.
-      .function("New", [](int w, int h) { return ObjectStore::create<T>(w, h); })
+      .function("New", [](int w, int h) { return made(ObjectStore::create<T>(w, h)); })
       .function("New", [](int w, int h, TextureFormat format,
-                          bool mipChain) { return ObjectStore::create<T>(w, h, format, mipChain); })
-      .property<&T::width>("width")
-      .property<&T::height>("height")
-      .property<&T::format>("format")
-      .property<&T::mipmapCount>("mipmapCount")
-      .field<&T::filterMode>("filterMode")
-      .field<&T::wrapMode>("wrapMode")
-      .field<&T::anisoLevel>("anisoLevel")
+                          bool mipChain) { return made(ObjectStore::create<T>(w, h, format, mipChain)); })
       .method<&T::GetPixel>("GetPixel")
       .method<&T::SetPixel>("SetPixel")
       // Every pixel as a colour, bottom row first; 8-bit channels (multiples of 1/255).

@@ -405,7 +405,23 @@ function FrameEvent:Count()
   return #self.list - self.removed
 end
 
-local function failed(err) return {err, traceback("", 2)} end
+-- The message handler keeps the error before it builds the traceback: after a stack overflow or when
+-- memory is short the traceback itself can fail, and xpcall then reports only "error in error handling".
+-- Out of memory, the handler is not called at all, and xpcall's own error value is the message.
+local failedError, failedTraceback
+local function failed(err)
+  failedError = err
+  failedTraceback = traceback("", 2)
+  return err
+end
+
+local function logFailure(err)
+  if failedError ~= nil then err = failedError end
+  local tb = failedTraceback or ""
+  failedError, failedTraceback = nil, nil
+  local ok, text = pcall(tostring, err)
+  Korva.logError(ok and text or "(an error whose text cannot be made)", tb)
+end
 
 function FrameEvent:Raise(...)
   local list = self.list
@@ -415,7 +431,7 @@ function FrameEvent:Raise(...)
     if not e.removed then
       local ok, err
       if e[2] ~= nil then ok, err = xpcall(e[1], failed, e[2], ...) else ok, err = xpcall(e[1], failed, ...) end
-      if not ok then Korva.logError(tostring(err[1]), err[2]) end
+      if not ok then logFailure(err) end
     end
   end
   self.raising = self.raising - 1

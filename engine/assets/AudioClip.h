@@ -39,6 +39,15 @@ class AudioClip : public Object {
   std::unique_ptr<AudioStream> openStream() const;
   // Length in seconds.
   float length() const { return m_frequency ? float(samples()) / float(m_frequency) : 0.f; }
+
+  template <class D>
+  static void describe(D& d) {
+    d.property("length", getter<&AudioClip::length>);
+    d.property("samples", getter<&AudioClip::samples>);
+    d.property("channels", getter<&AudioClip::channels>);
+    d.property("frequency", getter<&AudioClip::frequency>);
+    d.property("streamed", getter<&AudioClip::streamed>);
+  }
   // Interleaved samples (empty for a streamed clip).
   const std::vector<float>& data() const { return m_data; }
   // Copies samples starting at a sample frame into out (as many as fit); false when offset is out of range.

@@ -42,6 +42,11 @@ class Font : public Object {
   // True when the font itself has a glyph for the character.
   bool HasCharacter(uint32_t codepoint) const;
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("glyphCount", getter<&Font::glyphCount>);
+  }
+
   // Fonts searched, in order, for characters this font lacks (before the system's fallback fonts).
   const std::vector<Ref<Font>>& fallbackFonts() const { return m_fallbacks; }
   void setFallbackFonts(std::vector<Ref<Font>> fonts) { m_fallbacks = std::move(fonts); }

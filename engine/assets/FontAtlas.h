@@ -39,6 +39,9 @@ class FontAtlas {
   void apply();
 
   static constexpr int kMaxSize = 4096;
+  // The largest em size (pixels) glyphs render at: a full atlas holds a dozen glyphs of it. Larger sizes
+  // would take gigabytes for one glyph (30,000 pixels: 1.45 GB), so texts asking for more draw at this.
+  static constexpr int kMaxGlyphSize = kMaxSize / 4;
 
  private:
   struct Key {

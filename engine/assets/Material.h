@@ -56,6 +56,12 @@ class Material : public Object {
   Color color() const { return GetColor("_Color"); }
   void setColor(Color c) { SetColor("_Color", c); }
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("mainTexture", getter<&Material::mainTexture>, setter<&Material::setMainTexture>);
+    d.property("color", getter<&Material::color>, setter<&Material::setColor>);
+  }
+
  private:
   std::string m_shader;
   std::map<std::string, float, std::less<>> m_floats;

@@ -36,6 +36,16 @@ class Sprite : public Object {
   // The rect's size in world units.
   Vector2 size() const { return {m_rect.width / m_pixelsPerUnit, m_rect.height / m_pixelsPerUnit}; }
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("texture", getter<&Sprite::texture>);
+    d.property("rect", getter<&Sprite::rect>);
+    d.property("textureRect", getter<&Sprite::textureRect>);
+    d.property("pivot", getter<&Sprite::pivot>);
+    d.property("pixelsPerUnit", getter<&Sprite::pixelsPerUnit>);
+    d.property("border", getter<&Sprite::border>);
+  }
+
  private:
   Ref<Texture2D> m_texture;
   Rect m_rect;

@@ -23,6 +23,13 @@ class TextAsset : public Object {
   std::string_view view() const { return {reinterpret_cast<const char*>(m_bytes.data()), m_bytes.size()}; }
   size_t size() const { return m_bytes.size(); }
 
+  // Scripts read the bytes as text under both names (Lua strings hold any bytes).
+  template <class D>
+  static void describe(D& d) {
+    d.property("text", getter<&TextAsset::text>);
+    d.property("bytes", getter<&TextAsset::text>);
+  }
+
  private:
   std::vector<uint8_t> m_bytes;
 };

@@ -73,6 +73,30 @@ class Texture2D : public Object {
   // Counts Apply calls (and loads), so a renderer can tell when to refresh its copy.
   uint64_t version() const { return m_version; }
 
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("FilterMode")
+        .value("Point", FilterMode::Point)
+        .value("Bilinear", FilterMode::Bilinear)
+        .value("Trilinear", FilterMode::Trilinear);
+    d.enumeration("TextureWrapMode")
+        .value("Repeat", TextureWrapMode::Repeat)
+        .value("Clamp", TextureWrapMode::Clamp)
+        .value("Mirror", TextureWrapMode::Mirror)
+        .value("MirrorOnce", TextureWrapMode::MirrorOnce);
+    d.enumeration("TextureFormat")
+        .value("RGB24", TextureFormat::RGB24)
+        .value("RGBA32", TextureFormat::RGBA32)
+        .value("ARGB32", TextureFormat::ARGB32);
+    d.property("width", getter<&Texture2D::width>);
+    d.property("height", getter<&Texture2D::height>);
+    d.property("format", getter<&Texture2D::format>);
+    d.property("mipmapCount", getter<&Texture2D::mipmapCount>);
+    d.property("filterMode", member<&Texture2D::filterMode>);
+    d.property("wrapMode", member<&Texture2D::wrapMode>);
+    d.property("anisoLevel", member<&Texture2D::anisoLevel>);
+  }
+
   FilterMode filterMode = FilterMode::Bilinear;
   TextureWrapMode wrapMode = TextureWrapMode::Repeat;
   int anisoLevel = 1;

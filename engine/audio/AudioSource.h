@@ -23,9 +23,6 @@ class AudioSource : public Behaviour {
   AudioClip* clip() const { return m_clip.get(); }
   // Changes the clip; a playing source stops.
   void setClip(AudioClip* clip);
-  // The clip as a reference (prefab and scene fields).
-  const Ref<AudioClip>& clipRef() const { return m_clip; }
-  void setClipRef(Ref<AudioClip> clip) { setClip(clip.get()); }
   // Whether the clip starts again when it ends (also while it plays).
   bool loop() const { return m_loop; }
   void setLoop(bool loop);
@@ -79,6 +76,21 @@ class AudioSource : public Behaviour {
   // Finished one-shots go away, and so do finished temporary objects (after mixing).
   static void finishAll();
 
+  template <class D>
+  static void describe(D& d) {
+    using A = AudioSource;
+    d.property("clip", getter<&A::clip>, setter<&A::setClip>).prefab("clip");
+    d.property("loop", getter<&A::loop>, setter<&A::setLoop>).prefab("loop");
+    d.property("volume", getter<&A::volume>, setter<&A::setVolume>).prefab("volume");
+    d.property("pitch", getter<&A::pitch>, setter<&A::setPitch>).prefab("pitch");
+    d.property("time", getter<&A::time>, setter<&A::setTime>);
+    d.property("timeSamples", getter<&A::timeSamples>, setter<&A::setTimeSamples>);
+    d.property("mute", getter<&A::mute>, setter<&A::setMute>).prefab("mute");
+    d.property("spatialBlend", getter<&A::spatialBlend>, setter<&A::setSpatialBlend>).prefab("spatialBlend");
+    d.property("playOnAwake", getter<&A::playOnAwake>, setter<&A::setPlayOnAwake>).prefab("playOnAwake");
+    d.property("isPlaying", getter<&A::isPlaying>);
+  }
+
  private:
   void sync();
   void finish();
@@ -91,7 +103,7 @@ class AudioSource : public Behaviour {
   bool m_mute = false;
   bool m_playOnAwake = true;
   bool m_paused = false;
-  bool m_temporary = false;  // made by PlayClipAtPoint
+  bool m_temporary = false;    // made by PlayClipAtPoint
   int64_t m_pendingFrame = 0;  // where Play starts from while stopped
   std::unique_ptr<Voice> m_voice;
   struct Shot;

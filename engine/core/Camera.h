@@ -95,6 +95,35 @@ class Camera : public Behaviour {
   // The ray from the near plane through a screen point.
   Ray ScreenPointToRay(Vector3 screen) const;
 
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("CameraClearFlags")
+        .value("Skybox", CameraClearFlags::Skybox)
+        .value("SolidColor", CameraClearFlags::SolidColor)
+        .value("Color", CameraClearFlags::SolidColor)
+        .value("Depth", CameraClearFlags::Depth)
+        .value("Nothing", CameraClearFlags::Nothing);
+    using C = Camera;
+    d.property("orthographic", getter<&C::orthographic>, setter<&C::setOrthographic>).prefab("orthographic");
+    d.property("orthographicSize", getter<&C::orthographicSize>, setter<&C::setOrthographicSize>)
+        .prefab("orthographicSize");
+    d.property("fieldOfView", getter<&C::fieldOfView>, setter<&C::setFieldOfView>).prefab("fieldOfView");
+    d.property("nearClipPlane", getter<&C::nearClipPlane>, setter<&C::setNearClipPlane>)
+        .prefab("nearClipPlane");
+    d.property("farClipPlane", getter<&C::farClipPlane>, setter<&C::setFarClipPlane>).prefab("farClipPlane");
+    d.property("depth", getter<&C::depth>, setter<&C::setDepth>).prefab("depth");
+    d.property("backgroundColor", getter<&C::backgroundColor>, setter<&C::setBackgroundColor>)
+        .prefab("backgroundColor");
+    d.property("cullingMask", getter<&C::cullingMask>, setter<&C::setCullingMask>).prefab("cullingMask");
+    d.property("clearFlags", getter<&C::clearFlags>, setter<&C::setClearFlags>).prefab("clearFlags");
+    d.property("targetTexture", getter<&C::targetTexture>, setter<&C::setTargetTexture>);
+    d.property("rect", getter<&C::rect>, setter<&C::setRect>).prefab("rect");
+    d.property("pixelRect", getter<&C::pixelRect>, setter<&C::setPixelRect>);
+    d.property("pixelWidth", getter<&C::pixelWidth>);
+    d.property("pixelHeight", getter<&C::pixelHeight>);
+    d.property("aspect", getter<&C::aspect>, setter<&C::setAspect>);
+  }
+
  protected:
   void onDestroyObject() override;
 

@@ -28,6 +28,13 @@ class Component : public Object {
   // transform is plain gives the object a RectTransform first.
   virtual bool requiresRectTransform() const { return false; }
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("gameObject", getter<&Component::gameObject>);
+    d.property("transform", getter<&Component::transform>);
+    d.property("name", getter<&Component::name>, setter<&Component::setName>);
+  }
+
  protected:
   void onDestroyObject() override;
 
@@ -47,6 +54,12 @@ class Behaviour : public Component {
   void setEnabled(bool enabled);
   // True when enabled and its object is active in the hierarchy.
   bool isActiveAndEnabled() const;
+
+  template <class D>
+  static void describe(D& d) {
+    d.property("enabled", getter<&Behaviour::enabled>, setter<&Behaviour::setEnabled>);
+    d.property("isActiveAndEnabled", getter<&Behaviour::isActiveAndEnabled>);
+  }
 
   // Starts a routine on this behaviour; its first step runs before this returns.
   RoutineHandle StartCoroutine(Routine routine);

@@ -1,9 +1,12 @@
 #pragma once
 // An event list: listeners added by engine or host code or scripts, called in order by Invoke. Scripts
 // reach it through binding::beginEvent (AddListener / RemoveListener / RemoveAllListeners / Invoke).
+#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "engine/core/Log.h"
 
 namespace korva {
 
@@ -29,9 +32,22 @@ class EventList {
   // Removes every listener.
   void RemoveAllListeners() { m_listeners.clear(); }
   // Calls every listener in the order added; listeners added or removed meanwhile take effect next time.
+  // A listener that throws does not keep the later ones from running: the first error is thrown again
+  // once all have run (to the script or engine code that invoked the list), later ones are logged.
   void Invoke(A... args) const {
     auto listeners = m_listeners;
-    for (auto& e : listeners) e.fn(args...);
+    std::exception_ptr first;
+    for (auto& e : listeners) {
+      try {
+        e.fn(args...);
+      } catch (const std::exception& error) {
+        if (first)
+          Log::exception(error);
+        else
+          first = std::current_exception();
+      }
+    }
+    if (first) std::rethrow_exception(first);
   }
   int listenerCount() const { return int(m_listeners.size()); }
 

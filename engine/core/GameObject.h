@@ -14,6 +14,7 @@ namespace korva {
 
 class Transform;
 class Scene;
+inline constexpr std::size_t kNoRootIndex = ~std::size_t(0);
 
 struct MessageValue {
   enum class Kind { None, Number, String, Object } kind = Kind::None;
@@ -80,6 +81,10 @@ class GameObject : public Object {
   Scene* scene() const { return m_scene; }
   // Puts the object and everything below it in the scene; the scene's root list is the caller's to keep.
   void setSceneOfTree(Scene* scene);
+  // Where the object sits in its scene's root list, which the scene keeps here so that removing a root
+  // takes constant time (kNoRootIndex when it is not a root).
+  std::size_t rootSlot() const { return m_rootSlot; }
+  void setRootSlot(std::size_t slot) { m_rootSlot = slot; }
   // Recomputes activeInHierarchy from activeSelf and the parent's; true when it changed. Life events are
   // the caller's (Lifecycle::refreshActive walks the tree top-down).
   bool refreshActiveInHierarchy();
@@ -88,6 +93,15 @@ class GameObject : public Object {
 
   // Calls OnMessage(name, value) on every enabled behaviour of this object.
   void SendMessage(std::string_view name, const MessageValue& value = {});
+
+  template <class D>
+  static void describe(D& d) {
+    d.property("transform", getter<&GameObject::transform>);
+    d.property("activeSelf", getter<&GameObject::activeSelf>);
+    d.property("activeInHierarchy", getter<&GameObject::activeInHierarchy>);
+    d.property("layer", getter<&GameObject::layer>, setter<&GameObject::setLayer>);
+    d.property("tag", getter<&GameObject::tag>, setter<&GameObject::setTag>);
+  }
 
  protected:
   void onDestroyObject() override;
@@ -98,6 +112,7 @@ class GameObject : public Object {
   Transform* m_transform = nullptr;
   std::vector<Component*> m_components;
   Scene* m_scene = nullptr;
+  std::size_t m_rootSlot = kNoRootIndex;
   std::string m_tag = "Untagged";
   int m_layer = 0;
   bool m_activeSelf = true;

@@ -81,6 +81,19 @@ struct Touch {
 
 class Input {
  public:
+  // The enumerations of input, for scripts (KeyCode.Space) and prefab fields ("Space").
+  template <class D>
+  static void describe(D& d) {
+    auto keys = d.enumeration("KeyCode");
+    for (const KeyCodeName& k : keyCodeNames()) keys.value(k.name, k.code);
+    d.enumeration("TouchPhase")
+        .value("Began", TouchPhase::Began)
+        .value("Moved", TouchPhase::Moved)
+        .value("Stationary", TouchPhase::Stationary)
+        .value("Ended", TouchPhase::Ended)
+        .value("Canceled", TouchPhase::Canceled);
+  }
+
   // True while the key is held.
   static bool GetKey(KeyCode key);
   // True in the frame the key went down.

@@ -46,9 +46,12 @@ void deliver(Listeners& l, LogType type, const std::string& message, const std::
   // A listener that logs again must not recurse without bound.
   if (l.depth > 4) return;
   ++l.depth;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{l.depth};
   auto copy = l.list;
   for (auto& [id, fn] : copy) fn(message, stack, type);
-  --l.depth;
 }
 }  // namespace
 
@@ -68,14 +71,22 @@ std::string_view Log::typeName(LogType type) {
   return "info";
 }
 
-void Log::write(LogType type, std::string_view message, std::string_view stack) {
+void Log::write(LogType type, std::string_view message, std::string_view stack) noexcept {
   auto& l = listeners();
-  bool main = MainThread::isMainThread();
-  echo(l, type, message, stack, main);
-  if (main) return deliver(l, type, std::string(message), std::string(stack));
-  // Another thread's message reaches the listeners on the main thread, through the queue that keeps
-  // each thread's messages in the order they were logged.
-  MainThread::post([type, msg = std::string(message), st = std::string(stack)] { deliver(listeners(), type, msg, st); });
+  // Logging must not fail its caller, which is often handling a failure already (an exception caught
+  // while memory ran out, say): without memory, or when a listener fails, the line still reaches stderr.
+  try {
+    bool main = MainThread::isMainThread();
+    echo(l, type, message, stack, main);
+    if (main) return deliver(l, type, std::string(message), std::string(stack));
+    // Another thread's message reaches the listeners on the main thread, through the queue that keeps
+    // each thread's messages in the order they were logged.
+    MainThread::post(
+        [type, msg = std::string(message), st = std::string(stack)] { deliver(listeners(), type, msg, st); });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "[%.*s] %.*s\n(a log listener failed: %s)\n", int(typeName(type).size()),
+                 typeName(type).data(), int(message.size()), message.data(), e.what());
+  }
 }
 
 int Log::subscribe(Listener listener) {
@@ -119,13 +130,17 @@ void Log::addExceptionDescriber(ExceptionDescriber describer) {
   d.push_back(describer);
 }
 
-void Log::exception(const std::exception& e) {
-  std::string message, stack;
-  for (auto describe : describers())
-    if (describe(e, message, stack)) {
-      write(LogType::Exception, message, stack);
-      return;
-    }
+void Log::exception(const std::exception& e) noexcept {
+  try {
+    std::string message, stack;
+    for (auto describe : describers())
+      if (describe(e, message, stack)) {
+        write(LogType::Exception, message, stack);
+        return;
+      }
+  } catch (const std::exception&) {
+    // Describing took memory that is not there: the exception's own text needs none.
+  }
   write(LogType::Exception, e.what());
 }
 

@@ -14,23 +14,24 @@ enum class LogType { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 
 class Log {
  public:
   using Listener = std::function<void(const std::string& message, const std::string& stack, LogType type)>;
-  static void info(std::string_view message, std::string_view stack = {}) {
+  static void info(std::string_view message, std::string_view stack = {}) noexcept {
     write(LogType::Log, message, stack);
   }
-  static void warning(std::string_view message, std::string_view stack = {}) {
+  static void warning(std::string_view message, std::string_view stack = {}) noexcept {
     write(LogType::Warning, message, stack);
   }
-  static void error(std::string_view message, std::string_view stack = {}) {
+  static void error(std::string_view message, std::string_view stack = {}) noexcept {
     write(LogType::Error, message, stack);
   }
-  static void exception(std::string_view message, std::string_view stack = {}) {
+  static void exception(std::string_view message, std::string_view stack = {}) noexcept {
     write(LogType::Exception, message, stack);
   }
-  static void assertion(std::string_view message, std::string_view stack = {}) {
+  static void assertion(std::string_view message, std::string_view stack = {}) noexcept {
     write(LogType::Assert, message, stack);
   }
   // Writes one message: to stderr when echo is on (at once, from any thread), then to every listener.
-  static void write(LogType type, std::string_view message, std::string_view stack = {});
+  // Never throws: when memory or a listener fails, the line still reaches stderr.
+  static void write(LogType type, std::string_view message, std::string_view stack = {}) noexcept;
   // Adds a listener of the log-message event; returns its id. Main thread only, as is unsubscribe.
   static int subscribe(Listener listener);
   static void unsubscribe(int id);
@@ -45,7 +46,7 @@ class Log {
   using ExceptionDescriber = bool (*)(const std::exception& e, std::string& message, std::string& stack);
   static void addExceptionDescriber(ExceptionDescriber describer);
   // Logs a caught exception at exception level, described by the first describer that knows it.
-  static void exception(const std::exception& e);
+  static void exception(const std::exception& e) noexcept;
 };
 
 }  // namespace korva

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Describe.h"
+
 namespace korva {
 
 class Object;
@@ -26,9 +28,12 @@ struct TypeInfo {
   }
 };
 
-// Declares the static type and its virtual accessor in a class body.
+// Declares the static type and its virtual accessor in a class body. It also names the class and declares a
+// `describe` that hides the base's, so readers of class descriptions see only a class's own (Describe.h).
 #define KORVA_OBJECT(Class, Base)                                    \
  public:                                                             \
+  using DescribedSelf [[maybe_unused]] = Class;                      \
+  static void describe(::korva::detail::NoDescription);              \
   static const ::korva::TypeInfo* staticType() {                     \
     static const ::korva::TypeInfo info{#Class, Base::staticType()}; \
     return &info;                                                    \
@@ -67,6 +72,11 @@ class Object {
   // Destroys the object at once.
   static void DestroyImmediate(Object* obj);
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("name", getter<&Object::name>, setter<&Object::setName>);
+  }
+
  protected:
   // Runs the object's own teardown; called once by the engine when it destroys the object.
   virtual void onDestroyObject() {}
@@ -79,6 +89,7 @@ class Object {
   std::string m_name;
   std::shared_ptr<ObjectLife> m_life;
   bool m_destroyPending = false;
+  bool m_destroying = false;  // its teardown is running: further destroys of it are ignored
 };
 
 // Casts to T when obj is a T (checked through TypeInfo, not RTTI); nullptr otherwise.

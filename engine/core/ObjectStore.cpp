@@ -28,7 +28,10 @@ Object* ObjectStore::find(int instanceId) {
 }
 
 void ObjectStore::destroyNow(Object* obj) {
-  if (!obj || obj->isDestroyed()) return;
+  // An object counts as destroyed only once its teardown returns; until then a destroy from inside it
+  // (an OnDestroy destroying its own object) is ignored instead of starting the teardown again.
+  if (!obj || obj->isDestroyed() || obj->m_destroying) return;
+  obj->m_destroying = true;
   obj->onDestroyObject();
   if (obj->isDestroyed()) return;
   obj->markDestroyed();
@@ -36,7 +39,7 @@ void ObjectStore::destroyNow(Object* obj) {
 }
 
 void ObjectStore::destroyLater(Object* obj) {
-  if (!obj || obj->isDestroyed() || obj->m_destroyPending) return;
+  if (!obj || obj->isDestroyed() || obj->m_destroyPending || obj->m_destroying) return;
   obj->m_destroyPending = true;
   store().pendingDestroy.push_back(obj);
 }

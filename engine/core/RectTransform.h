@@ -67,6 +67,30 @@ class RectTransform : public Transform {
   int addRectChangedListener(RectListener listener);
   void removeRectChangedListener(int id);
 
+  // Prefab files apply these after the Transform's fields, so the anchored position wins over a local one.
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("RectTransform.Axis")
+        .value("Horizontal", Axis::Horizontal)
+        .value("Vertical", Axis::Vertical);
+    d.enumeration("RectTransform.Edge")
+        .value("Left", Edge::Left)
+        .value("Right", Edge::Right)
+        .value("Top", Edge::Top)
+        .value("Bottom", Edge::Bottom);
+    using R = RectTransform;
+    d.property("anchorMin", getter<&R::anchorMin>, setter<&R::setAnchorMin>).prefab("anchorMin");
+    d.property("anchorMax", getter<&R::anchorMax>, setter<&R::setAnchorMax>).prefab("anchorMax");
+    d.property("pivot", getter<&R::pivot>, setter<&R::setPivot>).prefab("pivot");
+    d.property("sizeDelta", getter<&R::sizeDelta>, setter<&R::setSizeDelta>).prefab("sizeDelta");
+    d.property("anchoredPosition", getter<&R::anchoredPosition>, setter<&R::setAnchoredPosition>)
+        .prefab("anchoredPosition");
+    d.property("anchoredPosition3D", getter<&R::anchoredPosition3D>, setter<&R::setAnchoredPosition3D>);
+    d.property("offsetMin", getter<&R::offsetMin>, setter<&R::setOffsetMin>);
+    d.property("offsetMax", getter<&R::offsetMax>, setter<&R::setOffsetMax>);
+    d.property("rect", getter<&R::rect>);
+  }
+
  protected:
   // Called after the rect changed, before the listeners.
   virtual void onRectChanged() {}

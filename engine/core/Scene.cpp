@@ -1,8 +1,5 @@
 #include "engine/core/Scene.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
@@ -11,14 +8,47 @@
 namespace korva {
 
 void Scene::addRoot(GameObject* go, int index) {
-  if (index < 0 || index > static_cast<int>(m_roots.size())) index = static_cast<int>(m_roots.size());
+  if (index < 0 || static_cast<std::size_t>(index) >= m_roots.size() - m_holes) {
+    go->setRootSlot(m_roots.size());
+    m_roots.push_back(go);
+    return;
+  }
+  compact();
   m_roots.insert(m_roots.begin() + index, go);
+  for (std::size_t i = static_cast<std::size_t>(index); i < m_roots.size(); ++i) m_roots[i]->setRootSlot(i);
 }
 
 void Scene::removeRoot(GameObject* go) {
-  // From the back: the root removed most often is the one just created and then given a parent.
-  auto it = std::find(m_roots.rbegin(), m_roots.rend(), go);
-  if (it != m_roots.rend()) m_roots.erase(std::next(it).base());
+  const std::size_t at = go->rootSlot();
+  if (at >= m_roots.size() || m_roots[at] != go) return;
+  go->setRootSlot(kNoRootIndex);
+  if (at + 1 == m_roots.size()) {
+    m_roots.pop_back();  // the common case: a new object given a parent right away
+  } else {
+    m_roots[at] = nullptr;
+    ++m_holes;
+  }
+  while (!m_roots.empty() && !m_roots.back()) {
+    m_roots.pop_back();
+    --m_holes;
+  }
+  if (m_holes > 64 && m_holes * 2 > m_roots.size()) compact();
+}
+
+void Scene::compact() const {
+  std::size_t kept = 0;
+  for (GameObject* go : m_roots)
+    if (go) {
+      go->setRootSlot(kept);
+      m_roots[kept++] = go;
+    }
+  m_roots.resize(kept);
+  m_holes = 0;
+}
+
+void Scene::clearRoots() {
+  m_roots.clear();
+  m_holes = 0;
 }
 
 namespace {
@@ -55,7 +85,7 @@ void SceneManager::DontDestroyOnLoad(GameObject* go) {
 void SceneManager::NewScene(std::string name) {
   std::vector<GameObject*> roots = active().roots();
   for (GameObject* go : roots) ObjectStore::destroyNow(go);
-  active().m_roots.clear();
+  active().clearRoots();
   active().m_name = std::move(name);
 }
 
@@ -68,8 +98,8 @@ void SceneManager::UnloadAll() {
 }
 
 void SceneManager::forgetAll() {
-  active().m_roots.clear();
-  keep().m_roots.clear();
+  active().clearRoots();
+  keep().clearRoots();
   active().m_name = "Main";
 }
 

@@ -15,16 +15,24 @@ class Scene {
   explicit Scene(std::string name) : m_name(std::move(name)) {}
   const std::string& name() const { return m_name; }
   // Root objects in sibling order.
-  const std::vector<GameObject*>& roots() const { return m_roots; }
+  const std::vector<GameObject*>& roots() const {
+    if (m_holes) compact();
+    return m_roots;
+  }
 
  private:
   friend class SceneManager;
   friend class Transform;
   friend class GameObject;
   void addRoot(GameObject* go, int index = -1);
+  // Constant time: the root's slot becomes a hole, and holes are closed in one pass once they are many
+  // (or the roots are read), so removing every root of a large scene stays linear.
   void removeRoot(GameObject* go);
+  void compact() const;
+  void clearRoots();
   std::string m_name;
-  std::vector<GameObject*> m_roots;
+  mutable std::vector<GameObject*> m_roots;  // a removed root leaves nullptr until the next compaction
+  mutable std::size_t m_holes = 0;
 };
 
 class SceneManager {

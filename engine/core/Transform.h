@@ -16,6 +16,8 @@ class Transform : public Component {
   Transform* parent() const { return m_parent; }
   // Reparents; with worldPositionStays the world position, rotation and scale are kept.
   void SetParent(Transform* parent, bool worldPositionStays = true);
+  // Reparents keeping the world position, rotation and scale (the `parent` property).
+  void setParent(Transform* parent) { SetParent(parent); }
   int childCount() const { return static_cast<int>(m_children.size()); }
   Transform* GetChild(int index) const;
   const std::vector<Transform*>& children() const { return m_children; }
@@ -64,6 +66,24 @@ class Transform : public Component {
   std::vector<Transform*> releaseChildren() { return std::exchange(m_children, {}); }
   // Leaves the parent's child list (if still in it) and the parent, without events (destruction).
   void leaveParent();
+
+  template <class D>
+  static void describe(D& d) {
+    using T = Transform;
+    d.property("parent", getter<&T::parent>, setter<&T::setParent>);
+    d.property("childCount", getter<&T::childCount>);
+    d.property("root", getter<&T::root>);
+    d.property("localPosition", getter<&T::localPosition>, setter<&T::setLocalPosition>)
+        .prefab("localPosition");
+    d.property("localRotation", getter<&T::localRotation>, setter<&T::setLocalRotation>)
+        .prefab("localRotation");
+    d.property("localScale", getter<&T::localScale>, setter<&T::setLocalScale>).prefab("localScale");
+    d.property("localEulerAngles", getter<&T::localEulerAngles>, setter<&T::setLocalEulerAngles>);
+    d.property("position", getter<&T::position>, setter<&T::setPosition>);
+    d.property("rotation", getter<&T::rotation>, setter<&T::setRotation>);
+    d.property("eulerAngles", getter<&T::eulerAngles>, setter<&T::setEulerAngles>);
+    d.property("lossyScale", getter<&T::lossyScale>);
+  }
 
  protected:
   // Called after this transform's local values or parent changed (layout marks itself dirty here).

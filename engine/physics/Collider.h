@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Bounds.h"
 
@@ -34,6 +35,14 @@ class ColliderBase : public Component {
   Bounds bounds() const;
   // The collider's box in its transform's space (zero depth for 2D).
   virtual void localBox(Vector3& center, Vector3& size) const = 0;
+
+  template <class D>
+  static void describe(D& d) {
+    d.property("enabled", getter<&ColliderBase::enabled>, setter<&ColliderBase::setEnabled>)
+        .prefab("enabled");
+    d.property("isTrigger", getter<&ColliderBase::isTrigger>, setter<&ColliderBase::setIsTrigger>)
+        .prefab("isTrigger");
+  }
 
  protected:
   explicit ColliderBase(bool is2D);
@@ -86,6 +95,12 @@ class BoxCollider : public Collider {
   Vector3 size() const { return m_size; }
   void setSize(Vector3 s) { m_size = s; }
   void localBox(Vector3& center, Vector3& size) const override;
+
+  template <class D>
+  static void describe(D& d) {
+    d.property("center", getter<&BoxCollider::center>, setter<&BoxCollider::setCenter>).prefab("center");
+    d.property("size", getter<&BoxCollider::size>, setter<&BoxCollider::setSize>).prefab("size");
+  }
 
  private:
   Vector3 m_center;

@@ -17,6 +17,11 @@ class Collider2D : public ColliderBase {
   // True when the world point (x, y) lies inside or on the (rotated) box.
   bool OverlapPoint(Vector2 point) const;
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("offset", getter<&Collider2D::offset>, setter<&Collider2D::setOffset>).prefab("offset");
+  }
+
  protected:
   Collider2D() : ColliderBase(true) {}
 
@@ -31,6 +36,11 @@ class BoxCollider2D : public Collider2D {
   Vector2 size() const { return m_size; }
   void setSize(Vector2 s) { m_size = s; }
   void localBox(Vector3& center, Vector3& size) const override;
+
+  template <class D>
+  static void describe(D& d) {
+    d.property("size", getter<&BoxCollider2D::size>, setter<&BoxCollider2D::setSize>).prefab("size");
+  }
 
  private:
   Vector2 m_size{1, 1};

@@ -23,6 +23,15 @@ class ParticleSystem : public Component {
   void Play() { m_playing = true; }
   void Stop() { m_playing = false; }
 
+  template <class D>
+  static void describe(D& d) {
+    using P = ParticleSystem;
+    d.property("startColor", getter<&P::startColor>, setter<&P::setStartColor>).prefab("startColor");
+    d.property("startSize", getter<&P::startSize>, setter<&P::setStartSize>).prefab("startSize");
+    d.property("startLifetime", getter<&P::startLifetime>, setter<&P::setStartLifetime>)
+        .prefab("startLifetime");
+  }
+
  private:
   Color m_startColor = Color::white();
   float m_startSize = 1;

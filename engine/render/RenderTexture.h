@@ -48,6 +48,24 @@ class RenderTexture : public Texture2D {
   bool IsCreated() const { return m_created; }
   // Frees the GPU copy; the next draw makes it again, cleared.
   void Release() { gpu.reset(); }
+
+  template <class D>
+  static void describe(D& d) {
+    using F = RenderTextureFormat;
+    d.enumeration("RenderTextureFormat")
+        .value("ARGB32", F::ARGB32)
+        .value("ARGBHalf", F::ARGBHalf)
+        .value("RGB565", F::RGB565)
+        .value("ARGB4444", F::ARGB4444)
+        .value("Default", F::Default)
+        .value("R8", F::R8);
+    using R = RenderTexture;
+    d.property("depth", getter<&R::depth>);
+    d.property("format", getter<&R::renderFormat>);
+    d.property("antiAliasing", getter<&R::antiAliasing>, setter<&R::setAntiAliasing>);
+    d.property("useMipMap", getter<&R::useMipMap>, setter<&R::setUseMipMap>);
+    d.property("autoGenerateMips", getter<&R::autoGenerateMips>, setter<&R::setAutoGenerateMips>);
+  }
   // The render texture being drawn into by the active camera, nullptr for the screen.
   static RenderTexture* active();
   static void setActive(RenderTexture* texture);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/render/Renderer.h"
+
 namespace korva {
 
 namespace {
@@ -46,6 +48,14 @@ int SortingLayer::add(std::string name) {
   int id = int(l.size());
   l.push_back({std::move(name), id});
   return id;
+}
+
+int Renderer::sortingLayerID() const {
+  return SortingLayer::NameToID(m_sortingLayerName);
+}
+
+void Renderer::setSortingLayerID(int id) {
+  setSortingLayerName(SortingLayer::IDToName(id));
 }
 
 }  // namespace korva

@@ -29,6 +29,15 @@ class SpriteRenderer : public Renderer {
   bool flipY() const { return m_flipY; }
   void setFlipY(bool v) { m_flipY = v; }
 
+  template <class D>
+  static void describe(D& d) {
+    using S = SpriteRenderer;
+    d.property("sprite", getter<&S::sprite>, setter<&S::setSprite>).prefab("sprite");
+    d.property("color", getter<&S::color>, setter<&S::setColor>).prefab("color");
+    d.property("flipX", getter<&S::flipX>, setter<&S::setFlipX>).prefab("flipX");
+    d.property("flipY", getter<&S::flipY>, setter<&S::setFlipY>).prefab("flipY");
+  }
+
  protected:
   void onDestroyObject() override;
 

@@ -233,12 +233,37 @@ void copyValue(const FieldType& t, void* dst, void* src, const Remap& remap) {
   }
 }
 
+// Points the references inside a value at their clones, in place (a property's copy).
+void remapIn(const FieldType& t, void* at, const Remap& remap) {
+  switch (t.kind) {
+    case FieldKind::Array:
+      for (size_t i = 0, n = t.arraySize(at); i < n; ++i) remapIn(*t.element, t.arrayAt(at, i), remap);
+      break;
+    case FieldKind::Record:
+      for (const FieldInfo& f : t.record->fields) {
+        if (!f.isProperty()) {
+          remapIn(*f.type, f.address(at, f), remap);
+          continue;
+        }
+        detail::TempValue temp(*f.type);
+        f.get(at, temp.get(), f);
+        remapIn(*f.type, temp.get(), remap);
+        f.set(at, temp.get(), f);
+      }
+      break;
+    case FieldKind::ObjectRef:
+      t.refSet(at, remapped(remap, t.refGet(at)));
+      break;
+    default:
+      break;
+  }
+}
+
 void copyField(void* dstOwner, void* srcOwner, const FieldInfo& f, const Remap& remap) {
   if (!f.isProperty()) return copyValue(*f.type, f.address(dstOwner, f), f.address(srcOwner, f), remap);
   detail::TempValue temp(*f.type);
   f.get(srcOwner, temp.get(), f);
-  if (f.type->kind == FieldKind::ObjectRef)
-    f.type->refSet(temp.get(), remapped(remap, f.type->refGet(temp.get())));
+  remapIn(*f.type, temp.get(), remap);
   f.set(dstOwner, temp.get(), f);
 }
 

@@ -27,7 +27,9 @@ double shortest(float f) {
 
 class Writer {
  public:
-  Writer(const GameObject* root, const AssetPathOf& assetPath) : m_assetPath(assetPath) { name(root, "."); }
+  Writer(const GameObject* root, const AssetPathOf& assetPath) : m_assetPath(assetPath) {
+    if (root) name(root, ".");
+  }
 
   json object(const GameObject* go) {
     json j;
@@ -61,6 +63,14 @@ class Writer {
     return j;
   }
 
+  // A field's value (a reference to an object outside the tree, or with no tree, is null).
+  json field(void* owner, const FieldInfo& f) {
+    if (!f.isProperty()) return value(*f.type, f.address(owner, f));
+    detail::TempValue temp(*f.type);
+    f.get(owner, temp.get(), f);
+    return value(*f.type, temp.get());
+  }
+
  private:
   // Paths of every object of the tree and of its components, as reference syntax writes them.
   void name(const GameObject* go, const std::string& path) {
@@ -71,13 +81,6 @@ class Writer {
       const GameObject* child = t->gameObject();
       name(child, path == "." ? child->name() : path + "/" + child->name());
     }
-  }
-
-  json field(void* owner, const FieldInfo& f) {
-    if (!f.isProperty()) return value(*f.type, f.address(owner, f));
-    detail::TempValue temp(*f.type);
-    f.get(owner, temp.get(), f);
-    return value(*f.type, temp.get());
   }
 
   json value(const FieldType& t, void* at) {
@@ -157,6 +160,21 @@ class Writer {
 std::string WritePrefab(const GameObject* root, const AssetPathOf& assetPath) {
   Writer w(root, assetPath);
   return w.object(root).dump(2);
+}
+
+std::vector<PrefabFieldDoc> PrefabFieldDocs(const TypeInfo* type, Object* sample) {
+  std::vector<PrefabFieldDoc> out;
+  const TypeFields* own = nullptr;
+  for (const TypeFields* table : fieldChain(type))
+    if (table->type == type) own = table;
+  if (!own) return out;
+  const AssetPathOf noAssets;
+  Writer w(nullptr, noAssets);
+  void* owner = sample && sample->type()->isA(type) ? own->owner(sample) : nullptr;
+  for (const FieldInfo& f : own->fields)
+    out.push_back(
+        {f.name, f.scriptName, fieldTypeName(*f.type), owner ? w.field(owner, f).dump() : std::string()});
+  return out;
 }
 
 }  // namespace korva

@@ -1,5 +1,6 @@
 #include "engine/scene/Reflection.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -10,7 +11,7 @@
 
 namespace korva {
 
-void registerEngineFields();
+void readEngineFieldTables();
 
 namespace {
 struct Registry {
@@ -23,7 +24,7 @@ Registry& registry() {
   static bool init = false;
   if (!init) {
     init = true;
-    registerEngineFields();
+    readEngineFieldTables();
   }
   return r;
 }
@@ -100,6 +101,14 @@ const std::vector<const TypeFields*>& fieldChain(const TypeInfo* type) {
   return r.chains.emplace(type, std::move(chain)).first->second;
 }
 
+std::vector<const TypeFields*> allFieldTables() {
+  std::vector<const TypeFields*> out;
+  for (const auto& [type, table] : registry().tables) out.push_back(table.get());
+  std::sort(out.begin(), out.end(),
+            [](const TypeFields* a, const TypeFields* b) { return a->name < b->name; });
+  return out;
+}
+
 const FieldInfo* findField(const TypeInfo* type, std::string_view name, const TypeFields** table) {
   const auto& chain = fieldChain(type);
   // The most derived table first, so a derived type's field hides a base field of the same name.
@@ -152,6 +161,45 @@ std::string describeFieldType(const FieldType& type) {
       return "an asset path or null";
   }
   return "a value";
+}
+
+std::string fieldTypeName(const FieldType& type) {
+  switch (type.kind) {
+    case FieldKind::Bool:
+      return "boolean";
+    case FieldKind::Int:
+      return "integer (32-bit)";
+    case FieldKind::Int64:
+      return "integer";
+    case FieldKind::Float:
+    case FieldKind::Double:
+      return "number";
+    case FieldKind::String:
+      return "string";
+    case FieldKind::Enum:
+      return type.enumInfo->name.empty() ? "enumeration" : type.enumInfo->name;
+    case FieldKind::Vector2:
+      return "Vector2";
+    case FieldKind::Vector3:
+      return "Vector3";
+    case FieldKind::Vector4:
+      return "Vector4";
+    case FieldKind::Color:
+      return "Color";
+    case FieldKind::Rect:
+      return "Rect";
+    case FieldKind::Quaternion:
+      return "Quaternion";
+    case FieldKind::Array:
+      return "array of " + fieldTypeName(*type.element);
+    case FieldKind::Record:
+      return type.record->name.empty() ? "record" : type.record->name;
+    case FieldKind::ObjectRef:
+      return "reference to " + std::string(type.refType()->name);
+    case FieldKind::AssetRef:
+      return std::string(type.refType()->name) + " asset";
+  }
+  return "value";
 }
 
 FieldRef FieldRef::of(Object* object, std::string_view name) {

@@ -1,10 +1,13 @@
 #pragma once
-// Serialised fields: one table per component type, record or enumeration, registered once, through
-// which prefab files, clones and the script layer read and write fields without knowing the C++ type.
+// Serialised fields: one table per component type, record or enumeration, through which prefab files,
+// clones and the API reference read and write fields without knowing the C++ type. The tables are read
+// from the classes' descriptions (engine/core/Describe.h): `Reflect<T>()` runs T's own `describe`, and a
+// record's table is read from its `describe` on first use. Types without a description can still be
+// registered by hand:
 //
 //   Reflect<Mover>().field("m_speed", &Mover::m_speed).field("m_target", &Mover::m_target);
-//   ReflectRecord<Injection>("Injection").field("name", &Injection::name).field("value", &Injection::value);
-//   ReflectEnum<UnpackMode>("UnpackMode").value("Debug", UnpackMode::Debug).value("Release", ...);
+//   ReflectRecord<Link>("Link").field("name", &Link::name).field("value", &Link::value);
+//   ReflectEnum<Mode>("Mode").value("Idle", Mode::Idle).value("Run", Mode::Run);
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +21,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
@@ -89,9 +93,13 @@ struct FieldType {
   void (*refSet)(void* at, Object* target) = nullptr;
 };
 
+// The largest value a property may hold: properties are read and written whole through a local copy.
+inline constexpr std::size_t kPropertyValueMax = 128;
+
 // One serialised field: a data member, or a property read and written through a getter and a setter.
 struct FieldInfo {
   std::string name;
+  std::string scriptName;  // the property scripts know it by; empty when they see it under no name
   const FieldType* type = nullptr;
   // Data members: the field's address in its owner.
   void* (*address)(void* owner, const FieldInfo& self) = nullptr;
@@ -111,10 +119,15 @@ struct TypeFields : FieldTable {
 
 // Registered tables of a type and of its base types, base first.
 const std::vector<const TypeFields*>& fieldChain(const TypeInfo* type);
+// Every registered type table, ordered by type name.
+std::vector<const TypeFields*> allFieldTables();
 // The serialised field of a type (or of one of its bases) by name, with its table; nullptr if none.
 const FieldInfo* findField(const TypeInfo* type, std::string_view name, const TypeFields** table = nullptr);
 // Human wording of what a JSON value of this type must be ("a colour", "an integer", ...).
 std::string describeFieldType(const FieldType& type);
+// The type's short name for references ("number", "Color", "Image.Type", "array of Injection",
+// "Sprite asset", "reference to RectTransform").
+std::string fieldTypeName(const FieldType& type);
 
 namespace detail {
 template <class T>
@@ -138,10 +151,21 @@ FieldInfo& addField(FieldTable& table, std::string_view name);
 void addEnumValue(EnumInfo& info, std::string_view name, std::int64_t value);
 }  // namespace detail
 
-// The record table of R (filled by ReflectRecord<R>).
+template <class R>
+class RecordReader;
+
+// The record table of R: read from R's description on first use, or filled by ReflectRecord<R>.
 template <class R>
 FieldTable& recordTable() {
   static FieldTable table;
+  static bool described = false;
+  if (!described) {
+    described = true;
+    if constexpr (hasOwnDescription<R>()) {
+      RecordReader<R> reader(table);
+      R::describe(reader);
+    }
+  }
   return table;
 }
 // The named values of E (filled by ReflectEnum<E>).
@@ -225,7 +249,7 @@ void* memberAddress(void* owner, const FieldInfo& f) {
 }
 
 template <class Owner, class C, class M>
-void addMember(FieldTable& table, std::string_view name, M C::*member) {
+FieldInfo& addMember(FieldTable& table, std::string_view name, M C::*member) {
   static_assert(std::is_base_of_v<C, Owner>, "the member must belong to the registered type or a base");
   M Owner::*own = member;
   FieldInfo& f = addField(table, name);
@@ -235,26 +259,41 @@ void addMember(FieldTable& table, std::string_view name, M C::*member) {
   f.address = &memberAddress<Owner, M>;
   f.get = nullptr;
   f.set = nullptr;
+  return f;
 }
 
-// Values that live in one piece (everything but arrays and records): what a property may hold.
-template <class V>
-inline constexpr bool isPlainValue =
-    std::is_arithmetic_v<V> || std::is_enum_v<V> || IsRef<V>::value || std::is_same_v<V, std::string> ||
-    std::is_same_v<V, Vector2> || std::is_same_v<V, Vector3> || std::is_same_v<V, Vector4> ||
-    std::is_same_v<V, Color> || std::is_same_v<V, Rect> || std::is_same_v<V, Quaternion>;
-
-template <class G>
-struct GetterTraits;
-template <class C, class R>
-struct GetterTraits<R (C::*)() const> {
-  using value = std::remove_cvref_t<R>;
+// What a property of result type R is stored as: a pointer to an engine object as a reference to it,
+// anything else as its plain type.
+template <class R, class D = std::remove_cvref_t<R>>
+struct StoredAs {
+  using type = D;
 };
+template <class R, class T>
+requires std::is_base_of_v<Object, std::remove_cv_t<T>>
+struct StoredAs<R, T*> {
+  using type = Ref<std::remove_cv_t<T>>;
+};
+
+// The stored value as the setter's parameter P takes it (a reference as its target for pointer setters).
+template <class P, class V>
+decltype(auto) setterArgument(const V& v) {
+  if constexpr (IsRef<V>::value && std::is_pointer_v<std::remove_cvref_t<P>>)
+    return v.get();
+  else
+    return (v);
+}
+
+template <class V>
+void checkPropertyValue() {
+  static_assert(sizeof(V) <= kPropertyValueMax && alignof(V) <= alignof(std::max_align_t),
+                "a property's value must fit kPropertyValueMax: make it a data member (member<>) instead");
+}
 
 template <class Owner, class G, class S>
 void addProperty(FieldTable& table, std::string_view name, G getter, S setter) {
-  using V = typename GetterTraits<G>::value;
-  static_assert(isPlainValue<V>, "a property must be a single value: not an array or a record");
+  using V = typename StoredAs<typename AccessorTraits<G>::Result>::type;
+  using P = typename AccessorTraits<S>::Param;
+  checkPropertyValue<V>();
   FieldInfo& f = addField(table, name);
   f.type = &fieldTypeOf<V>();
   static_assert(sizeof getter + sizeof setter <= sizeof f.accessor);
@@ -264,14 +303,55 @@ void addProperty(FieldTable& table, std::string_view name, G getter, S setter) {
   f.get = [](const void* owner, void* out, const FieldInfo& self) {
     G g;
     std::memcpy(&g, self.accessor, sizeof g);
-    *static_cast<V*>(out) = (static_cast<const Owner*>(owner)->*g)();
+    *static_cast<V*>(out) = V((static_cast<const Owner*>(owner)->*g)());
   };
   f.set = [](void* owner, const void* in, const FieldInfo& self) {
     S s;
     std::memcpy(&s, self.accessor + sizeof(G), sizeof s);
-    (static_cast<Owner*>(owner)->*s)(*static_cast<const V*>(in));
+    (static_cast<Owner*>(owner)->*s)(setterArgument<P>(*static_cast<const V*>(in)));
   };
 }
+
+// A property whose accessors are compile-time constants (from a description): called directly.
+template <class Owner, auto G, auto S>
+struct FixedProperty {
+  using V = typename StoredAs<typename AccessorTraits<decltype(G)>::Result>::type;
+  using P = typename AccessorTraits<decltype(S)>::Param;
+  static_assert(AccessorTraits<decltype(G)>::isConst,
+                "a prefab field's getter must be a const member function");
+  static void get(const void* owner, void* out, const FieldInfo&) {
+    *static_cast<V*>(out) = V((static_cast<const Owner*>(owner)->*G)());
+  }
+  static void set(void* owner, const void* in, const FieldInfo&) {
+    (static_cast<Owner*>(owner)->*S)(setterArgument<P>(*static_cast<const V*>(in)));
+  }
+  static FieldInfo& add(FieldTable& table, std::string_view name) {
+    checkPropertyValue<V>();
+    FieldInfo& f = addField(table, name);
+    f.type = &fieldTypeOf<V>();
+    f.address = nullptr;
+    f.get = &get;
+    f.set = &set;
+    return f;
+  }
+};
+
+template <class Owner, auto M>
+struct FixedMember {
+  static FieldInfo& add(FieldTable& table, std::string_view name) { return addMember<Owner>(table, name, M); }
+};
+
+// The named values a description gives an enumeration.
+struct EnumReader {
+  std::string_view name;
+  template <class E>
+  EnumReader& value(std::string_view valueName, E v) {
+    EnumInfo& info = enumTable<E>();
+    info.name = name;
+    addEnumValue(info, valueName, static_cast<std::int64_t>(v));
+    return *this;
+  }
+};
 }  // namespace detail
 
 // The one FieldType of a C++ value type.
@@ -281,15 +361,103 @@ const FieldType& fieldTypeOf() {
   return type;
 }
 
+// The prefab reflection's reader of a class description (engine/core/Describe.h): every entry with a
+// prefab name becomes a field of T's table, in description order.
+template <class T>
+class FieldReader {
+ public:
+  explicit FieldReader(FieldTable& table) : m_table(table) {}
+  // A property; `.prefab(name)` also makes it a prefab field.
+  template <class Adder>
+  struct Entry {
+    FieldTable* table;
+    std::string_view script;
+    void prefab(std::string_view name) const { Adder::add(*table, name).scriptName = script; }
+  };
+  // A read-only property has no prefab field (a prefab could not set it).
+  struct ScriptOnly {
+    template <class Never = void>
+    void prefab(std::string_view) const {
+      static_assert(detail::kAlwaysFalse<Never>,
+                    "a prefab field needs a setter: property(name, getter<G>, setter<S>)");
+    }
+  };
+  template <auto G>
+  ScriptOnly property(std::string_view, Getter<G>) {
+    return {};
+  }
+  template <auto G, auto S>
+  Entry<detail::FixedProperty<T, G, S>> property(std::string_view script, Getter<G>, Setter<S>) {
+    return {&m_table, script};
+  }
+  template <auto M>
+  Entry<detail::FixedMember<T, M>> property(std::string_view script, Member<M>) {
+    return {&m_table, script};
+  }
+  template <auto G, auto S>
+  void prefabField(std::string_view name, Getter<G>, Setter<S>) {
+    detail::FixedProperty<T, G, S>::add(m_table, name);
+  }
+  template <auto M>
+  void prefabField(std::string_view name, Member<M>) {
+    detail::FixedMember<T, M>::add(m_table, name);
+  }
+  detail::EnumReader enumeration(std::string_view name) { return {name}; }
+
+ private:
+  FieldTable& m_table;
+};
+
+// The reader of a record's description: its name and its fields.
+template <class R>
+class RecordReader {
+ public:
+  explicit RecordReader(FieldTable& table) : m_table(table) {}
+  void record(std::string_view name) { m_table.name = name; }
+  template <auto M>
+  void prefabField(std::string_view name, Member<M>) {
+    detail::FixedMember<R, M>::add(m_table, name);
+  }
+
+ private:
+  FieldTable& m_table;
+};
+
+namespace detail {
+// Reads only the enumerations of a description.
+struct EnumerationReader {
+  struct Ignored {
+    void prefab(std::string_view) const {}
+  };
+  template <class... A>
+  Ignored property(std::string_view, A...) {
+    return {};
+  }
+  template <class... A>
+  void prefabField(std::string_view, A...) {}
+  EnumReader enumeration(std::string_view name) { return {name}; }
+};
+}  // namespace detail
+
+// Reads the enumerations of a class that is no engine object (a static class such as Input), so prefab
+// fields of its enumerations take their names.
+template <class T>
+void ReflectEnumerations() {
+  detail::EnumerationReader reader;
+  T::describe(reader);
+}
+
 // Whether Reflect<T> also registers T's factory with the ComponentRegistry.
 enum class RegisterFactory { Yes, No };
 
-// Registers the serialised fields of an engine object type T; a component type is by default also
-// registered with the ComponentRegistry, so that a host component type registers in one place.
+// Registers the serialised fields of an engine object type T, read from T's own description; a component
+// type is by default also registered with the ComponentRegistry, so that a host component type registers
+// in one place: `Reflect<CircleImage>();`.
 template <class T>
 class Reflect {
  public:
-  // Opens T's field table (registering T's factory first, unless told not to or T is no component).
+  // Opens T's field table (registering T's factory first, unless told not to or T is no component) and
+  // reads T's description into it.
   explicit Reflect(RegisterFactory factory = RegisterFactory::Yes) {
     if constexpr (std::is_base_of_v<Component, T>) {
       if (factory == RegisterFactory::Yes) {
@@ -300,6 +468,8 @@ class Reflect {
       }
     }
     m_table = &detail::typeTable(T::staticType(), [](Object* o) -> void* { return static_cast<T*>(o); });
+    FieldReader<T> reader(*m_table);
+    describeOwn<T>(reader);
   }
   Reflect(const Reflect&) = delete;
   Reflect& operator=(const Reflect&) = delete;
@@ -310,7 +480,7 @@ class Reflect {
     detail::addMember<T>(*m_table, name, member);
     return *this;
   }
-  // Adds a property read by a const getter and written by a setter; not for arrays or records.
+  // Adds a property read by a const getter and written by a setter (whole values up to kPropertyValueMax).
   template <class G, class S>
   Reflect& property(std::string_view name, G getter, S setter) {
     detail::addProperty<T>(*m_table, name, getter, setter);

@@ -3,9 +3,7 @@
 // whole through one.
 #include <cstddef>
 
-namespace korva {
-struct FieldType;
-}
+#include "engine/scene/Reflection.h"
 
 namespace korva::detail {
 
@@ -19,7 +17,7 @@ class TempValue {
 
  private:
   const FieldType& m_type;
-  alignas(std::max_align_t) unsigned char m_buffer[128];
+  alignas(std::max_align_t) unsigned char m_buffer[kPropertyValueMax];
 };
 
 }  // namespace korva::detail

@@ -4,6 +4,7 @@
 
 #include "engine/core/Camera.h"
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
 
@@ -19,6 +20,7 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 class Canvas : public Behaviour {
   KORVA_OBJECT(Canvas, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   Canvas();
   ~Canvas() override;
@@ -64,11 +66,35 @@ class Canvas : public Behaviour {
   void OnEnable() override;
   void OnDisable() override;
 
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("RenderMode")
+        .value("ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay)
+        .value("ScreenSpaceCamera", RenderMode::ScreenSpaceCamera)
+        .value("WorldSpace", RenderMode::WorldSpace);
+    using C = Canvas;
+    d.property("renderMode", getter<&C::renderMode>, setter<&C::setRenderMode>).prefab("m_RenderMode");
+    d.property("worldCamera", getter<&C::worldCamera>, setter<&C::setWorldCamera>).prefab("m_Camera");
+    d.property("planeDistance", getter<&C::planeDistance>, setter<&C::setPlaneDistance>)
+        .prefab("m_PlaneDistance");
+    d.property("sortingLayerName", getter<&C::sortingLayerName>, setter<&C::setSortingLayerName>)
+        .prefab("m_SortingLayerName");
+    d.property("sortingOrder", getter<&C::sortingOrder>, setter<&C::setSortingOrder>)
+        .prefab("m_SortingOrder");
+    d.property("overrideSorting", getter<&C::overrideSorting>, setter<&C::setOverrideSorting>)
+        .prefab("m_OverrideSorting");
+    d.property("scaleFactor", getter<&C::scaleFactor>, setter<&C::setScaleFactor>).prefab("m_ScaleFactor");
+    d.property("referencePixelsPerUnit", getter<&C::referencePixelsPerUnit>,
+               setter<&C::setReferencePixelsPerUnit>)
+        .prefab("m_ReferencePixelsPerUnit");
+    d.property("isRootCanvas", getter<&C::isRootCanvas>);
+    d.property("rootCanvas", getter<&C::rootCanvas>);
+  }
+
  protected:
   void onDestroyObject() override;
 
- public:
-  // Serialised fields.
+ private:
   RenderMode m_RenderMode = RenderMode::ScreenSpaceOverlay;
   Ref<Camera> m_Camera;
   float m_PlaneDistance = 100;
@@ -77,8 +103,6 @@ class Canvas : public Behaviour {
   bool m_OverrideSorting = false;
   float m_ScaleFactor = 1;
   float m_ReferencePixelsPerUnit = 100;
-
- private:
   friend class UISystem;
   friend class CanvasBatcher;
   // Places a root canvas's rect for the current screen and camera.

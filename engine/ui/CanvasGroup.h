@@ -1,6 +1,7 @@
 #pragma once
 // A group component for a subtree: an alpha multiplied into its graphics, and whether it takes input.
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 
 namespace korva {
 
@@ -10,6 +11,7 @@ class GameObject;
 class CanvasGroup : public Behaviour {
   KORVA_OBJECT(CanvasGroup, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   float alpha() const { return m_Alpha; }
   void setAlpha(float a);
@@ -30,7 +32,19 @@ class CanvasGroup : public Behaviour {
   static bool GroupInteractable(const GameObject* go);
   static bool GroupBlocksRaycasts(const GameObject* go);
 
- public:
+  template <class D>
+  static void describe(D& d) {
+    using G = CanvasGroup;
+    d.property("alpha", getter<&G::alpha>, setter<&G::setAlpha>).prefab("m_Alpha");
+    d.property("interactable", getter<&G::interactable>, setter<&G::setInteractable>)
+        .prefab("m_Interactable");
+    d.property("blocksRaycasts", getter<&G::blocksRaycasts>, setter<&G::setBlocksRaycasts>)
+        .prefab("m_BlocksRaycasts");
+    d.property("ignoreParentGroups", getter<&G::ignoreParentGroups>, setter<&G::setIgnoreParentGroups>)
+        .prefab("m_IgnoreParentGroups");
+  }
+
+ private:
   float m_Alpha = 1;
   bool m_Interactable = true;
   bool m_BlocksRaycasts = true;

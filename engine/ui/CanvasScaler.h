@@ -1,6 +1,7 @@
 #pragma once
 // How a root canvas scales with the screen: a constant pixel size, or from a reference resolution.
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Math.h"
 
 namespace korva {
@@ -8,6 +9,7 @@ namespace korva {
 class CanvasScaler : public Behaviour {
   KORVA_OBJECT(CanvasScaler, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
   enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
@@ -32,7 +34,30 @@ class CanvasScaler : public Behaviour {
   // The scale factor for a screen of the size.
   float scaleFor(Vector2 screen) const;
 
- public:
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("CanvasScaler.ScaleMode")
+        .value("ConstantPixelSize", ScaleMode::ConstantPixelSize)
+        .value("ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize);
+    d.enumeration("CanvasScaler.ScreenMatchMode")
+        .value("MatchWidthOrHeight", ScreenMatchMode::MatchWidthOrHeight)
+        .value("Expand", ScreenMatchMode::Expand)
+        .value("Shrink", ScreenMatchMode::Shrink);
+    using C = CanvasScaler;
+    d.property("uiScaleMode", getter<&C::uiScaleMode>, setter<&C::setUiScaleMode>).prefab("m_UiScaleMode");
+    d.property("scaleFactor", getter<&C::scaleFactor>, setter<&C::setScaleFactor>).prefab("m_ScaleFactor");
+    d.property("referenceResolution", getter<&C::referenceResolution>, setter<&C::setReferenceResolution>)
+        .prefab("m_ReferenceResolution");
+    d.property("screenMatchMode", getter<&C::screenMatchMode>, setter<&C::setScreenMatchMode>)
+        .prefab("m_ScreenMatchMode");
+    d.property("matchWidthOrHeight", getter<&C::matchWidthOrHeight>, setter<&C::setMatchWidthOrHeight>)
+        .prefab("m_MatchWidthOrHeight");
+    d.property("referencePixelsPerUnit", getter<&C::referencePixelsPerUnit>,
+               setter<&C::setReferencePixelsPerUnit>)
+        .prefab("m_ReferencePixelsPerUnit");
+  }
+
+ private:
   ScaleMode m_UiScaleMode = ScaleMode::ConstantPixelSize;
   float m_ScaleFactor = 1;
   Vector2 m_ReferenceResolution{800, 600};

@@ -5,6 +5,7 @@
 #include "engine/assets/Material.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Math.h"
 #include "engine/ui/VertexHelper.h"
 
@@ -21,6 +22,7 @@ class RectTransform;
 class Graphic : public Behaviour {
   KORVA_OBJECT(Graphic, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   ~Graphic() override;
 
@@ -86,8 +88,30 @@ class Graphic : public Behaviour {
   void OnEnable() override;
   void OnDisable() override;
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("color", getter<&Graphic::color>, setter<&Graphic::setColor>).prefab("m_Color");
+    d.property("material", getter<&Graphic::material>, setter<&Graphic::setMaterial>).prefab("m_Material");
+    d.property("mainTexture", getter<&Graphic::mainTexture>);
+    d.property("raycastTarget", getter<&Graphic::raycastTarget>, setter<&Graphic::setRaycastTarget>)
+        .prefab("m_RaycastTarget");
+    d.property("raycastPadding", getter<&Graphic::raycastPadding>, setter<&Graphic::setRaycastPadding>)
+        .prefab("m_RaycastPadding");
+    d.property("maskable", getter<&Graphic::maskable>, setter<&Graphic::setMaskable>).prefab("m_Maskable");
+    d.property("rectTransform", getter<&Graphic::rectTransform>);
+    d.property("canvas", getter<&Graphic::canvas>);
+  }
+
  protected:
   Graphic();
+  // The setter of a look setting that only the geometry shows: stores the value and marks the geometry
+  // dirty when it changed.
+  template <class V>
+  void setGeometryValue(V& field, V value) {
+    if (field == value) return;
+    field = std::move(value);
+    SetVerticesDirty();
+  }
   // Fills the stream with the geometry; the default is one quad of the rect in the colour.
   virtual void OnPopulateMesh(VertexHelper& vh);
   // Whether the graphic draws in a rect without area (text may overflow any rect).
@@ -96,15 +120,12 @@ class Graphic : public Behaviour {
   Color32 color32() const { return Color32::from(drawnColor()); }
   void onDestroyObject() override;
 
- public:
-  // Serialised fields.
+ private:
   Color m_Color = Color::white();
   Ref<Material> m_Material;
   bool m_RaycastTarget = true;
   Vector4 m_RaycastPadding;
   bool m_Maskable = true;
-
- private:
   void watchRect();
   VertexHelper m_mesh;
   Color m_tint = Color::white();
@@ -127,6 +148,11 @@ class BaseMeshEffect : public Behaviour {
   Graphic* graphic() const;
   void OnEnable() override;
   void OnDisable() override;
+
+  template <class D>
+  static void describe(D& d) {
+    d.property("graphic", getter<&BaseMeshEffect::graphic>);
+  }
 
  protected:
   BaseMeshEffect() = default;

@@ -23,22 +23,6 @@ void Image::setOverrideSprite(Sprite* s) {
   SetAllDirty();
 }
 
-// Every look setting changes the geometry only.
-#define KORVA_IMAGE_SETTER(fn, field, T) \
-  void Image::fn(T v) {                  \
-    if (field == v) return;              \
-    field = v;                           \
-    SetVerticesDirty();                  \
-  }
-KORVA_IMAGE_SETTER(setImageType, m_Type, Type)
-KORVA_IMAGE_SETTER(setPreserveAspect, m_PreserveAspect, bool)
-KORVA_IMAGE_SETTER(setFillCenter, m_FillCenter, bool)
-KORVA_IMAGE_SETTER(setFillMethod, m_FillMethod, FillMethod)
-KORVA_IMAGE_SETTER(setFillClockwise, m_FillClockwise, bool)
-KORVA_IMAGE_SETTER(setFillOrigin, m_FillOrigin, int)
-KORVA_IMAGE_SETTER(setPixelsPerUnitMultiplier, m_PixelsPerUnitMultiplier, float)
-#undef KORVA_IMAGE_SETTER
-
 void Image::setFillAmount(float a) {
   a = std::clamp(a, 0.f, 1.f);
   if (a == m_FillAmount) return;

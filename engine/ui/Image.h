@@ -29,27 +29,27 @@ class Image : public Graphic {
 
   // How the sprite fills the rect (scripts see it as "type").
   Type imageType() const { return m_Type; }
-  void setImageType(Type t);
+  void setImageType(Type t) { setGeometryValue(m_Type, t); }
   // Keeps the sprite's aspect ratio inside the rect (simple and filled images).
   bool preserveAspect() const { return m_PreserveAspect; }
-  void setPreserveAspect(bool v);
+  void setPreserveAspect(bool v) { setGeometryValue(m_PreserveAspect, v); }
   // Whether a sliced or tiled image draws its centre.
   bool fillCenter() const { return m_FillCenter; }
-  void setFillCenter(bool v);
+  void setFillCenter(bool v) { setGeometryValue(m_FillCenter, v); }
   FillMethod fillMethod() const { return m_FillMethod; }
-  void setFillMethod(FillMethod m);
+  void setFillMethod(FillMethod m) { setGeometryValue(m_FillMethod, m); }
   // Part of the image drawn by a filled image, 0..1.
   float fillAmount() const { return m_FillAmount; }
   void setFillAmount(float a);
   // Direction of a radial fill.
   bool fillClockwise() const { return m_FillClockwise; }
-  void setFillClockwise(bool v);
+  void setFillClockwise(bool v) { setGeometryValue(m_FillClockwise, v); }
   // Where the fill starts: the value of the method's origin enumeration.
   int fillOrigin() const { return m_FillOrigin; }
-  void setFillOrigin(int o);
+  void setFillOrigin(int o) { setGeometryValue(m_FillOrigin, o); }
   // Scales the sprite's pixels-per-unit (sliced borders and tiles).
   float pixelsPerUnitMultiplier() const { return m_PixelsPerUnitMultiplier; }
-  void setPixelsPerUnitMultiplier(float v);
+  void setPixelsPerUnitMultiplier(float v) { setGeometryValue(m_PixelsPerUnitMultiplier, v); }
 
   // Sprite pixels per canvas unit: the sprite's pixels-per-unit over the canvas's reference.
   float pixelsPerUnit() const;
@@ -66,11 +66,66 @@ class Image : public Graphic {
   // A sprite's rect in its texture, normalised (x min, y min, x max, y max); all zero without a sprite.
   static Vector4 spriteOuterUV(const Sprite* sprite);
 
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("Image.Type")
+        .value("Simple", Type::Simple)
+        .value("Sliced", Type::Sliced)
+        .value("Tiled", Type::Tiled)
+        .value("Filled", Type::Filled);
+    d.enumeration("Image.FillMethod")
+        .value("Horizontal", FillMethod::Horizontal)
+        .value("Vertical", FillMethod::Vertical)
+        .value("Radial90", FillMethod::Radial90)
+        .value("Radial180", FillMethod::Radial180)
+        .value("Radial360", FillMethod::Radial360);
+    d.enumeration("Image.OriginHorizontal")
+        .value("Left", OriginHorizontal::Left)
+        .value("Right", OriginHorizontal::Right);
+    d.enumeration("Image.OriginVertical")
+        .value("Bottom", OriginVertical::Bottom)
+        .value("Top", OriginVertical::Top);
+    d.enumeration("Image.Origin90")
+        .value("BottomLeft", Origin90::BottomLeft)
+        .value("TopLeft", Origin90::TopLeft)
+        .value("TopRight", Origin90::TopRight)
+        .value("BottomRight", Origin90::BottomRight);
+    d.enumeration("Image.Origin180")
+        .value("Bottom", Origin180::Bottom)
+        .value("Left", Origin180::Left)
+        .value("Top", Origin180::Top)
+        .value("Right", Origin180::Right);
+    d.enumeration("Image.Origin360")
+        .value("Bottom", Origin360::Bottom)
+        .value("Right", Origin360::Right)
+        .value("Top", Origin360::Top)
+        .value("Left", Origin360::Left);
+    using I = Image;
+    d.property("sprite", getter<&I::sprite>, setter<&I::setSprite>).prefab("m_Sprite");
+    d.property("overrideSprite", getter<&I::overrideSprite>, setter<&I::setOverrideSprite>);
+    d.property("type", getter<&I::imageType>, setter<&I::setImageType>).prefab("m_Type");
+    d.property("preserveAspect", getter<&I::preserveAspect>, setter<&I::setPreserveAspect>)
+        .prefab("m_PreserveAspect");
+    d.property("fillCenter", getter<&I::fillCenter>, setter<&I::setFillCenter>).prefab("m_FillCenter");
+    d.property("fillMethod", getter<&I::fillMethod>, setter<&I::setFillMethod>).prefab("m_FillMethod");
+    d.property("fillAmount", getter<&I::fillAmount>, setter<&I::setFillAmount>).prefab("m_FillAmount");
+    d.property("fillClockwise", getter<&I::fillClockwise>, setter<&I::setFillClockwise>)
+        .prefab("m_FillClockwise");
+    d.property("fillOrigin", getter<&I::fillOrigin>, setter<&I::setFillOrigin>).prefab("m_FillOrigin");
+    d.property("pixelsPerUnitMultiplier", getter<&I::pixelsPerUnitMultiplier>,
+               setter<&I::setPixelsPerUnitMultiplier>)
+        .prefab("m_PixelsPerUnitMultiplier");
+    d.property("pixelsPerUnit", getter<&I::pixelsPerUnit>);
+    d.property("hasBorder", getter<&I::hasBorder>);
+    d.property("preferredWidth", getter<&I::preferredWidth>);
+    d.property("preferredHeight", getter<&I::preferredHeight>);
+  }
+
  protected:
   // The image geometry of the current settings (subclasses may add their own instead).
   void OnPopulateMesh(VertexHelper& vh) override;
 
- public:
+ private:
   Ref<Sprite> m_Sprite;
   Ref<Sprite> m_OverrideSprite;
   Type m_Type = Type::Simple;
@@ -96,10 +151,16 @@ class RawImage : public Graphic {
   void SetNativeSize();
   Texture2D* mainTexture() const override;
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("texture", getter<&RawImage::texture>, setter<&RawImage::setTexture>).prefab("m_Texture");
+    d.property("uvRect", getter<&RawImage::uvRect>, setter<&RawImage::setUVRect>).prefab("m_UVRect");
+  }
+
  protected:
   void OnPopulateMesh(VertexHelper& vh) override;
 
- public:
+ private:
   Ref<Texture2D> m_Texture;
   Rect m_UVRect{0, 0, 1, 1};
 };

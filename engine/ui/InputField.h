@@ -100,7 +100,30 @@ class InputField : public Selectable {
   void OnDestroy() override;
   void Update() override;
 
-  // Serialised fields.
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("InputField.ContentType")
+        .value("Standard", ContentType::Standard)
+        .value("IntegerNumber", ContentType::IntegerNumber)
+        .value("DecimalNumber", ContentType::DecimalNumber)
+        .value("Password", ContentType::Password);
+    using F = InputField;
+    d.property("textComponent", getter<&F::textComponent>, setter<&F::setTextComponent>)
+        .prefab("m_TextComponent");
+    d.property("placeholder", getter<&F::placeholder>, setter<&F::setPlaceholder>).prefab("m_Placeholder");
+    d.property("text", getter<&F::text>, setter<&F::setText>).prefab("m_Text");
+    d.property("characterLimit", getter<&F::characterLimit>, setter<&F::setCharacterLimit>)
+        .prefab("m_CharacterLimit");
+    d.property("contentType", getter<&F::contentType>, setter<&F::setContentType>).prefab("m_ContentType");
+    d.property("readOnly", getter<&F::readOnly>, setter<&F::setReadOnly>).prefab("m_ReadOnly");
+    d.property("caretBlinkRate", getter<&F::caretBlinkRate>, setter<&F::setCaretBlinkRate>)
+        .prefab("m_CaretBlinkRate");
+    d.property("caretWidth", getter<&F::caretWidth>, setter<&F::setCaretWidth>).prefab("m_CaretWidth");
+    d.property("caretPosition", getter<&F::caretPosition>, setter<&F::setCaretPosition>);
+    d.property("isFocused", getter<&F::isFocused>);
+  }
+
+ private:
   Ref<Text> m_TextComponent;
   Ref<Graphic> m_Placeholder;
   std::string m_Text;
@@ -109,8 +132,6 @@ class InputField : public Selectable {
   bool m_ReadOnly = false;
   float m_CaretBlinkRate = 0.85f;
   int m_CaretWidth = 1;
-
- private:
   void beginEdit();
   void endEdit(bool restore);
   // Puts the text in (validated, limited); notify raises onValueChanged when it changed.

@@ -53,7 +53,8 @@ void LayoutGroup::OnDisable() {
 std::vector<RectTransform*> LayoutGroup::rectChildren() const {
   std::vector<RectTransform*> out;
   for (Transform* child : gameObject()->transform()->children())
-    if (auto* rt = objectCast<RectTransform>(child); rt && rt->gameObject()->activeInHierarchy()) out.push_back(rt);
+    if (auto* rt = objectCast<RectTransform>(child); rt && rt->gameObject()->activeInHierarchy())
+      out.push_back(rt);
   return out;
 }
 
@@ -84,9 +85,11 @@ void LayoutGroup::Rebuild() {
 
 Vector2 HorizontalOrVerticalLayoutGroup::arrangeAlong(const std::vector<RectTransform*>& children, Rect area,
                                                       int axis) {
-  const RectOffset& p = m_Padding;
-  const float innerMain = axis == 0 ? area.width - float(p.left + p.right) : area.height - float(p.top + p.bottom);
-  const float innerCross = axis == 0 ? area.height - float(p.top + p.bottom) : area.width - float(p.left + p.right);
+  const RectOffset& p = padding();
+  const float innerMain =
+      axis == 0 ? area.width - float(p.left + p.right) : area.height - float(p.top + p.bottom);
+  const float innerCross =
+      axis == 0 ? area.height - float(p.top + p.bottom) : area.width - float(p.left + p.right);
   const bool controlMain = axis == 0 ? m_ChildControlWidth : m_ChildControlHeight;
   const bool controlCross = axis == 0 ? m_ChildControlHeight : m_ChildControlWidth;
   const float n = float(children.size());
@@ -117,7 +120,7 @@ Vector2 HorizontalOrVerticalLayoutGroup::arrangeAlong(const std::vector<RectTran
 }
 
 Vector2 GridLayoutGroup::arrange(const std::vector<RectTransform*>& children, Rect area) {
-  const RectOffset& p = m_Padding;
+  const RectOffset& p = padding();
   const int n = int(children.size());
   const float innerW = area.width - float(p.left + p.right), innerH = area.height - float(p.top + p.bottom);
   int cols = 1, rows = 1;
@@ -135,8 +138,10 @@ Vector2 GridLayoutGroup::arrange(const std::vector<RectTransform*>& children, Re
     cols = std::max(1, (n + rows - 1) / rows);
   }
   // The cells actually used along each axis decide the block's size and its alignment.
-  int usedCols = m_StartAxis == Axis::Horizontal ? std::clamp(cols, 1, std::max(1, n)) : std::max(1, (n + rows - 1) / rows);
-  int usedRows = m_StartAxis == Axis::Horizontal ? std::max(1, (n + cols - 1) / cols) : std::clamp(rows, 1, std::max(1, n));
+  int usedCols = m_StartAxis == Axis::Horizontal ? std::clamp(cols, 1, std::max(1, n))
+                                                 : std::max(1, (n + rows - 1) / rows);
+  int usedRows = m_StartAxis == Axis::Horizontal ? std::max(1, (n + cols - 1) / cols)
+                                                 : std::clamp(rows, 1, std::max(1, n));
   Vector2 block{float(usedCols) * m_CellSize.x + float(usedCols - 1) * m_Spacing.x,
                 float(usedRows) * m_CellSize.y + float(usedRows - 1) * m_Spacing.y};
   float x0 = float(p.left) + (innerW - block.x) * alignment(0);

@@ -7,25 +7,43 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Math.h"
 #include "engine/core/RectTransform.h"
 
 namespace korva {
 
-
 struct RectOffset {
   int left = 0, right = 0, top = 0, bottom = 0;
   bool operator==(const RectOffset&) const = default;
+
+  template <class D>
+  static void describe(D& d) {
+    d.record("RectOffset");
+    d.prefabField("m_Left", member<&RectOffset::left>);
+    d.prefabField("m_Right", member<&RectOffset::right>);
+    d.prefabField("m_Top", member<&RectOffset::top>);
+    d.prefabField("m_Bottom", member<&RectOffset::bottom>);
+  }
 };
 
 // Where the children sit in the space the group leaves them.
 enum class ChildAlignment {
-  UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 
 class LayoutGroup : public Behaviour {
   KORVA_OBJECT(LayoutGroup, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   const RectOffset& padding() const { return m_Padding; }
   void setPadding(RectOffset p) { m_Padding = p, SetDirty(); }
@@ -43,8 +61,23 @@ class LayoutGroup : public Behaviour {
   void OnEnable() override;
   void OnDisable() override;
 
-  RectOffset m_Padding;
-  ChildAlignment m_ChildAlignment = ChildAlignment::UpperLeft;
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("ChildAlignment")
+        .value("UpperLeft", ChildAlignment::UpperLeft)
+        .value("UpperCenter", ChildAlignment::UpperCenter)
+        .value("UpperRight", ChildAlignment::UpperRight)
+        .value("MiddleLeft", ChildAlignment::MiddleLeft)
+        .value("MiddleCenter", ChildAlignment::MiddleCenter)
+        .value("MiddleRight", ChildAlignment::MiddleRight)
+        .value("LowerLeft", ChildAlignment::LowerLeft)
+        .value("LowerCenter", ChildAlignment::LowerCenter)
+        .value("LowerRight", ChildAlignment::LowerRight);
+    using G = LayoutGroup;
+    d.prefabField("m_Padding", getter<&G::padding>, setter<&G::setPadding>);
+    d.property("childAlignment", getter<&G::childAlignment>, setter<&G::setChildAlignment>)
+        .prefab("m_ChildAlignment");
+  }
 
  protected:
   LayoutGroup() = default;
@@ -57,6 +90,8 @@ class LayoutGroup : public Behaviour {
 
  private:
   friend class LayoutRebuilder;
+  RectOffset m_Padding;
+  ChildAlignment m_ChildAlignment = ChildAlignment::UpperLeft;
   Vector2 m_preferred;
   bool m_dirty = true;
   int m_listener = 0;
@@ -76,25 +111,40 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
   bool childControlHeight() const { return m_ChildControlHeight; }
   void setChildControlHeight(bool v) { m_ChildControlHeight = v, SetDirty(); }
 
-  float m_Spacing = 0;
-  bool m_ChildControlWidth = false;
-  bool m_ChildControlHeight = false;
+  template <class D>
+  static void describe(D& d) {
+    using G = HorizontalOrVerticalLayoutGroup;
+    d.property("spacing", getter<&G::spacing>, setter<&G::setSpacing>).prefab("m_Spacing");
+    d.property("childControlWidth", getter<&G::childControlWidth>, setter<&G::setChildControlWidth>)
+        .prefab("m_ChildControlWidth");
+    d.property("childControlHeight", getter<&G::childControlHeight>, setter<&G::setChildControlHeight>)
+        .prefab("m_ChildControlHeight");
+  }
 
  protected:
   HorizontalOrVerticalLayoutGroup() = default;
   Vector2 arrangeAlong(const std::vector<RectTransform*>& children, Rect area, int axis);
+
+ private:
+  float m_Spacing = 0;
+  bool m_ChildControlWidth = false;
+  bool m_ChildControlHeight = false;
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
   KORVA_OBJECT(HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup)
  protected:
-  Vector2 arrange(const std::vector<RectTransform*>& c, Rect area) override { return arrangeAlong(c, area, 0); }
+  Vector2 arrange(const std::vector<RectTransform*>& c, Rect area) override {
+    return arrangeAlong(c, area, 0);
+  }
 };
 
 class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
   KORVA_OBJECT(VerticalLayoutGroup, HorizontalOrVerticalLayoutGroup)
  protected:
-  Vector2 arrange(const std::vector<RectTransform*>& c, Rect area) override { return arrangeAlong(c, area, 1); }
+  Vector2 arrange(const std::vector<RectTransform*>& c, Rect area) override {
+    return arrangeAlong(c, area, 1);
+  }
 };
 
 // Children in cells of one size, filled row by row or column by column from a corner.
@@ -117,21 +167,47 @@ class GridLayoutGroup : public LayoutGroup {
   int constraintCount() const { return m_ConstraintCount; }
   void setConstraintCount(int n) { m_ConstraintCount = n < 1 ? 1 : n, SetDirty(); }
 
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("GridLayoutGroup.Corner")
+        .value("UpperLeft", Corner::UpperLeft)
+        .value("UpperRight", Corner::UpperRight)
+        .value("LowerLeft", Corner::LowerLeft)
+        .value("LowerRight", Corner::LowerRight);
+    d.enumeration("GridLayoutGroup.Axis")
+        .value("Horizontal", Axis::Horizontal)
+        .value("Vertical", Axis::Vertical);
+    d.enumeration("GridLayoutGroup.Constraint")
+        .value("Flexible", Constraint::Flexible)
+        .value("FixedColumnCount", Constraint::FixedColumnCount)
+        .value("FixedRowCount", Constraint::FixedRowCount);
+    using G = GridLayoutGroup;
+    d.property("cellSize", getter<&G::cellSize>, setter<&G::setCellSize>).prefab("m_CellSize");
+    d.property("spacing", getter<&G::spacing>, setter<&G::setSpacing>).prefab("m_Spacing");
+    d.property("startCorner", getter<&G::startCorner>, setter<&G::setStartCorner>).prefab("m_StartCorner");
+    d.property("startAxis", getter<&G::startAxis>, setter<&G::setStartAxis>).prefab("m_StartAxis");
+    d.property("constraint", getter<&G::constraint>, setter<&G::setConstraint>).prefab("m_Constraint");
+    d.property("constraintCount", getter<&G::constraintCount>, setter<&G::setConstraintCount>)
+        .prefab("m_ConstraintCount");
+  }
+
+ protected:
+  Vector2 arrange(const std::vector<RectTransform*>& children, Rect area) override;
+
+ private:
   Vector2 m_CellSize{100, 100};
   Vector2 m_Spacing;
   Corner m_StartCorner = Corner::UpperLeft;
   Axis m_StartAxis = Axis::Horizontal;
   Constraint m_Constraint = Constraint::Flexible;
   int m_ConstraintCount = 2;
-
- protected:
-  Vector2 arrange(const std::vector<RectTransform*>& children, Rect area) override;
 };
 
 // Sets its rect's size to what the layout group on the same object needs.
 class ContentSizeFitter : public Behaviour {
   KORVA_OBJECT(ContentSizeFitter, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   enum class FitMode { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
   FitMode horizontalFit() const { return m_HorizontalFit; }
@@ -141,6 +217,19 @@ class ContentSizeFitter : public Behaviour {
   // Applies the fit now (the layout pass calls it after the group's rebuild).
   void Fit();
 
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("ContentSizeFitter.FitMode")
+        .value("Unconstrained", FitMode::Unconstrained)
+        .value("MinSize", FitMode::MinSize)
+        .value("PreferredSize", FitMode::PreferredSize);
+    using F = ContentSizeFitter;
+    d.property("horizontalFit", getter<&F::horizontalFit>, setter<&F::setHorizontalFit>)
+        .prefab("m_HorizontalFit");
+    d.property("verticalFit", getter<&F::verticalFit>, setter<&F::setVerticalFit>).prefab("m_VerticalFit");
+  }
+
+ private:
   FitMode m_HorizontalFit = FitMode::Unconstrained;
   FitMode m_VerticalFit = FitMode::Unconstrained;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Masks: a stencil mask shaped by its graphic, and a rectangular clip; both nest.
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Math.h"
 #include "engine/ui/EventData.h"
 
@@ -13,6 +14,7 @@ class Graphic;
 class Mask : public Behaviour, public ICanvasRaycastFilter {
   KORVA_OBJECT(Mask, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   bool showMaskGraphic() const { return m_ShowMaskGraphic; }
   void setShowMaskGraphic(bool v);
@@ -25,7 +27,14 @@ class Mask : public Behaviour, public ICanvasRaycastFilter {
   void OnEnable() override;
   void OnDisable() override;
 
- public:
+  template <class D>
+  static void describe(D& d) {
+    d.property("showMaskGraphic", getter<&Mask::showMaskGraphic>, setter<&Mask::setShowMaskGraphic>)
+        .prefab("m_ShowMaskGraphic");
+    d.property("graphic", getter<&Mask::graphic>);
+  }
+
+ private:
   bool m_ShowMaskGraphic = true;
 };
 
@@ -34,6 +43,7 @@ class Mask : public Behaviour, public ICanvasRaycastFilter {
 class RectMask2D : public Behaviour, public ICanvasRaycastFilter {
   KORVA_OBJECT(RectMask2D, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   // Shrinks the clip rect on each side (left, bottom, right, top).
   Vector4 padding() const { return m_Padding; }
@@ -43,7 +53,12 @@ class RectMask2D : public Behaviour, public ICanvasRaycastFilter {
   void OnEnable() override;
   void OnDisable() override;
 
- public:
+  template <class D>
+  static void describe(D& d) {
+    d.property("padding", getter<&RectMask2D::padding>, setter<&RectMask2D::setPadding>).prefab("m_Padding");
+  }
+
+ private:
   Vector4 m_Padding;
 };
 

@@ -4,6 +4,7 @@
 // and a value-changed event, and horizontal and vertical scrollbars kept in step with the content. Its
 // drag handlers are virtual so a subclass (a paged view) can take over.
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 #include "engine/core/EventList.h"
 #include "engine/core/RectTransform.h"
 #include "engine/ui/EventData.h"
@@ -20,6 +21,7 @@ class ScrollRect : public Behaviour,
                    public IScrollHandler {
   KORVA_OBJECT(ScrollRect, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
   // Whether a scrollbar stays shown when the content fits in the view along its axis.
@@ -31,6 +33,8 @@ class ScrollRect : public Behaviour,
   void setContent(RectTransform* c) { m_Content = c; }
   // The visible area (the scroll rect's own rect when not set).
   RectTransform* viewport() const;
+  // The rect set as the viewport, nullptr when none is (what prefab files store).
+  RectTransform* storedViewport() const { return m_Viewport.get(); }
   void setViewport(RectTransform* v) { m_Viewport = v; }
   bool horizontal() const { return m_Horizontal; }
   void setHorizontal(bool v) { m_Horizontal = v; }
@@ -87,7 +91,48 @@ class ScrollRect : public Behaviour,
   // The rubber-band distance shown for a pull of `overStretching` pixels past an edge.
   static float RubberDelta(float overStretching, float viewSize);
 
-  // Serialised fields.
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("ScrollRect.MovementType")
+        .value("Unrestricted", MovementType::Unrestricted)
+        .value("Elastic", MovementType::Elastic)
+        .value("Clamped", MovementType::Clamped);
+    d.enumeration("ScrollRect.ScrollbarVisibility")
+        .value("Permanent", ScrollbarVisibility::Permanent)
+        .value("AutoHide", ScrollbarVisibility::AutoHide);
+    using R = ScrollRect;
+    d.property("content", getter<&R::content>, setter<&R::setContent>).prefab("m_Content");
+    d.property("viewport", getter<&R::viewport>, setter<&R::setViewport>);
+    d.prefabField("m_Viewport", getter<&R::storedViewport>, setter<&R::setViewport>);
+    d.property("horizontal", getter<&R::horizontal>, setter<&R::setHorizontal>).prefab("m_Horizontal");
+    d.property("vertical", getter<&R::vertical>, setter<&R::setVertical>).prefab("m_Vertical");
+    d.property("movementType", getter<&R::movementType>, setter<&R::setMovementType>)
+        .prefab("m_MovementType");
+    d.property("elasticity", getter<&R::elasticity>, setter<&R::setElasticity>).prefab("m_Elasticity");
+    d.property("inertia", getter<&R::inertia>, setter<&R::setInertia>).prefab("m_Inertia");
+    d.property("decelerationRate", getter<&R::decelerationRate>, setter<&R::setDecelerationRate>)
+        .prefab("m_DecelerationRate");
+    d.property("scrollSensitivity", getter<&R::scrollSensitivity>, setter<&R::setScrollSensitivity>)
+        .prefab("m_ScrollSensitivity");
+    d.property("velocity", getter<&R::velocity>, setter<&R::setVelocity>);
+    d.property("normalizedPosition", getter<&R::normalizedPosition>, setter<&R::setNormalizedPosition>);
+    d.property("horizontalNormalizedPosition", getter<&R::horizontalNormalizedPosition>,
+               setter<&R::setHorizontalNormalizedPosition>);
+    d.property("verticalNormalizedPosition", getter<&R::verticalNormalizedPosition>,
+               setter<&R::setVerticalNormalizedPosition>);
+    d.property("horizontalScrollbar", getter<&R::horizontalScrollbar>, setter<&R::setHorizontalScrollbar>)
+        .prefab("m_HorizontalScrollbar");
+    d.property("verticalScrollbar", getter<&R::verticalScrollbar>, setter<&R::setVerticalScrollbar>)
+        .prefab("m_VerticalScrollbar");
+    d.property("horizontalScrollbarVisibility", getter<&R::horizontalScrollbarVisibility>,
+               setter<&R::setHorizontalScrollbarVisibility>)
+        .prefab("m_HorizontalScrollbarVisibility");
+    d.property("verticalScrollbarVisibility", getter<&R::verticalScrollbarVisibility>,
+               setter<&R::setVerticalScrollbarVisibility>)
+        .prefab("m_VerticalScrollbarVisibility");
+  }
+
+ private:
   Ref<RectTransform> m_Content;
   Ref<RectTransform> m_Viewport;
   bool m_Horizontal = true;

@@ -45,14 +45,29 @@ class Scrollbar : public Selectable, public IBeginDragHandler, public IDragHandl
   void OnEnable() override;
   void OnDisable() override;
 
-  // Serialised fields.
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("Scrollbar.Direction")
+        .value("LeftToRight", Direction::LeftToRight)
+        .value("RightToLeft", Direction::RightToLeft)
+        .value("BottomToTop", Direction::BottomToTop)
+        .value("TopToBottom", Direction::TopToBottom);
+    using B = Scrollbar;
+    d.property("handleRect", getter<&B::handleRect>, setter<&B::setHandleRect>).prefab("m_HandleRect");
+    d.property("direction", getter<&B::direction>, setter<&B::setDirection>).prefab("m_Direction");
+    d.property("value", getter<&B::value>, setter<&B::setValue>).prefab("m_Value");
+    d.property("size", getter<&B::size>, setter<&B::setSize>).prefab("m_Size");
+    // After the value, which the setter snaps to the steps.
+    d.property("numberOfSteps", getter<&B::numberOfSteps>, setter<&B::setNumberOfSteps>)
+        .prefab("m_NumberOfSteps");
+  }
+
+ private:
   Ref<RectTransform> m_HandleRect;
   Direction m_Direction = Direction::LeftToRight;
   float m_Value = 0;
   float m_Size = 0.2f;
   int m_NumberOfSteps = 0;
-
- private:
   float snap(float v) const;
   void set(float v, bool notify);
   void updateVisuals();

@@ -5,6 +5,7 @@
 
 #include "engine/assets/Sprite.h"
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 #include "engine/core/EventList.h"
 #include "engine/ui/EventData.h"
 #include "engine/ui/Graphic.h"
@@ -22,6 +23,17 @@ struct ColorBlock {
   // White: on a touch screen a tapped widget stays selected, and should not look different for it.
   Color selectedColor = Color::white();
   float colorMultiplier = 1;
+
+  template <class D>
+  static void describe(D& d) {
+    d.record("ColorBlock");
+    d.prefabField("m_NormalColor", member<&ColorBlock::normalColor>);
+    d.prefabField("m_HighlightedColor", member<&ColorBlock::highlightedColor>);
+    d.prefabField("m_PressedColor", member<&ColorBlock::pressedColor>);
+    d.prefabField("m_DisabledColor", member<&ColorBlock::disabledColor>);
+    d.prefabField("m_SelectedColor", member<&ColorBlock::selectedColor>);
+    d.prefabField("m_ColorMultiplier", member<&ColorBlock::colorMultiplier>);
+  }
 };
 
 // Sprites a selectable's target image shows per state; an empty one (and the normal state) shows the
@@ -31,6 +43,15 @@ struct SpriteState {
   Ref<Sprite> pressedSprite;
   Ref<Sprite> selectedSprite;
   Ref<Sprite> disabledSprite;
+
+  template <class D>
+  static void describe(D& d) {
+    d.record("SpriteState");
+    d.prefabField("m_HighlightedSprite", member<&SpriteState::highlightedSprite>);
+    d.prefabField("m_PressedSprite", member<&SpriteState::pressedSprite>);
+    d.prefabField("m_SelectedSprite", member<&SpriteState::selectedSprite>);
+    d.prefabField("m_DisabledSprite", member<&SpriteState::disabledSprite>);
+  }
 };
 
 // Objects a selectable activates per state: the current state's object is active and every other object
@@ -42,6 +63,17 @@ struct ObjectActivationBlock {
   Ref<GameObject> pressedObject;
   Ref<GameObject> selectedObject;
   Ref<GameObject> disabledObject;
+
+  template <class D>
+  static void describe(D& d) {
+    using B = ObjectActivationBlock;
+    d.record("ObjectActivationBlock");
+    d.prefabField("m_NormalObject", member<&B::normalObject>);
+    d.prefabField("m_HighlightedObject", member<&B::highlightedObject>);
+    d.prefabField("m_PressedObject", member<&B::pressedObject>);
+    d.prefabField("m_SelectedObject", member<&B::selectedObject>);
+    d.prefabField("m_DisabledObject", member<&B::disabledObject>);
+  }
 };
 
 class Selectable : public Behaviour,
@@ -53,6 +85,7 @@ class Selectable : public Behaviour,
                    public IDeselectHandler {
   KORVA_OBJECT(Selectable, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   // States, in priority: Disabled, then Pressed, Highlighted (hovered), Selected, Normal.
   enum class State { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
@@ -65,6 +98,8 @@ class Selectable : public Behaviour,
   bool IsActiveAndInteractable() const { return isActiveAndEnabled() && IsInteractable(); }
   // The graphic tinted by state (the object's own graphic when not set).
   Graphic* targetGraphic() const;
+  // The graphic set as the target, nullptr when none is (what prefab files store).
+  Graphic* storedTargetGraphic() const { return m_TargetGraphic.get(); }
   // Points the transition at another graphic; the old one gets its own look back.
   void setTargetGraphic(Graphic* g);
   const ColorBlock& colors() const { return m_Colors; }
@@ -102,19 +137,43 @@ class Selectable : public Behaviour,
   // Shows a state that changed without an event (selection moved, a group's interactable flag).
   void Update() override;
 
-  // Serialised fields.
-  bool m_Interactable = true;
-  Ref<Graphic> m_TargetGraphic;
-  Transition m_Transition = Transition::ColorTint;
-  ColorBlock m_Colors;
-  SpriteState m_SpriteState;
-  ObjectActivationBlock m_ObjectStates;
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("Selectable.SelectionState")
+        .value("Normal", State::Normal)
+        .value("Highlighted", State::Highlighted)
+        .value("Pressed", State::Pressed)
+        .value("Selected", State::Selected)
+        .value("Disabled", State::Disabled);
+    d.enumeration("Selectable.Transition")
+        .value("None", Transition::None)
+        .value("ColorTint", Transition::ColorTint)
+        .value("SpriteSwap", Transition::SpriteSwap)
+        .value("ObjectActivation", Transition::ObjectActivation);
+    using S = Selectable;
+    d.property("interactable", getter<&S::interactable>, setter<&S::setInteractable>)
+        .prefab("m_Interactable");
+    d.property("targetGraphic", getter<&S::targetGraphic>, setter<&S::setTargetGraphic>);
+    d.prefabField("m_TargetGraphic", getter<&S::storedTargetGraphic>, setter<&S::setTargetGraphic>);
+    d.property("transition", getter<&S::transition>, setter<&S::setTransition>).prefab("m_Transition");
+    d.prefabField("m_Colors", getter<&S::colors>, setter<&S::setColors>);
+    d.prefabField("m_SpriteState", getter<&S::spriteState>, setter<&S::setSpriteState>);
+    d.prefabField("m_ObjectStates", getter<&S::objectStates>, setter<&S::setObjectStates>);
+    d.property("image", getter<&S::image>, setter<&S::setTargetGraphic>);
+    d.property("currentSelectionState", getter<&S::currentState>);
+  }
 
  protected:
   Selectable() = default;
   void applyState();
 
  private:
+  bool m_Interactable = true;
+  Ref<Graphic> m_TargetGraphic;
+  Transition m_Transition = Transition::ColorTint;
+  ColorBlock m_Colors;
+  SpriteState m_SpriteState;
+  ObjectActivationBlock m_ObjectStates;
   void clearTransition();
   bool m_hovered = false;
   bool m_pressed = false;
@@ -159,12 +218,17 @@ class Toggle : public Selectable, public IPointerClickHandler {
   void OnEnable() override;
   void OnDisable() override;
 
-  // Serialised fields.
+  template <class D>
+  static void describe(D& d) {
+    d.property("isOn", getter<&Toggle::isOn>, setter<&Toggle::setIsOn>).prefab("m_IsOn");
+    d.property("group", getter<&Toggle::group>, setter<&Toggle::setGroup>).prefab("m_Group");
+    d.property("graphic", getter<&Toggle::graphic>, setter<&Toggle::setGraphic>).prefab("m_Graphic");
+  }
+
+ private:
   bool m_IsOn = false;
   Ref<ToggleGroup> m_Group;
   Ref<Graphic> m_Graphic;
-
- private:
   void set(bool on, bool notify);
   void showCheck();
   ToggleEvent m_OnValueChanged;
@@ -185,9 +249,15 @@ class ToggleGroup : public Behaviour {
   void RegisterToggle(Toggle* t);
   void UnregisterToggle(Toggle* t);
 
-  bool m_AllowSwitchOff = false;
+  template <class D>
+  static void describe(D& d) {
+    d.property("allowSwitchOff", getter<&ToggleGroup::allowSwitchOff>,
+               setter<&ToggleGroup::setAllowSwitchOff>)
+        .prefab("m_AllowSwitchOff");
+  }
 
  private:
+  bool m_AllowSwitchOff = false;
   std::vector<Ref<Toggle>> m_toggles;
 };
 

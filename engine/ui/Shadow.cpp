@@ -53,8 +53,8 @@ void Outline::ModifyMesh(VertexHelper& vh) {
   vh.GetUIVertexStream(list);
   int n = int(list.size());
   list.reserve(size_t(n) * 5);
-  Color32 c = Color32::from(m_EffectColor);
-  float dx = m_EffectDistance.x, dy = m_EffectDistance.y;
+  Color32 c = Color32::from(effectColor());
+  float dx = effectDistance().x, dy = effectDistance().y;
   ApplyShadow(list, c, 0, n, dx, dy);
   ApplyShadow(list, c, n, 2 * n, dx, -dy);
   ApplyShadow(list, c, 2 * n, 3 * n, -dx, dy);

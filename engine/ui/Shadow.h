@@ -28,10 +28,20 @@ class Shadow : public BaseMeshEffect {
   void ApplyShadow(std::vector<StreamVertex>& verts, Color32 color, int start, int end, float x,
                    float y) const;
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("effectColor", getter<&Shadow::effectColor>, setter<&Shadow::setEffectColor>)
+        .prefab("m_EffectColor");
+    d.property("effectDistance", getter<&Shadow::effectDistance>, setter<&Shadow::setEffectDistance>)
+        .prefab("m_EffectDistance");
+    d.property("useGraphicAlpha", getter<&Shadow::useGraphicAlpha>, setter<&Shadow::setUseGraphicAlpha>)
+        .prefab("m_UseGraphicAlpha");
+  }
+
  protected:
   void markDirty();
 
- public:
+ private:
   Color m_EffectColor{0, 0, 0, 0.5f};
   Vector2 m_EffectDistance{1, -1};
   bool m_UseGraphicAlpha = true;

@@ -51,7 +51,27 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
   // range.
   void Update() override;
 
-  // Serialised fields.
+  template <class D>
+  static void describe(D& d) {
+    d.enumeration("Slider.Direction")
+        .value("LeftToRight", Direction::LeftToRight)
+        .value("RightToLeft", Direction::RightToLeft)
+        .value("BottomToTop", Direction::BottomToTop)
+        .value("TopToBottom", Direction::TopToBottom);
+    using S = Slider;
+    d.property("fillRect", getter<&S::fillRect>, setter<&S::setFillRect>).prefab("m_FillRect");
+    d.property("handleRect", getter<&S::handleRect>, setter<&S::setHandleRect>).prefab("m_HandleRect");
+    d.property("direction", getter<&S::direction>, setter<&S::setDirection>).prefab("m_Direction");
+    // The range before the value, which the setter clamps into it.
+    d.property("minValue", getter<&S::minValue>, setter<&S::setMinValue>).prefab("m_MinValue");
+    d.property("maxValue", getter<&S::maxValue>, setter<&S::setMaxValue>).prefab("m_MaxValue");
+    d.property("wholeNumbers", getter<&S::wholeNumbers>, setter<&S::setWholeNumbers>)
+        .prefab("m_WholeNumbers");
+    d.property("value", getter<&S::value>, setter<&S::setValue>).prefab("m_Value");
+    d.property("normalizedValue", getter<&S::normalizedValue>, setter<&S::setNormalizedValue>);
+  }
+
+ private:
   Ref<RectTransform> m_FillRect;
   Ref<RectTransform> m_HandleRect;
   Direction m_Direction = Direction::LeftToRight;
@@ -59,8 +79,6 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
   float m_MaxValue = 1;
   bool m_WholeNumbers = false;
   float m_Value = 0;
-
- private:
   float clampValue(float v) const;
   void set(float v, bool notify);
   void updateVisuals();

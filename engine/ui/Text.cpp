@@ -25,24 +25,6 @@ void Text::setFont(Font* f) {
   SetAllDirty();
 }
 
-#define KORVA_TEXT_SETTER(fn, field, T) \
-  void Text::fn(T v) {                  \
-    if (field == v) return;             \
-    field = v;                          \
-    SetVerticesDirty();                 \
-  }
-KORVA_TEXT_SETTER(setFontSize, m_FontSize, int)
-KORVA_TEXT_SETTER(setFontStyle, m_FontStyle, FontStyle)
-KORVA_TEXT_SETTER(setLineSpacing, m_LineSpacing, float)
-KORVA_TEXT_SETTER(setSupportRichText, m_RichText, bool)
-KORVA_TEXT_SETTER(setAlignment, m_Alignment, TextAnchor)
-KORVA_TEXT_SETTER(setHorizontalOverflow, m_HorizontalOverflow, HorizontalWrapMode)
-KORVA_TEXT_SETTER(setVerticalOverflow, m_VerticalOverflow, VerticalWrapMode)
-KORVA_TEXT_SETTER(setResizeTextForBestFit, m_BestFit, bool)
-KORVA_TEXT_SETTER(setResizeTextMinSize, m_MinSize, int)
-KORVA_TEXT_SETTER(setResizeTextMaxSize, m_MaxSize, int)
-#undef KORVA_TEXT_SETTER
-
 Font* Text::activeFont() const {
   return m_Font ? m_Font.get() : Font::defaultFont();
 }

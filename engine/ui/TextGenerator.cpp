@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/assets/Font.h"
 #include "engine/assets/FontAtlas.h"
 #include "engine/assets/FontFace.h"
+#include "engine/core/Log.h"
 #include "engine/ui/RichText.h"
 
 namespace korva {
@@ -180,6 +182,12 @@ FontFace* faceFor(Font& font, uint32_t cp) {
   return primary;
 }
 
+// The pixel size a glyph of this em size renders at, capped at what the glyph atlas can hold.
+int glyphPixels(float wanted) {
+  if (!(wanted < float(FontAtlas::kMaxGlyphSize))) return FontAtlas::kMaxGlyphSize;  // NaN too
+  return std::max(1, int(std::lround(wanted)));
+}
+
 class Layout {
  public:
   Layout(std::vector<Char>& chars, const TextGenerationSettings& s) : m_chars(chars), m_s(s) {}
@@ -193,7 +201,7 @@ class Layout {
       c.hasGlyph = false;
       c.face = nullptr;
       float size = c.sized ? c.size : c.size * scale;
-      c.px = std::max(1, int(std::lround(size * k)));
+      c.px = glyphPixels(size * k);
       if (c.quadH > 0) c.advance = c.quadW;
       if (c.markup || c.cp < 0x20) continue;
       c.face = faceFor(font, c.cp);
@@ -296,7 +304,7 @@ class Layout {
       }
     }
     if (!any && m_s.font->face()) {
-      float px = float(std::max(1, int(std::lround(m_s.fontSize * k))));
+      float px = float(glyphPixels(float(m_s.fontSize) * k));
       ascent = std::max(ascent, m_s.font->face()->ascender(px) / k);
       height = std::max(height, m_s.font->face()->lineHeight(px) / k);
     }
@@ -349,11 +357,16 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
   float scale = 1;
   m_usedSize = s.fontSize;
   auto fits = [&](Vector2 size) { return size.y <= ext.y + 1e-3f && (wrap || size.x <= ext.x + 1e-3f); };
+  const float k = s.scaleFactor > 0 ? s.scaleFactor : 1;
+  bool capped = false;
   if (s.resizeTextForBestFit && s.fontSize > 0) {
-    // The largest size in [min, max] whose layout fits the rect (the smallest when none does).
-    int lo = std::max(1, s.resizeTextMinSize), hi = std::max(lo, s.resizeTextMaxSize), best = lo;
+    // The largest size in [min, max] whose layout fits the rect (the smallest when none does); sizes past
+    // what the atlas renders are not tried.
+    const int top = std::max(1, int(float(FontAtlas::kMaxGlyphSize) / k));
+    int lo = std::clamp(s.resizeTextMinSize, 1, top), hi = std::clamp(s.resizeTextMaxSize, lo, top),
+        best = lo;
     while (lo <= hi) {
-      int mid = (lo + hi) / 2;
+      int mid = lo + (hi - lo) / 2;
       layout.shape(float(mid) / float(s.fontSize));
       layout.breakLines(wrap, ext.x);
       if (fits(layout.measure())) {
@@ -365,6 +378,16 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
     }
     m_usedSize = best;
     scale = float(best) / float(s.fontSize);
+    capped = best == top && s.resizeTextMaxSize > top;
+  }
+  for (const Char& c : chars)
+    capped = capped || !((c.sized ? c.size : c.size * scale) * k <= float(FontAtlas::kMaxGlyphSize));
+  if (capped && !m_warnedSize) {
+    Log::warning("Failed to draw text at the font size it asks for: glyphs render at most " +
+                 std::to_string(FontAtlas::kMaxGlyphSize) +
+                 " pixels high (what a glyph atlas holds), so it draws at " +
+                 std::to_string(int(float(FontAtlas::kMaxGlyphSize) / k)));
+    m_warnedSize = true;
   }
   layout.shape(scale);
   layout.breakLines(wrap, ext.x);
@@ -398,7 +421,6 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
   atlas.texture();
   m_atlasGeneration = atlas.generation();
 
-  float k = s.scaleFactor > 0 ? s.scaleFactor : 1;
   auto snap = [k](float v) { return std::round(v * k) / k; };
   int anchor = int(s.textAnchor);
   int hAlign = anchor % 3, vAlign = anchor / 3;

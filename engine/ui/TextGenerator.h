@@ -98,6 +98,7 @@ class TextGenerator {
   Vector2 m_size;
   int m_usedSize = 0;
   uint64_t m_layouts = 0;
+  bool m_warnedSize = false;  // said once that the text asks for more than glyphs render at
 };
 
 }  // namespace korva

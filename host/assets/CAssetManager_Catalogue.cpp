@@ -7,14 +7,26 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/net/WebRequest.h"
+#include "host/assets/BundleName.h"
 #include "host/assets/CAssetManager.h"
 #include "host/assets/CAssetManagerState.h"
 #include "host/assets/Text.h"
+#include "host/scriptlib/UpdateStaging.h"
+#include "host/scriptlib/Utf8.h"
 
 namespace korva::host {
 
 void CAssetManager::Awake() {
   s_state.strPersistentDataPath = Application::persistentDataPath();
+  // An update interrupted half-way (the process killed while it unpacked) is finished or dropped before
+  // any file of the folder is read, so the game boots whole, old or new.
+  if (!s_state.strPersistentDataPath.empty()) {
+    try {
+      recoverUpdate(s_state.strPersistentDataPath);
+    } catch (const std::exception& e) {
+      Log::error(e.what());
+    }
+  }
   s_state.m_assetManager = this;
   s_state.strRawPath = Application::platform() == "IPhonePlayer" ? Application::dataPath() + "/Raw"
                                                                  : Application::streamingAssetsPath();
@@ -77,7 +89,8 @@ void CAssetManager::parseCatalogue(std::string_view text) {
   // One entry per path: commas plus lines bound their number, and one reserve avoids every rehash.
   size_t paths = std::count(text.begin(), text.end(), ',') + std::count(text.begin(), text.end(), '\n') + 1;
   s_state.dictAbName.reserve(s_state.dictAbName.size() + paths);
-  size_t pos = 0, lineNo = 0, crLines = 0, firstCrLine = 0;
+  size_t pos = 0, lineNo = 0, crLines = 0, firstCrLine = 0, badLines = 0;
+  std::string firstBad;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
@@ -90,6 +103,15 @@ void CAssetManager::parseCatalogue(std::string_view text) {
     std::string_view bundle = line.substr(bar + 1);
     if (size_t second = bundle.find('|'); second != std::string_view::npos) bundle = bundle.substr(0, second);
     if (bundle.ends_with('\r') && crLines++ == 0) firstCrLine = lineNo;
+    // A downloaded catalogue names files to open: a name that leaves the base folder ("../x") is refused.
+    // A carriage return stays part of the name (said below), as the file format has it.
+    std::string_view checked = bundle.ends_with('\r') ? bundle.substr(0, bundle.size() - 1) : bundle;
+    if (std::string why = bundleNameProblem(toLower(checked)); !why.empty()) {
+      if (badLines++ == 0)
+        firstBad = "line " + std::to_string(lineNo) + " names the bundle '" + escapeControlBytes(bundle) +
+                   "' (" + why + ")";
+      continue;
+    }
     size_t p = 0;
     while (p <= paths.size()) {
       size_t comma = paths.find(',', p);
@@ -101,6 +123,9 @@ void CAssetManager::parseCatalogue(std::string_view text) {
       p = comma + 1;
     }
   }
+  if (badLines)
+    Log::error("Failed to read 'AssetRelateData.txt': " + firstBad + ", which is not a usable bundle name; " +
+               std::to_string(badLines) + (badLines == 1 ? " line is" : " lines are") + " left out");
   // The carriage return stays part of the name (no such bundle file exists); say where it came from.
   if (crLines)
     Log::error("Failed to read 'AssetRelateData.txt': the bundle name on line " + std::to_string(firstCrLine) +
@@ -116,6 +141,12 @@ CAssetManager::AssetBundleData* CAssetManager::GetAssetBundleDataByPath(const st
 CAssetManager::AssetBundleData* CAssetManager::GetAssetBundleByName(std::string name) {
   name = toLower(name);
   if (auto it = s_state.m_dicAssetBundle.find(name); it != s_state.m_dicAssetBundle.end()) return &it->second;
+  // Names also come from the manifest's dependency lists; none may lead outside the base folders.
+  if (std::string why = bundleNameProblem(name); !why.empty()) {
+    Log::error("Failed to open bundle '" + escapeControlBytes(name) + "': not a usable bundle name (" + why +
+               ")");
+    return nullptr;
+  }
   std::string path = chooseBase("/" + name) + "/" + name;
   AssetBundle* bundle = AssetBundle::LoadFromFile(path);
   if (!bundle) return nullptr;

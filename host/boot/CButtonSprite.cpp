@@ -26,10 +26,7 @@ void CButtonSprite::OnMouseDrag() {
 }
 
 void CButtonSprite::registerType() {
-  Reflect<CButtonSprite>()
-      .field("luatable", &CButtonSprite::luatable)
-      .field("normalColor", &CButtonSprite::normalColor)
-      .field("downColor", &CButtonSprite::downColor);
+  Reflect<CButtonSprite>();
 }
 
 }  // namespace korva::host

@@ -12,10 +12,6 @@ class CLuaTableBehaviour;
 class CButtonSprite : public Behaviour {
   KORVA_OBJECT(CButtonSprite, Behaviour)
  public:
-  Ref<CLuaTableBehaviour> luatable;  // receives "OnMouseDown", "OnMouseUp" and "OnMouseDrag"
-  Color normalColor = Color::white();
-  Color downColor = Color::white();
-
   // Press on the collider: tints with downColor, then calls "OnMouseDown".
   void OnMouseDown() override;
   // Release after a press: tints with normalColor, then calls "OnMouseUp".
@@ -26,8 +22,18 @@ class CButtonSprite : public Behaviour {
   // Registers the component type and its serialised fields (safe to repeat).
   static void registerType();
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("luatable", member<&CButtonSprite::luatable>).prefab("luatable");
+    d.property("normalColor", member<&CButtonSprite::normalColor>).prefab("normalColor");
+    d.property("downColor", member<&CButtonSprite::downColor>).prefab("downColor");
+  }
+
  private:
   void tint(Color color);
+  Ref<CLuaTableBehaviour> luatable;  // receives "OnMouseDown", "OnMouseUp" and "OnMouseDrag"
+  Color normalColor = Color::white();
+  Color downColor = Color::white();
 };
 
 }  // namespace korva::host

@@ -38,7 +38,7 @@ void CEffect::OnMessage(std::string_view name, const MessageValue& value) {
 }
 
 void CEffect::registerType() {
-  Reflect<CEffect>().field("m_fEndDestroy", &CEffect::m_fEndDestroy);
+  Reflect<CEffect>();
 }
 
 }  // namespace korva::host

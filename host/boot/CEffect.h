@@ -20,6 +20,11 @@ class CEffect : public CLuaTableBehaviour {
 
   // Registers the component type and its serialised fields (safe to repeat).
   static void registerType();
+
+  template <class D>
+  static void describe(D& d) {
+    d.property("m_fEndDestroy", member<&CEffect::m_fEndDestroy>).prefab("m_fEndDestroy");
+  }
 };
 
 }  // namespace korva::host

@@ -89,27 +89,7 @@ void CLuaTableBehaviour::callTable(std::string_view strFuncName, const std::vect
 }
 
 void CLuaTableBehaviour::registerType() {
-  ReflectRecord<Injection>("Injection").field("name", &Injection::name).field("value", &Injection::value);
-  ReflectRecord<FloatObject>("FloatObject")
-      .field("name", &FloatObject::name)
-      .field("value", &FloatObject::value);
-  ReflectRecord<StringObject>("StringObject")
-      .field("name", &StringObject::name)
-      .field("value", &StringObject::value);
-  ReflectRecord<ArrayStringObject>("ArrayStringObject")
-      .field("name", &ArrayStringObject::name)
-      .field("value", &ArrayStringObject::value);
-  ReflectRecord<FloatStringObject>("FloatStringObject")
-      .field("name", &FloatStringObject::name)
-      .field("value", &FloatStringObject::value);
-  Reflect<CLuaTableBehaviour>()
-      .field("gameObjectParams", &CLuaTableBehaviour::gameObjectParams)
-      .field("floatParams", &CLuaTableBehaviour::floatParams)
-      .field("stringParams", &CLuaTableBehaviour::stringParams)
-      .field("arrayStringParams", &CLuaTableBehaviour::arrayStringParams)
-      .field("arrayFloatParams", &CLuaTableBehaviour::arrayFloatParams)
-      .field("m_strLuaPathFileName", &CLuaTableBehaviour::m_strLuaPathFileName)
-      .field("m_IsStatic", &CLuaTableBehaviour::m_IsStatic);
+  Reflect<CLuaTableBehaviour>();
 }
 
 }  // namespace korva::host

@@ -17,22 +17,57 @@ namespace korva::host {
 struct Injection {
   std::string name;
   Ref<GameObject> value;
+
+  template <class D>
+  static void describe(D& d) {
+    d.record("Injection");
+    d.prefabField("name", member<&Injection::name>);
+    d.prefabField("value", member<&Injection::value>);
+  }
 };
 struct FloatObject {
   std::string name;
   float value = 0;
+
+  template <class D>
+  static void describe(D& d) {
+    d.record("FloatObject");
+    d.prefabField("name", member<&FloatObject::name>);
+    d.prefabField("value", member<&FloatObject::value>);
+  }
 };
 struct StringObject {
   std::string name;
   std::string value;
+
+  template <class D>
+  static void describe(D& d) {
+    d.record("StringObject");
+    d.prefabField("name", member<&StringObject::name>);
+    d.prefabField("value", member<&StringObject::value>);
+  }
 };
 struct ArrayStringObject {
   std::string name;
   std::vector<std::string> value;
+
+  template <class D>
+  static void describe(D& d) {
+    d.record("ArrayStringObject");
+    d.prefabField("name", member<&ArrayStringObject::name>);
+    d.prefabField("value", member<&ArrayStringObject::value>);
+  }
 };
 struct FloatStringObject {
   std::string name;
   std::vector<float> value;
+
+  template <class D>
+  static void describe(D& d) {
+    d.record("FloatStringObject");
+    d.prefabField("name", member<&FloatStringObject::name>);
+    d.prefabField("value", member<&FloatStringObject::value>);
+  }
 };
 
 class CLuaTableBehaviour : public Behaviour {
@@ -65,8 +100,22 @@ class CLuaTableBehaviour : public Behaviour {
   // The module's name, set by the creation step.
   const std::string& luaFileName() const { return m_strLuaFileName; }
 
-  // Registers the component type, its serialised fields and the injection records (safe to repeat).
+  // Registers the component type and its serialised fields (safe to repeat).
   static void registerType();
+
+  // The injection lists cross to scripts as arrays of {name = ..., value = ...} tables
+  // (wrap_CLuaTableBehaviour).
+  template <class D>
+  static void describe(D& d) {
+    using T = CLuaTableBehaviour;
+    d.property("gameObjectParams", member<&T::gameObjectParams>).prefab("gameObjectParams");
+    d.property("floatParams", member<&T::floatParams>).prefab("floatParams");
+    d.property("stringParams", member<&T::stringParams>).prefab("stringParams");
+    d.property("arrayStringParams", member<&T::arrayStringParams>).prefab("arrayStringParams");
+    d.property("arrayFloatParams", member<&T::arrayFloatParams>).prefab("arrayFloatParams");
+    d.prefabField("m_strLuaPathFileName", member<&T::m_strLuaPathFileName>);
+    d.prefabField("m_IsStatic", member<&T::m_IsStatic>);
+  }
 
  protected:
   // True while a table is bound and its script state is open.

@@ -36,7 +36,7 @@ void CLuaTableEntityBehaviour::trigger(std::string_view name, Component* other) 
 }
 
 void CLuaTableEntityBehaviour::registerType() {
-  Reflect<CLuaTableEntityBehaviour>().field("m_IsTrigger", &CLuaTableEntityBehaviour::m_IsTrigger);
+  Reflect<CLuaTableEntityBehaviour>();
 }
 
 }  // namespace korva::host

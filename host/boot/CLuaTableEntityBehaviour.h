@@ -18,6 +18,11 @@ class CLuaTableEntityBehaviour : public CLuaTableBehaviour {
   // Registers the component type and its serialised fields (safe to repeat).
   static void registerType();
 
+  template <class D>
+  static void describe(D& d) {
+    d.prefabField("m_IsTrigger", member<&CLuaTableEntityBehaviour::m_IsTrigger>);
+  }
+
  protected:
   bool m_IsTrigger = false;
 

@@ -5,9 +5,7 @@
 namespace korva::host {
 
 void CUIBase::registerType() {
-  Reflect<CUIBase>()
-      .field("m_bAsyncLoad", &CUIBase::m_bAsyncLoad)
-      .field("m_currentUIViewParentName", &CUIBase::m_currentUIViewParentName);
+  Reflect<CUIBase>();
 }
 
 }  // namespace korva::host

@@ -26,6 +26,7 @@ void LuaManager::Initialization() {
 
   lua = std::make_unique<binding::State>(
       [](std::string_view name) { return CAssetManager::GetLuaScript(name); });
+  if (scriptMemoryLimit) lua->setMemoryLimit(*scriptMemoryLimit);
   lua->addSearchFolder(LuaConst::luaResDir());
   lua->setMissingScriptText([](std::string_view name) { return CAssetManager::DescribeMissingScript(name); });
   OpenLibs();
@@ -71,6 +72,7 @@ void LuaManager::Close() {
 
 void LuaManager::resetForTests() {
   instance.reset();
+  scriptMemoryLimit.reset();
 }
 
 }  // namespace korva::host

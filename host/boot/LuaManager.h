@@ -35,6 +35,8 @@ class LuaManager {
 
   // Drops the manager and its state (tests, engine reset).
   static void resetForTests();
+  // The memory limit of the script state made next (bytes; 0: no limit); unset, the binding layer's default.
+  static void setScriptMemoryLimit(std::optional<std::size_t> bytes) { scriptMemoryLimit = bytes; }
 
  private:
   LuaManager() = default;
@@ -44,6 +46,7 @@ class LuaManager {
   void InitLuaPath() {}
 
   static inline std::unique_ptr<LuaManager> instance;
+  static inline std::optional<std::size_t> scriptMemoryLimit;
   std::unique_ptr<binding::State> lua;
 };
 

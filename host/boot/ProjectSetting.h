@@ -48,6 +48,24 @@ class ProjectSetting : public MonoSingleton<ProjectSetting> {
   // anything else, and then changes nothing.
   void applySettings(std::string_view settingsJson);
 
+  // Scripts read and write the fields under their names (the start scene's values come from
+  // applySettings, not from prefab fields).
+  template <class D>
+  static void describe(D& d) {
+    using P = ProjectSetting;
+    d.property("localMode", member<&P::localMode>);
+    d.property("showLog", member<&P::showLog>);
+    d.property("unpackMode", member<&P::unpackMode>);
+    d.property("androidVersion", member<&P::androidVersion>);
+    d.property("androidBuild", member<&P::androidBuild>);
+    d.property("iosVersion", member<&P::iosVersion>);
+    d.property("iosBuild", member<&P::iosBuild>);
+    d.property("packageVersion", member<&P::packageVersion>);
+    d.property("commonResVer", member<&P::commonResVer>);
+    d.property("debugResHotURL", member<&P::debugResHotURL>);
+    d.property("debugConfigURL", member<&P::debugConfigURL>);
+  }
+
  protected:
   // Creation step: only keeps the object across scene changes; it does not register the instance.
   void Awake() override;

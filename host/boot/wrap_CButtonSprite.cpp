@@ -7,13 +7,7 @@
 namespace korva::host {
 
 void wrap_CButtonSprite(binding::State& s) {
-  using B = CButtonSprite;
-  binding::beginClass<B, Behaviour>(s, "CButtonSprite")
-      .property(
-          "luatable", [](B* b) { return b->luatable.get(); },
-          [](B* b, CLuaTableBehaviour* t) { b->luatable = t; })
-      .field<&B::normalColor>("normalColor")
-      .field<&B::downColor>("downColor");
+  binding::beginClass<CButtonSprite, Behaviour>(s, "CButtonSprite");
 }
 
 }  // namespace korva::host

@@ -8,8 +8,7 @@ namespace korva::host {
 void wrap_CEffect(binding::State& s) {
   binding::beginClass<CEffect, CLuaTableBehaviour>(s, "CEffect")
       .method("Awake", [](CEffect* e) { e->Awake(); })
-      .method("OnTriggerEvent", [](CEffect* e, binding::Value event) { e->OnTriggerEvent(event); })
-      .field<&CEffect::m_fEndDestroy>("m_fEndDestroy");
+      .method("OnTriggerEvent", [](CEffect* e, binding::Value event) { e->OnTriggerEvent(event); });
 }
 
 }  // namespace korva::host

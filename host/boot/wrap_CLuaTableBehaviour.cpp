@@ -119,12 +119,8 @@ void wrap_CLuaTableBehaviour(binding::State& s) {
       .method("Start", [](T* t) { t->Start(); })
       .method("GetLuaTable", [](T* t) { return t->GetLuaTable(); })
       .method("CallFunc", [](T* t, std::string_view name) { t->CallFunc(name); })
-      .method("CallFunc", [](T* t, std::string_view name, binding::Value param) { t->CallFunc(name, param); })
-      .field<&T::gameObjectParams>("gameObjectParams")
-      .field<&T::floatParams>("floatParams")
-      .field<&T::stringParams>("stringParams")
-      .field<&T::arrayStringParams>("arrayStringParams")
-      .field<&T::arrayFloatParams>("arrayFloatParams");
+      .method("CallFunc",
+              [](T* t, std::string_view name, binding::Value param) { t->CallFunc(name, param); });
 }
 
 }  // namespace korva::host

@@ -15,18 +15,7 @@ void wrap_ProjectSetting(binding::State& s) {
       .method<&Base::Create>("Create")
       .method<&Base::Init>("Init")
       .staticProperty("instance", [] { return P::instance(); });
-  binding::beginClass<P, Base>(s, "ProjectSetting")
-      .field<&P::localMode>("localMode")
-      .field<&P::showLog>("showLog")
-      .field<&P::unpackMode>("unpackMode")
-      .field<&P::androidVersion>("androidVersion")
-      .field<&P::androidBuild>("androidBuild")
-      .field<&P::iosVersion>("iosVersion")
-      .field<&P::iosBuild>("iosBuild")
-      .field<&P::packageVersion>("packageVersion")
-      .field<&P::commonResVer>("commonResVer")
-      .field<&P::debugResHotURL>("debugResHotURL")
-      .field<&P::debugConfigURL>("debugConfigURL");
+  binding::beginClass<P, Base>(s, "ProjectSetting");  // its fields: ProjectSetting::describe
 }
 
 }  // namespace korva::host

@@ -63,6 +63,21 @@ class DebugerGUI : public GuiBehaviour {
   // Removes every stored message (the Clear button).
   void Clear();
 
+  // The settings prefabs set, and `visible` for scripts (KeyCode's names: Input::describe).
+  template <class D>
+  static void describe(D& d) {
+    using G = DebugerGUI;
+    d.prefabField("toggleKey", member<&G::toggleKey>);
+    d.prefabField("StackLog", member<&G::StackLog>);
+    d.prefabField("restrictLogCount", member<&G::restrictLogCount>);
+    d.prefabField("shakeToOpen", member<&G::shakeToOpen>);
+    d.prefabField("FontSize", member<&G::FontSize>);
+    d.prefabField("ScrollbarSize", member<&G::ScrollbarSize>);
+    d.prefabField("shakeAcceleration", member<&G::shakeAcceleration>);
+    d.prefabField("maxLogs", member<&G::maxLogs>);
+    d.property("visible", member<&G::visible>);
+  }
+
  private:
   // Where a stored message's rows sit in the list, kept beside it so a frame lays out only what shows.
   struct Row {

@@ -1,5 +1,5 @@
-// DebugerGUI's registrations, kept together: the component type with the fields prefabs set (its
-// settings), and what scripts use (the component, Running, and visible to open or close it).
+// DebugerGUI's registrations, kept together: the component type (its prefab fields and `visible` come from
+// DebugerGUI::describe), and Running for scripts.
 #include "host/diagnostics/wrap_DebugerGUI.h"
 
 #include "binding/Class.h"
@@ -9,25 +9,11 @@
 namespace korva::host {
 
 void registerDebugerGUIType() {
-  ReflectEnum<KeyCode> keys("KeyCode");
-  for (const KeyCodeName& k : keyCodeNames()) keys.value(k.name, k.code);
-  using D = DebugerGUI;
-  Reflect<D>()
-      .field("toggleKey", &D::toggleKey)
-      .field("StackLog", &D::StackLog)
-      .field("restrictLogCount", &D::restrictLogCount)
-      .field("shakeToOpen", &D::shakeToOpen)
-      .field("FontSize", &D::FontSize)
-      .field("ScrollbarSize", &D::ScrollbarSize)
-      .field("shakeAcceleration", &D::shakeAcceleration)
-      .field("maxLogs", &D::maxLogs);
+  Reflect<DebugerGUI>();
 }
 
 void wrap_DebugerGUI(binding::State& s) {
-  using D = DebugerGUI;
-  binding::beginClass<D, Behaviour>(s, "Custom.Log.DebugerGUI")
-      .method<&D::Running>("Running")
-      .field<&D::visible>("visible");
+  binding::beginClass<DebugerGUI, Behaviour>(s, "Custom.Log.DebugerGUI").method<&DebugerGUI::Running>("Running");
 }
 
 }  // namespace korva::host

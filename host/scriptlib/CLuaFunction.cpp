@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "binding/engine/ScriptTextures.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectStore.h"
@@ -227,6 +228,7 @@ Texture2D* CLuaFunction::LoadTexture(const std::string& s_Path, int width, int h
   Texture2D* texture = ObjectStore::create<Texture2D>(width, height);
   // The decoder's success is not checked: a file it cannot read leaves the blank texture as made.
   texture->LoadImage(bytes);
+  binding::noteScriptTexture(texture);
   return texture;
 }
 

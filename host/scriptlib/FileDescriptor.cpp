@@ -1,5 +1,7 @@
 #include "host/scriptlib/FileDescriptor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,22 @@ bool FileDescriptor::close() {
   if (m_fd < 0) return true;
   int rc = ::close(std::exchange(m_fd, -1));
   return rc == 0 || errno == EINTR;
+}
+
+FileDescriptor openRegularFile(const char* path, bool& notRegular) {
+  notRegular = false;
+  FileDescriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return fd;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return {};
+  if (!S_ISREG(st.st_mode)) {
+    notRegular = true;
+    errno = EINVAL;
+    return {};
+  }
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
 }
 
 bool writeFully(int fd, const void* data, std::size_t n) {

@@ -26,6 +26,11 @@ class FileDescriptor {
   int m_fd = -1;
 };
 
+// Opens a file for reading only if it is a regular file, without blocking on the way (a FIFO would wait for
+// a writer forever): an empty descriptor with errno set when it cannot be opened, and with errno EINVAL
+// and notRegular true when it is not a regular file.
+FileDescriptor openRegularFile(const char* path, bool& notRegular);
+
 // Writes all n bytes; returns false with errno set on failure.
 bool writeFully(int fd, const void* data, std::size_t n);
 

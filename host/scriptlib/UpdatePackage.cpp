@@ -13,11 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/core/Log.h"
+#include "host/assets/Text.h"
 #include "host/scriptlib/FileDescriptor.h"
 #include "host/scriptlib/UpdateSignature.h"
+#include "host/scriptlib/UpdateStaging.h"
 #include "host/scriptlib/UpdateTargetFolder.h"
 #include "host/scriptlib/Utf8.h"
 
@@ -26,8 +29,9 @@ namespace korva::host {
 namespace fs = std::filesystem;
 
 using unpack::errnoText;
-using unpack::namedTemporaryFilesOnly;
 using unpack::printable;
+using unpack::Staging;
+using unpack::TargetError;
 using unpack::TargetFolder;
 
 namespace {
@@ -57,13 +61,30 @@ FileDescriptor openPackage(const std::string& path, std::string_view operation, 
   auto fail = [&](const std::string& reason) {
     return std::runtime_error("Failed to " + std::string(operation) + " '" + path + "': " + reason);
   };
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  bool notRegular = false;
+  FileDescriptor fd = openRegularFile(path.c_str(), notRegular);
+  if (notRegular) throw fail("not a regular file");
   if (!fd) throw fail(errnoText(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) throw fail(errnoText(errno));
-  if (!S_ISREG(st.st_mode)) throw fail("not a regular file");
   size = static_cast<std::uint64_t>(st.st_size);
   return fd;
+}
+
+// A signed package older than the newest one unpacked into the folder is refused, so a valid signature
+// cannot bring back an old game with the faults it had; once a versioned package went in, so is one whose
+// signature carries no version.
+void refuseRollback(const std::string& packagePath, const std::string& targetDir,
+                    std::optional<std::uint64_t> version) {
+  std::optional<std::uint64_t> installed = installedUpdateVersion(targetDir);
+  if (!installed || (version && *version >= *installed)) return;
+  const std::string have = std::to_string(*installed);
+  throw std::runtime_error(
+      "Failed to unpack '" + packagePath + "': " +
+      (version ? "it is version " + std::to_string(*version) + ", older than version " + have +
+                     " installed in '" + targetDir + "' (a rollback is refused, however validly signed)"
+               : "its signature carries no version, and version " + have + " is installed in '" + targetDir +
+                     "' (once a versioned package is installed, packages without a version are refused)"));
 }
 
 void warnUnverifiedOnce() {
@@ -207,23 +228,56 @@ void UpdatePackageReader::skipData() {
   m_pending = 0;
 }
 
-void detail::setNamedTemporaryFilesOnly(bool namedOnly) {
-  namedTemporaryFilesOnly() = namedOnly;
-}
-
 void unpackUpdatePackage(const std::string& packagePath, const std::string& targetDir) {
   std::uint64_t size = 0;
   FileDescriptor fd = openPackage(packagePath, "unpack", size);
   std::string key = updatePublicKey();
+  std::optional<std::uint64_t> version;
   if (key.empty())
     warnUnverifiedOnce();
   else
-    verifyUpdatePackage(fd.get(), packagePath, key);
+    version = verifyUpdatePackage(fd.get(), packagePath, key);
+
+  // An update left half done by a killed process is finished (or dropped) before anything else.
+  recoverUpdate(targetDir);
+  if (!key.empty()) refuseRollback(packagePath, targetDir, version);
 
   UpdatePackageReader reader(fd.get(), size, "unpack", packagePath);
-  TargetFolder target(reader, targetDir);
+  auto fail = [&](const TargetError& e) { reader.fail(e.what()); };
+  TargetFolder target(targetDir);
+  std::optional<Staging> staging;  // made with the first record: an empty package writes nothing
+  auto stage = [&] {
+    try {
+      if (!staging) staging.emplace(target);
+    } catch (const TargetError& e) {
+      throw std::runtime_error("Failed to unpack '" + packagePath + "': " + e.what());
+    }
+  };
   UpdatePackageRecord record;
-  while (reader.next(record)) target.write(record);
+  while (reader.next(record)) {
+    const std::string_view name = record.name;
+    // Compared without case: some device storage is case-insensitive.
+    const std::string first = toLower(name.substr(0, name.find('/')));
+    if (first == kUpdateWorkFolder)
+      reader.fail("the name '" + printable(name) + "' is refused: the unpacker keeps its work there");
+    stage();
+    FileDescriptor out;
+    try {
+      target.check(name);
+      out = staging->create(name);
+    } catch (const TargetError& e) {
+      fail(e);
+    }
+    if (!reader.copyData(out.get()) || !out.close())
+      reader.fail("cannot write '" + printable(name) + "': " + errnoText(errno));
+  }
+  if (!staging && !version) return;
+  stage();
+  try {
+    staging->commit(version);
+  } catch (const TargetError& e) {
+    throw std::runtime_error("Failed to unpack '" + packagePath + "': " + e.what());
+  }
 }
 
 void listUpdatePackage(const std::string& packagePath,

@@ -66,14 +66,9 @@ class UpdatePackageReader {
   std::uint32_t m_pending = 0;  // content bytes of the current record not yet consumed
 };
 
-// Writes every record of the package into targetDir (see CLuaFunction::UnpackUpdateFile).
+// Writes every record of the package into targetDir, all or none (see CLuaFunction::UnpackUpdateFile and
+// UpdateStaging.h): a faulty record, or any failure before the commit, leaves the folder as it was.
 void unpackUpdatePackage(const std::string& packagePath, const std::string& targetDir);
-
-namespace detail {
-// Makes unpacking write through named temporary files only, as on file systems without unnamed files
-// (false restores the default). For tests.
-void setNamedTemporaryFilesOnly(bool namedOnly);
-}  // namespace detail
 
 // Calls visit for each record in order; throws UpdatePackageError where the package is damaged.
 void listUpdatePackage(const std::string& packagePath,

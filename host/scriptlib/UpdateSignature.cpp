@@ -28,8 +28,10 @@
 namespace korva::host {
 
 namespace {
-constexpr std::string_view kSignedPrefix = "korva update v1\n";
+constexpr std::string_view kSignedPrefixV1 = "korva update v1\n";
+constexpr std::string_view kSignedPrefix = "korva update v2\n";
 constexpr std::size_t kSignatureSize = 64;
+constexpr std::size_t kVersionSize = 8;
 constexpr std::size_t kKeySize = 32;
 
 std::optional<std::string>& keyOverride() {
@@ -54,8 +56,20 @@ std::runtime_error failure(std::string_view operation, std::string_view resource
   return std::runtime_error(msg::format(msg::kFailed, {operation, resource, reason}));
 }
 
-// The message that is signed: the prefix and the SHA-512 digest of everything fd holds, read from 0.
-std::vector<unsigned char> signedMessage(int fd, std::string_view operation, const std::string& package) {
+void putVersion(std::uint64_t version, unsigned char* out) {
+  for (std::size_t i = 0; i < kVersionSize; ++i)
+    out[i] = static_cast<unsigned char>(version >> (8 * (7 - i)));
+}
+std::uint64_t getVersion(const unsigned char* in) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < kVersionSize; ++i) v = v << 8 | in[i];
+  return v;
+}
+
+// The message that is signed: the prefix (with the version, when there is one) and the SHA-512 digest of
+// everything fd holds, read from 0.
+std::vector<unsigned char> signedMessage(int fd, std::string_view operation, const std::string& package,
+                                         std::optional<std::uint64_t> version) {
   MdCtx ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha512(), nullptr) != 1)
     throw failure(operation, package, openSslError());
@@ -69,7 +83,13 @@ std::vector<unsigned char> signedMessage(int fd, std::string_view operation, con
     EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(r));
     offset += r;
   }
-  std::vector<unsigned char> message(kSignedPrefix.begin(), kSignedPrefix.end());
+  std::string_view prefix = version ? kSignedPrefix : kSignedPrefixV1;
+  std::vector<unsigned char> message(prefix.begin(), prefix.end());
+  if (version) {
+    unsigned char v[kVersionSize];
+    putVersion(*version, v);
+    message.insert(message.end(), v, v + kVersionSize);
+  }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) throw failure(operation, package, openSslError());
@@ -113,20 +133,24 @@ void setUpdatePublicKey(std::string hexKey) {
   keyOverride() = std::move(hexKey);
 }
 
-void verifyUpdatePackage(int fd, const std::string& packagePath, std::string_view publicKeyHex) {
+std::optional<std::uint64_t> verifyUpdatePackage(int fd, const std::string& packagePath,
+                                                 std::string_view publicKeyHex) {
   constexpr std::string_view op = "verify";
   unsigned char raw[kKeySize];
   if (!decodeHex(publicKeyHex, raw, kKeySize))
     throw failure(op, packagePath, "the update public key of this build is not 64 hexadecimal digits");
 
   std::string sigPath = packagePath + ".sig";
-  FileDescriptor sigFd(::open(sigPath.c_str(), O_RDONLY | O_CLOEXEC));
+  bool notRegular = false;
+  FileDescriptor sigFd = openRegularFile(sigPath.c_str(), notRegular);
   if (!sigFd && errno == ENOENT)
     throw failure(op, packagePath, "the signature file '" + sigPath + "' is missing");
+  if (notRegular) throw failure(op, sigPath, "not a regular file");
   if (!sigFd) throw failure(op, sigPath, std::strerror(errno));
   // The signature, then (from `korva update-pack --sign`) the signer's public key, which tells a package
-  // signed with another key from one changed after signing. Only the build's key is ever trusted.
-  unsigned char signature[kSignatureSize + kKeySize + 1];
+  // signed with another key from one changed after signing, then the version. Only the build's key is
+  // ever trusted.
+  unsigned char signature[kSignatureSize + kKeySize + kVersionSize + 1];
   std::size_t have = 0;
   while (have < sizeof signature) {
     ssize_t r = ::read(sigFd.get(), signature + have, sizeof signature - have);
@@ -135,17 +159,24 @@ void verifyUpdatePackage(int fd, const std::string& packagePath, std::string_vie
     if (r == 0) break;
     have += static_cast<std::size_t>(r);
   }
-  if (have != kSignatureSize && have != kSignatureSize + kKeySize)
-    throw failure(op, packagePath, "the signature file '" + sigPath + "' is not a 64-byte Ed25519 signature");
-  bool namesSigner = have == kSignatureSize + kKeySize;
+  if (have != kSignatureSize && have != kSignatureSize + kKeySize &&
+      have != kSignatureSize + kKeySize + kVersionSize)
+    throw failure(
+        op, packagePath,
+        "the signature file '" + sigPath +
+            "' is not an Ed25519 signature (64 bytes, 96 with the signer's key, 104 with the version too)");
+  bool namesSigner = have > kSignatureSize;
   if (namesSigner && std::memcmp(signature + kSignatureSize, raw, kKeySize) != 0)
     throw failure(op, packagePath,
                   "it is signed with another key (" + encodeHex(signature + kSignatureSize, kKeySize) +
                       "), not with the expected key " + std::string(publicKeyHex));
+  std::optional<std::uint64_t> version;
+  if (have == kSignatureSize + kKeySize + kVersionSize)
+    version = getVersion(signature + kSignatureSize + kKeySize);
 
   Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw, kKeySize));
   if (!key) throw failure(op, packagePath, openSslError());
-  std::vector<unsigned char> message = signedMessage(fd, op, packagePath);
+  std::vector<unsigned char> message = signedMessage(fd, op, packagePath, version);
   MdCtx ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
     throw failure(op, packagePath, openSslError());
@@ -156,6 +187,7 @@ void verifyUpdatePackage(int fd, const std::string& packagePath, std::string_vie
                   namesSigner ? "the signature does not match the package: the package or its signature changed "
                                 "after signing"
                               : "the signature does not match the package");
+  return version;
 }
 
 namespace {
@@ -175,13 +207,16 @@ void checkUpdatePrivateKey(const std::string& privateKeyPath) {
   readPrivateKey(privateKeyPath);
 }
 
-void signUpdatePackage(const std::string& packagePath, const std::string& privateKeyPath) {
+void signUpdatePackage(const std::string& packagePath, const std::string& privateKeyPath,
+                       std::optional<std::uint64_t> version) {
   constexpr std::string_view op = "sign";
   Pkey key = readPrivateKey(privateKeyPath);
 
-  FileDescriptor fd(::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC));
+  bool notRegular = false;
+  FileDescriptor fd = openRegularFile(packagePath.c_str(), notRegular);
+  if (notRegular) throw failure(op, packagePath, "not a regular file");
   if (!fd) throw failure(op, packagePath, std::strerror(errno));
-  std::vector<unsigned char> message = signedMessage(fd.get(), op, packagePath);
+  std::vector<unsigned char> message = signedMessage(fd.get(), op, packagePath, version);
   MdCtx ctx(EVP_MD_CTX_new());
   unsigned char signature[kSignatureSize];
   std::size_t length = sizeof signature;
@@ -193,9 +228,13 @@ void signUpdatePackage(const std::string& packagePath, const std::string& privat
   std::string temp = sigPath + ".tmp-" + std::to_string(::getpid());
   FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!out) throw failure("write", sigPath, std::strerror(errno));
-  unsigned char signer[kKeySize];
-  std::size_t signerSize = sizeof signer;
+  unsigned char signer[kKeySize + kVersionSize];
+  std::size_t signerSize = kKeySize;
   if (EVP_PKEY_get_raw_public_key(key.get(), signer, &signerSize) != 1) throw failure(op, packagePath, openSslError());
+  if (version) {
+    putVersion(*version, signer + signerSize);
+    signerSize += kVersionSize;
+  }
   bool written = writeFully(out.get(), signature, length) && writeFully(out.get(), signer, signerSize) && out.close();
   if (!written || ::rename(temp.c_str(), sigPath.c_str()) != 0) {
     int err = errno;

@@ -32,6 +32,10 @@ std::string utf16ToUtf8(std::u16string_view units);
 // Decodes UTF-16 bytes of one byte order to UTF-8; a trailing odd byte becomes U+FFFD.
 std::string utf16BytesToUtf8(std::string_view bytes, bool bigEndian);
 
+// The text with control bytes (below 0x20, and 0x7F) written as \xNN, so that a message or listing shows
+// them and a name cannot forge lines or reach a terminal's escape sequences.
+std::string escapeControlBytes(std::string_view text);
+
 // Decodes file content: UTF-8 unless it starts with the byte-order mark of UTF-16 or UTF-32 (either order);
 // a UTF-8 byte-order mark is dropped.
 std::string decodeTextFile(std::string_view bytes);

@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "binding/Class.h"
+#include "engine/core/Log.h"
 #include "tests/binding/LuaTest.h"
 
 namespace korva::binding::test {
@@ -32,7 +33,14 @@ class CallbackTest : public LuaTest {
         .function("CallKept", [this](double a, double b) { return combine(a, b); })
         .function("CallDirect", [this](double a, double b) { return direct(a, b); })
         .function("OnOpaque", [this](std::function<void(Opaque)> f) { opaque = std::move(f); })
-        .function("RaiseOpaque", [this] { opaque(Opaque{}); });
+        .function("RaiseOpaque", [this] { opaque(Opaque{}); })
+        // A host call with a large frame, as deep host paths have (instantiating a prefab, say): recursion
+        // through it exhausts the C stack long before the Lua stack.
+        .function("Heavy", [](std::function<int(int)> f, int x) {
+          volatile char frame[16 * 1024];
+          frame[x % sizeof frame] = 1;
+          return f(x) + frame[0] * 0;
+        });
     dragEvent = std::make_shared<DragEvent>();
   }
   std::function<double(double, double)> combine;
@@ -155,6 +163,17 @@ TEST_F(CallbackTest, EventListsAddRemoveAndInvoke) {
   EXPECT_EQ(dragEvent->listenerCount(), 0);
   EXPECT_EQ(runLua("Host.Drag():AddListener(3)"),
             "test:1: invalid arguments to method: Host.DragEvent.AddListener");
+  // A failing listener does not keep the later ones from running; the first error reaches the invoker.
+  EXPECT_LUA(R"lua(
+    local e, ran = Host.DragEvent.New(), {}
+    e:AddListener(function() error('first fails', 0) end)
+    e:AddListener(function(a) ran[#ran + 1] = a end)
+    e:AddListener(function() error('third fails', 0) end)
+    e:AddListener(function(a, b) ran[#ran + 1] = b end)
+    local ok, err = pcall(e.Invoke, e, 1, 2)
+    assert(not ok and err == 'first fails', err)
+    assert(table.concat(ran, ',') == '1,2', table.concat(ran, ','))
+  )lua");
 }
 
 // Number results are read in one pass: 0 and numeric strings are numbers, anything else an error that
@@ -243,6 +262,48 @@ TEST_F(CallbackTest, NestedAndReentrantCalls) {
     EXPECT_EQ(e.message(), "late");
     EXPECT_NE(e.traceback().find("stack traceback:"), std::string::npos) << e.traceback();
   }
+  expectStacksAtRest();
+}
+
+// Unbounded recursion through host calls ends in a "stack overflow" script error raised at the innermost
+// call; every level unwinds, and the state is as usable as before.
+TEST_F(CallbackTest, RecursionThroughTheHostEndsInAStackOverflowError) {
+  expectCases({
+      {"local function f(x) return Host.Heavy(f, x + 1) end Host.Heavy(f, 0)", "stack overflow"},
+      {"local function f(x) local r = Host.Heavy(f, x + 1) return r end local ok, e = pcall(Host.Heavy, f, "
+       "0) "
+       "assert(not ok and e == 'test:1: stack overflow', e)",
+       ""},
+  });
+  EXPECT_LUA("assert(Host.Heavy(function(x) return x * 2 end, 21) == 42)");
+  expectStacksAtRest();
+}
+
+// Past the memory limit an allocation fails in the script as "not enough memory" (a large one here, so the
+// script has room left to free what it holds); before that, at a
+// quarter of the limit, the next host call switches compiled code off (the runtime's compiled code cannot
+// fail an allocation safely) and, once memory is back under an eighth, on again.
+TEST_F(CallbackTest, MemoryLimitFailsAllocationsAsScriptErrors) {
+  std::vector<std::string> logged;
+  const int id =
+      Log::subscribe([&](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
+  const std::size_t base = state->memoryInUse();
+  state->setMemoryLimit(base + (64u << 20));
+  const std::string err = runLua(
+      "keep = {} for i = 1, 1e7 do keep[i] = string.rep('x', 256 * 1024) .. i Host.Apply(function(x) return "
+      "x end, i) end");
+  EXPECT_NE(err.find("not enough memory"), std::string::npos) << err;
+  EXPECT_LE(state->memoryInUse(), state->memoryLimit());
+  EXPECT_GT(state->memoryInUse(), base + (48u << 20));
+  EXPECT_LUA("keep = nil collectgarbage() assert(Host.Apply(function(x) return x + 1 end, 1) == 2)");
+  EXPECT_LT(state->memoryInUse(), base + (8u << 20));
+  state->setMemoryLimit(0);
+  EXPECT_EQ(state->memoryLimit(), 0u);
+  EXPECT_LUA("local t = {} for i = 1, 640 do t[i] = string.rep('y', 256 * 1024) .. i end");
+  Log::unsubscribe(id);
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_NE(logged[0].find("compiled script code is off"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[1].find("compiled script code is back on"), std::string::npos) << logged[1];
   expectStacksAtRest();
 }
 

@@ -172,6 +172,30 @@ TEST_F(FrameTest, StoppedAndOrphanedCoroutinesDoNotResume) {
   EXPECT_NE(logged.back().find("Failed to start script coroutine"), std::string::npos);
 }
 
+// A listener failing with a stack overflow, and coroutines started from themselves without end: each
+// failure is logged with its message every time (the message handler's own failure loses nothing).
+TEST_F(FrameTest, StackOverflowsInListenersAndCoroutinesAreLoggedWithTheirMessage) {
+  EXPECT_LUA(R"lua(
+    local function deep(n) return 1 + deep(n + 1) end
+    UpdateBeat:Add(function() deep(0) end)
+    UpdateBeat:Add(function() note('after') end)
+  )lua");
+  player->step(0.02);
+  player->step(0.02);
+  EXPECT_EQ(log(), "after,after");
+  ASSERT_EQ(logged.size(), 2u);
+  for (const std::string& m : logged) EXPECT_NE(m.find("stack overflow"), std::string::npos) << m;
+  // Each coroutine runs at once, inside the start of the one before: the innermost start fails, and its
+  // coroutine's failure is logged as any coroutine's is.
+  logged.clear();
+  EXPECT_LUA("local function h() coroutine.start(h) end coroutine.start(h)");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("Failed to resume script coroutine: test:1: stack overflow"), std::string::npos)
+      << logged[0];
+  EXPECT_LUA("coroutine.start(function() note('runs') end)");
+  EXPECT_EQ(log(), "after,after,runs");
+}
+
 TEST_F(FrameTest, ErrorsInWaitingCoroutinesAreLoggedWithTraceback) {
   EXPECT_LUA("coroutine.start(function()\n  coroutine.wait(0.01)\n  error('late failure')\nend)");
   EXPECT_TRUE(logged.empty());

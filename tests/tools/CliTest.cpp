@@ -254,6 +254,13 @@ TEST(CliTest, TheApiReferenceListsWhatScriptsSee) {
   EXPECT_TRUE(has(readFile(out / "CAssetManager.md"), "- `CAssetManager.GetAsset(string)` → Object")) << "each overload";
   EXPECT_TRUE(has(readFile(out / "Enumerations.md"), "## UnpackMode"));
   EXPECT_TRUE(has(readFile(out / "README.md"), "[TextAsset](TextAsset.md)"));
+  // Each component's prefab fields (name, type, default, the property scripts see), records and the
+  // components scripts see only through a base.
+  std::string image = readFile(out / "Image.md");
+  EXPECT_TRUE(has(image, "| `m_FillMethod` | Image.FillMethod | `\"Radial360\"` | `fillMethod` |")) << image;
+  EXPECT_TRUE(has(readFile(out / "Graphic.md"), "| `m_Color` | Color | `[1.0,1.0,1.0,1.0]` | `color` |"));
+  EXPECT_TRUE(has(readFile(out / "Records.md"), "| `m_NormalColor` | Color |"));
+  EXPECT_TRUE(has(readFile(out / "OtherComponents.md"), "| `m_IsTrigger` | boolean | `false` |"));
 }
 
 TEST(CliTest, SignedPackagesVerifyAndABadKeyWritesNothing) {

@@ -7,6 +7,7 @@
 
 #include "binding/ApiReference.h"
 #include "binding/State.h"
+#include "host/boot/HostTypes.h"
 #include "host/boot/LuaBinder.h"
 #include "tools/korva/Commands.h"
 
@@ -18,7 +19,8 @@ CommandUsage apiUsage() {
   return {"api", "<folder>", "Write the script API reference: one Markdown page per registered class.",
           "The pages are read from the live registration of a fresh script state, so they list exactly what\n"
           "scripts see: static functions, methods and properties with their parameter and result types,\n"
-          "read-only flags, base classes, and every enumeration with its values.",
+          "read-only flags, base classes, every enumeration with its values, and each component's prefab\n"
+          "fields with their types and defaults.",
           {}, 1, 1};
 }
 
@@ -29,6 +31,7 @@ int apiCommand(int argc, char** argv) {
   binding::State state([](std::string_view) { return std::optional<std::string>(); });
   state.openNativeModules();
   host::registerHostClasses(state);
+  host::registerHostTypes();  // the host components' prefab fields
   std::map<std::string, std::string> pages = binding::apiReference(state);
   fs::path out = args[0];
   std::error_code ec;

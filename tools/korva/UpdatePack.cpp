@@ -2,7 +2,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <optional>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "host/scriptlib/FileDescriptor.h"
 #include "host/scriptlib/UpdatePackage.h"
 #include "host/scriptlib/UpdateSignature.h"
+#include "host/scriptlib/Utf8.h"
 #include "tools/korva/Commands.h"
 
 namespace korva::tools {
@@ -49,7 +55,10 @@ int list(const std::string& package) {
   std::printf("%12s %12s  %s\n", "offset", "size", "name");
   try {
     host::listUpdatePackage(package, [&](const host::UpdatePackageRecord& r) {
-      std::printf("%12llu %12u  %s\n", static_cast<unsigned long long>(r.offset), r.size, r.name.c_str());
+      // Names may hold any byte but '/' and NUL: escaped, a newline cannot forge a line, nor ESC reach the
+      // terminal.
+      std::printf("%12llu %12u  %s\n", static_cast<unsigned long long>(r.offset), r.size,
+                  host::escapeControlBytes(r.name).c_str());
       ++records;
       bytes += r.size;
     });
@@ -81,32 +90,47 @@ std::string readPublicKey(const std::string& keyOrFile) {
 
 int verify(const std::string& package, const std::string& keyOrFile) {
   std::string key = readPublicKey(keyOrFile);
-  int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("Failed to open '" + package + "': " + std::strerror(errno));
-  try {
-    host::verifyUpdatePackage(fd, package, key);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
-  std::printf("update-pack: %s is signed with the key %s\n", package.c_str(), key.c_str());
+  bool notRegular = false;
+  host::FileDescriptor fd = host::openRegularFile(package.c_str(), notRegular);
+  if (!fd)
+    throw std::runtime_error("Failed to open '" + package +
+                             "': " + (notRegular ? "not a regular file" : std::strerror(errno)));
+  std::optional<std::uint64_t> version = host::verifyUpdatePackage(fd.get(), package, key);
+  std::printf("update-pack: %s is signed with the key %s, %s\n", package.c_str(), key.c_str(),
+              version ? ("as version " + std::to_string(*version)).c_str()
+                      : "without a version (an older signature)");
   return 0;
+}
+
+// The version a signature binds: --version, else the time of signing in seconds, so that every package
+// signed later is newer.
+std::uint64_t signingVersion(const std::string& given) {
+  if (given.empty()) return static_cast<std::uint64_t>(std::time(nullptr));
+  std::uint64_t v = 0;
+  auto [end, ec] = std::from_chars(given.data(), given.data() + given.size(), v);
+  if (ec != std::errc() || end != given.data() + given.size())
+    throw std::runtime_error("Failed to sign: --version must be a whole number, not '" + given + "'");
+  return v;
 }
 }  // namespace
 
 CommandUsage updatePackUsage() {
-  return {"update-pack", "<folder> <package> [--sign KEYFILE] | --sign KEYFILE <package> | --list <package> | "
-                         "--verify <package> --key PUBLIC",
+  return {"update-pack",
+          "<folder> <package> [--sign KEYFILE [--version N]] | --sign KEYFILE [--version N] <package> | "
+          "--list <package> | --verify <package> --key PUBLIC",
           "Make, sign, verify or list an update package.",
           "A folder becomes a package of its files (names relative to it). --sign checks the private key\n"
-          "before anything is written and writes <package>.sig; --verify checks that signature against a\n"
-          "public key (64 hex digits, or the file `korva keygen` wrote).",
-          {}, 0, 2};
+          "before anything is written and writes <package>.sig, which binds the package to a version "
+          "(--version,\n"
+          "else the time of signing): a host refuses a package older than one it installed. --verify checks\n"
+          "that signature against a public key (64 hex digits, or the file `korva keygen` wrote).",
+          {},
+          0,
+          2};
 }
 
 int updatePackCommand(int argc, char** argv) {
-  std::string listPackage, keyFile, verifyPackage, publicKey;
+  std::string listPackage, keyFile, verifyPackage, publicKey, version;
   CommandUsage usage = updatePackUsage();
   auto into = [](std::string& out) {
     return [&out](const char* v) { return (out = v, std::string()); };
@@ -116,6 +140,8 @@ int updatePackCommand(int argc, char** argv) {
       {"--sign", "KEYFILE", "sign with an Ed25519 private key (PEM)", into(keyFile)},
       {"--verify", "PACKAGE", "check a package's signature (needs --key)", into(verifyPackage)},
       {"--key", "PUBLIC", "the public key for --verify", into(publicKey)},
+      {"--version", "N", "the version --sign binds the package to (default: the time in seconds)",
+       into(version)},
   };
   std::vector<std::string> positional;
   if (Parsed p = parseArgs(usage, argc, argv, positional); p != Parsed::Ok) return exitCodeOf(p);
@@ -131,11 +157,14 @@ int updatePackCommand(int argc, char** argv) {
       if (!positional.empty() || !keyFile.empty()) return usageError(usage, "--list takes only a package");
       return list(listPackage);
     }
-    // A key that can't sign must fail before a package is written.
+    if (!version.empty() && keyFile.empty()) return usageError(usage, "--version needs --sign");
+    // A key that can't sign (or a bad version) must fail before a package is written.
     if (!keyFile.empty()) host::checkUpdatePrivateKey(keyFile);
+    const std::uint64_t signAs = keyFile.empty() ? 0 : signingVersion(version);
     if (positional.size() == 1 && !keyFile.empty()) {
-      host::signUpdatePackage(positional[0], keyFile);
-      std::printf("update-pack: signed %s -> %s.sig\n", positional[0].c_str(), positional[0].c_str());
+      host::signUpdatePackage(positional[0], keyFile, signAs);
+      std::printf("update-pack: signed %s as version %llu -> %s.sig\n", positional[0].c_str(),
+                  static_cast<unsigned long long>(signAs), positional[0].c_str());
       return 0;
     }
     if (positional.size() != 2) return usageError(usage, "needs a folder and a package");
@@ -149,8 +178,9 @@ int updatePackCommand(int argc, char** argv) {
     std::printf("update-pack: wrote %zu files (%llu bytes) to %s\n", summary.files,
                 static_cast<unsigned long long>(summary.bytes), positional[1].c_str());
     if (!keyFile.empty()) {
-      host::signUpdatePackage(positional[1], keyFile);
-      std::printf("update-pack: signed %s -> %s.sig\n", positional[1].c_str(), positional[1].c_str());
+      host::signUpdatePackage(positional[1], keyFile, signAs);
+      std::printf("update-pack: signed %s as version %llu -> %s.sig\n", positional[1].c_str(),
+                  static_cast<unsigned long long>(signAs), positional[1].c_str());
     }
     return 0;
   } catch (const std::exception& e) {

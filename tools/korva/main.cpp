@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,6 +52,9 @@ std::vector<std::string> commandNames() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG, which every writer reports with the file's name
+  // (and cleans up after); the signal's default would end the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) {
     overview(stderr);
     return 2;

@@ -5,6 +5,7 @@
 #include "host/assets/BundleName.h"
 #include "host/assets/Text.h"
 #include "host/scriptlib/UpdatePackage.h"
+#include "host/scriptlib/Utf8.h"
 #include "tools/lib/Cli.h"
 #include "tools/lib/PackerPhases.h"
 #include "tools/lib/ProjectSettings.h"
@@ -17,17 +18,7 @@ namespace {
 
 // The name with control bytes written as \xNN, so a message shows them and is not cut at a NUL.
 std::string printable(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out;
+  return host::escapeControlBytes(s);
 }
 
 // The keys each object of korva.json may hold.

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/boot/ProjectSetting.h"
+#include "host/boot/StartScene.h"
 #include "host/sdk/JavaBridges.h"
 #include "tools/lib/Cli.h"
 
@@ -12,6 +13,7 @@ namespace korva::tools {
 namespace {
 // What a setting takes, in the words of the messages.
 std::string expectedOf(const std::string& key) {
+  if (key == host::kScriptMemorySettingKey) return "a whole number of megabytes";
   for (const host::SettingFieldInfo& f : host::ProjectSetting::fieldInfos()) {
     if (f.name != key) continue;
     if (f.typeName == "bool") return "true or false";
@@ -27,6 +29,7 @@ std::vector<std::string> knownSettingKeys() {
   std::vector<std::string> keys;
   for (const host::SettingFieldInfo& f : host::ProjectSetting::fieldInfos()) keys.emplace_back(f.name);
   for (std::string& k : host::sdkSettingKeys()) keys.push_back(std::move(k));
+  keys.emplace_back(host::kScriptMemorySettingKey);
   return keys;
 }
 

@@ -112,7 +112,7 @@ void BM_UnpackUpdateFileSigned(benchmark::State& state) {
     std::fwrite(keys.privatePem.data(), 1, keys.privatePem.size(), out);
     std::fclose(out);
   }
-  korva::host::signUpdatePackage(f.package, keyFile);
+  korva::host::signUpdatePackage(f.package, keyFile, 1);
   std::string before = korva::host::updatePublicKey();
   korva::host::setUpdatePublicKey(keys.publicHex);
   for (auto _ : state) {

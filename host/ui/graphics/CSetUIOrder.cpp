@@ -18,7 +18,7 @@ void CSetUIOrder::Start() {
 }
 
 void CSetUIOrder::registerType() {
-  Reflect<CSetUIOrder>().field("m_order", &CSetUIOrder::m_order);
+  Reflect<CSetUIOrder>();
 }
 
 }  // namespace korva::host

@@ -17,6 +17,11 @@ class CSetUIOrder : public Behaviour {
 
   // Registers the component type and its serialised field (safe to repeat).
   static void registerType();
+
+  template <class D>
+  static void describe(D& d) {
+    d.prefabField("m_order", member<&CSetUIOrder::m_order>);
+  }
 };
 
 }  // namespace korva::host

@@ -69,9 +69,7 @@ Material* CircleGuidanceMask::material() const {
 }
 
 void CircleGuidanceMask::registerType() {
-  Reflect<CircleGuidanceMask>()
-      .field("target", &CircleGuidanceMask::target)
-      .field("_shrinkTime", &CircleGuidanceMask::_shrinkTime);
+  Reflect<CircleGuidanceMask>();
 }
 
 }  // namespace korva::host

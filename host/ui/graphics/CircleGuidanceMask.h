@@ -42,6 +42,12 @@ class CircleGuidanceMask : public Behaviour {
   // Registers the component type and its serialised fields (safe to repeat).
   static void registerType();
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("target", member<&CircleGuidanceMask::target>).prefab("target");
+    d.prefabField("_shrinkTime", member<&CircleGuidanceMask::_shrinkTime>);
+  }
+
  private:
   Ref<Canvas> canvas;
   std::array<Vector3, 4> _corners{};

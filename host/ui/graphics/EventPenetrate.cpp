@@ -14,7 +14,7 @@ bool EventPenetrate::IsRaycastLocationValid(Vector2 screenPoint, const Camera* e
 }
 
 void EventPenetrate::registerType() {
-  Reflect<EventPenetrate>().field("target", &EventPenetrate::target);
+  Reflect<EventPenetrate>();
 }
 
 }  // namespace korva::host

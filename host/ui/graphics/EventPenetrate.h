@@ -21,6 +21,11 @@ class EventPenetrate : public Behaviour, public ICanvasRaycastFilter {
 
   // Registers the component type and its serialised field (safe to repeat).
   static void registerType();
+
+  template <class D>
+  static void describe(D& d) {
+    d.prefabField("target", member<&EventPenetrate::target>);
+  }
 };
 
 }  // namespace korva::host

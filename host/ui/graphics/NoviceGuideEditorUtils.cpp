@@ -53,12 +53,7 @@ void NoviceGuideEditorUtils::KillTween() {
 }
 
 void NoviceGuideEditorUtils::registerType() {
-  Reflect<NoviceGuideEditorUtils>()
-      .field("AnimationRoot", &NoviceGuideEditorUtils::AnimationRoot)
-      .field("animationPerfabId", &NoviceGuideEditorUtils::animationPerfabId)
-      .field("animationStartPos", &NoviceGuideEditorUtils::animationStartPos)
-      .field("animationEndtPos", &NoviceGuideEditorUtils::animationEndtPos)
-      .field("animationTime", &NoviceGuideEditorUtils::animationTime);
+  Reflect<NoviceGuideEditorUtils>();
 }
 
 }  // namespace korva::host

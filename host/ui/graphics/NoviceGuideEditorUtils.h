@@ -35,6 +35,16 @@ class NoviceGuideEditorUtils : public Behaviour {
   // Registers the component type and its serialised fields (safe to repeat).
   static void registerType();
 
+  template <class D>
+  static void describe(D& d) {
+    using N = NoviceGuideEditorUtils;
+    d.prefabField("AnimationRoot", member<&N::AnimationRoot>);
+    d.prefabField("animationPerfabId", member<&N::animationPerfabId>);
+    d.prefabField("animationStartPos", member<&N::animationStartPos>);
+    d.prefabField("animationEndtPos", member<&N::animationEndtPos>);
+    d.prefabField("animationTime", member<&N::animationTime>);
+  }
+
   // Not serialised: the animation shown, and its move (kept after KillTween).
   Ref<GameObject> animationObject;
   TweenPtr tween;

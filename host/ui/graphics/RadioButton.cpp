@@ -25,11 +25,7 @@ void RadioButton::Start() {
 }
 
 void RadioButton::registerType() {
-  // The stored value is shown when the control starts.
-  Reflect<RadioButton>()
-      .field("m_IsTrue", &RadioButton::m_IsTrue)
-      .field("trueOption", &RadioButton::trueOption)
-      .field("falseOption", &RadioButton::falseOption);
+  Reflect<RadioButton>();
 }
 
 }  // namespace korva::host

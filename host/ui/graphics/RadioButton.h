@@ -30,6 +30,17 @@ class RadioButton : public Selectable, public IPointerClickHandler {
   // Registers the component type and its serialised fields (safe to repeat).
   static void registerType();
 
+  template <class D>
+  static void describe(D& d) {
+    using R = RadioButton;
+    d.property("IsTrue", getter<&R::IsTrue>, setter<&R::SetValue>);
+    // Stored without a callback; the control shows it when it starts.
+    d.prefabField("m_IsTrue", member<&R::m_IsTrue>);
+    d.property("TrueOption", getter<&R::TrueOption>, setter<&R::setTrueOption>).prefab("trueOption");
+    d.property("FalseOption", getter<&R::FalseOption>, setter<&R::setFalseOption>).prefab("falseOption");
+    d.property("OnValueChanged", getter<&R::OnValueChanged>, setter<&R::setOnValueChanged>);
+  }
+
  private:
   void refresh();
 

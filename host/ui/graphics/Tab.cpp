@@ -32,7 +32,7 @@ void Tab::swapPictures(bool on) {
   if (!isChangeActive) return;
   // The target graphic as set: the selectable falls back to the tab's own graphic, whose object is the tab.
   Graphic* check = graphic();
-  Graphic* back = m_TargetGraphic.get();
+  Graphic* back = storedTargetGraphic();
   if (!check || hidesTab(*check, *this))
     throw std::runtime_error(msg::format(msg::kTabChangeActive, {name(), "a check graphic on an object of its own"}));
   if (!back || hidesTab(*back, *this))
@@ -63,7 +63,7 @@ void Tab::RefreshActive() {
 }
 
 void Tab::registerType() {
-  Reflect<Tab>().field("targetPage", &Tab::targetPage).field("isChangeActive", &Tab::isChangeActive);
+  Reflect<Tab>();
   Reflect<TabGroup>();
 }
 

@@ -31,6 +31,13 @@ class Tab : public Toggle {
   // Registers the component types Tab and TabGroup and their serialised fields (safe to repeat).
   static void registerType();
 
+  template <class D>
+  static void describe(D& d) {
+    d.property("TargetPage", getter<&Tab::TargetPage>, setter<&Tab::setTargetPage>).prefab("targetPage");
+    d.property("IsChangeActive", getter<&Tab::IsChangeActive>, setter<&Tab::setIsChangeActive>)
+        .prefab("isChangeActive");
+  }
+
  private:
   // The page and the pictures for the state.
   void follow(bool on);
@@ -50,6 +57,14 @@ class TabGroup : public ToggleGroup {
   void setCurrentActivityPage(GameObject* page) { m_currentActivityPage = page; }
   Tab* CurrentSelectTab() const { return m_currentSelectTab.get(); }
   void setCurrentSelectTab(Tab* tab) { m_currentSelectTab = tab; }
+
+  // Records of the running screen, for scripts (prefab files do not store them).
+  template <class D>
+  static void describe(D& d) {
+    using G = TabGroup;
+    d.property("CurrentActivityPage", getter<&G::CurrentActivityPage>, setter<&G::setCurrentActivityPage>);
+    d.property("CurrentSelectTab", getter<&G::CurrentSelectTab>, setter<&G::setCurrentSelectTab>);
+  }
 
  private:
   Ref<GameObject> m_currentActivityPage;

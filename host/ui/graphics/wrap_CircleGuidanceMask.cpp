@@ -7,12 +7,9 @@
 namespace korva::host {
 
 void wrap_CircleGuidanceMask(binding::State& s) {
-  using M = CircleGuidanceMask;
-  binding::beginClass<M, Behaviour>(s, "CircleGuidanceMask")
-      .method<&M::RefreshMask>("RefreshMask")
-      .property(
-          "target", [](const M* m) { return m->target.get(); },
-          [](M* m, RectTransform* t) { m->target = t; });
+  // Its target: CircleGuidanceMask::describe.
+  binding::beginClass<CircleGuidanceMask, Behaviour>(s, "CircleGuidanceMask")
+      .method<&CircleGuidanceMask::RefreshMask>("RefreshMask");
 }
 
 }  // namespace korva::host

@@ -6,14 +6,13 @@
 namespace korva::host {
 
 void wrap_Tab(binding::State& s) {
+  // TargetPage, IsChangeActive: Tab::describe.
   binding::beginClass<Tab, Toggle>(s, "Tab")
       .method("OnPointerClick",
               [](Tab* t, PointerEventData* e) {
                 PointerEventData none;
                 t->OnPointerClick(e ? *e : none);
-              })
-      .property<&Tab::TargetPage, &Tab::setTargetPage>("TargetPage")
-      .property<&Tab::IsChangeActive, &Tab::setIsChangeActive>("IsChangeActive");
+              });
 }
 
 }  // namespace korva::host

@@ -6,10 +6,8 @@
 namespace korva::host {
 
 void wrap_TabGroup(binding::State& s) {
-  using G = TabGroup;
-  binding::beginClass<G, ToggleGroup>(s, "TabGroup")
-      .property<&G::CurrentActivityPage, &G::setCurrentActivityPage>("CurrentActivityPage")
-      .property<&G::CurrentSelectTab, &G::setCurrentSelectTab>("CurrentSelectTab");
+  // CurrentActivityPage, CurrentSelectTab: TabGroup::describe.
+  binding::beginClass<TabGroup, ToggleGroup>(s, "TabGroup");
 }
 
 }  // namespace korva::host

@@ -337,8 +337,7 @@ void CInfinityLoopComponent::AutoMoveTo(int index) {
 }
 
 void CInfinityLoopComponent::registerType() {
-  // The item count set-up starts from; SetAmount changes it once the list runs.
-  Reflect<CInfinityLoopComponent>().field("m_nAmount", &CInfinityLoopComponent::m_nAmount);
+  Reflect<CInfinityLoopComponent>();
 }
 
 }  // namespace korva::host

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Describe.h"
 #include "engine/core/EventList.h"
 #include "engine/core/RectTransform.h"
 
@@ -75,6 +76,15 @@ class CInfinityLoopComponent : public Behaviour {
 
   // Registers the component type and its serialised fields (safe to repeat).
   static void registerType();
+
+  template <class D>
+  static void describe(D& d) {
+    using C = CInfinityLoopComponent;
+    d.property("onDragMove", getter<&C::onDragMoveList>, setter<&C::setOnDragMove>);
+    d.property("onAutoMoveTo", getter<&C::onAutoMoveToList>, setter<&C::setOnAutoMoveTo>);
+    // The item count set-up starts from; SetAmount changes it once the list runs.
+    d.prefabField("m_nAmount", member<&C::m_nAmount>);
+  }
 
  private:
   enum class Step { Moved, Done, NoCell };

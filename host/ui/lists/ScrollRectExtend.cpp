@@ -102,9 +102,7 @@ void ScrollRectExtend::Update() {
 }
 
 void ScrollRectExtend::registerType() {
-  Reflect<ScrollRectExtend>()
-      .field("m_bAutoMove", &ScrollRectExtend::m_bAutoMove)
-      .field("Frame_Move_Speed", &ScrollRectExtend::Frame_Move_Speed);
+  Reflect<ScrollRectExtend>();
 }
 
 }  // namespace korva::host

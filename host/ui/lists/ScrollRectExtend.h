@@ -59,6 +59,16 @@ class ScrollRectExtend : public ScrollRect {
   // Registers the component type and its serialised fields (safe to repeat).
   static void registerType();
 
+  template <class D>
+  static void describe(D& d) {
+    using SE = ScrollRectExtend;
+    d.property("m_bAutoMove", getter<&SE::autoMove>, setter<&SE::setAutoMove>).prefab("m_bAutoMove");
+    d.property("onAutoMoveEnd", getter<&SE::onAutoMoveEndList>, setter<&SE::setOnAutoMoveEnd>);
+    d.property("effectLength", getter<&SE::effectLength>, setter<&SE::setEffectLength>);
+    d.property("minMoveLength", getter<&SE::minMoveLength>, setter<&SE::setMinMoveLength>);
+    d.prefabField("Frame_Move_Speed", member<&SE::Frame_Move_Speed>);
+  }
+
  private:
   // Where the move after a drag ends, from the begin position and the drag's length.
   Vector2 pageTarget(Vector2 position) const;

@@ -13,11 +13,10 @@ void wrap_CInfinityLoopComponent(binding::State& s) {
   // The list onAutoMoveTo hands its listeners; the engine's registration may have made it already.
   if (!binding::isRegistered<std::vector<unsigned>>(s))
     binding::beginList<unsigned>(s, "UIntList").function("New", [] { return std::make_shared<std::vector<unsigned>>(); });
+  // onDragMove, onAutoMoveTo: CInfinityLoopComponent::describe.
   binding::beginClass<C, Behaviour>(s, "CInfinityLoopComponent")
       .method<&C::SetAmount>("SetAmount")
-      .method<&C::AutoMoveTo>("AutoMoveTo")
-      .property<&C::onDragMoveList, &C::setOnDragMove>("onDragMove")
-      .property<&C::onAutoMoveToList, &C::setOnAutoMoveTo>("onAutoMoveTo");
+      .method<&C::AutoMoveTo>("AutoMoveTo");
   binding::beginEvent<C::DragMoveEvent>(s, "CInfinityLoopComponent.DragMoveEvent").function("New", [] {
     return std::make_shared<C::DragMoveEvent>();
   });

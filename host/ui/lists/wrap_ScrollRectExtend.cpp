@@ -20,17 +20,14 @@ void drag(SE* r, PointerEventData* e) {
 
 void wrap_ScrollRectExtend(binding::State& s) {
   using Callback = std::function<void()>;
+  // m_bAutoMove, onAutoMoveEnd, effectLength, minMoveLength: ScrollRectExtend::describe.
   binding::beginClass<SE, ScrollRect>(s, "ScrollRectExtend")
       .method("OnBeginDrag", &drag<&SE::OnBeginDrag>)
       .method("OnDrag", &drag<&SE::OnDrag>)
       .method("OnEndDrag", &drag<&SE::OnEndDrag>)
       .method("SetDragBeginCallBack", [](SE* r, Callback cb) { r->SetDragBeginCallBack(std::move(cb)); })
       .method("SetDragCallBack", [](SE* r, Callback cb) { r->SetDragCallBack(std::move(cb)); })
-      .method("SetDragEndCallBack", [](SE* r, Callback cb) { r->SetDragEndCallBack(std::move(cb)); })
-      .property<&SE::autoMove, &SE::setAutoMove>("m_bAutoMove")
-      .property<&SE::onAutoMoveEndList, &SE::setOnAutoMoveEnd>("onAutoMoveEnd")
-      .property<&SE::effectLength, &SE::setEffectLength>("effectLength")
-      .property<&SE::minMoveLength, &SE::setMinMoveLength>("minMoveLength");
+      .method("SetDragEndCallBack", [](SE* r, Callback cb) { r->SetDragEndCallBack(std::move(cb)); });
   binding::beginEvent<SE::AutoMoveEndEvent>(s, "ScrollRectExtend.AutoMoveEndEvent").function("New", [] {
     return std::make_shared<SE::AutoMoveEndEvent>();
   });

@@ -155,6 +155,28 @@ TEST_F(LifecycleTest, Scenarios) {
        },
        {"--", "p.OnDisable", "c.OnDisable", "c.OnDestroy", "p.OnDestroy"},
        true},
+      // An object counts as destroyed only once its teardown returns: destroys of it from inside that
+      // teardown (its own OnDestroy, a child's) are ignored instead of starting it again.
+      {"OnDestroy destroying its own object, at once and later, and its parent",
+       [](LifecycleTest& t) {
+         GameObject* p = GameObject::Create("p");
+         GameObject* c = GameObject::Create("c");
+         c->transform()->SetParent(p->transform());
+         for (GameObject* go : {p, c})
+           go->AddComponent<Recorder>()->onEvent = [p](Recorder& self, const std::string& e) {
+             if (e != "OnDestroy") return;
+             Object::DestroyImmediate(self.gameObject());
+             Object::Destroy(self.gameObject());
+             Object::DestroyImmediate(p);
+             Object::DestroyImmediate(&self);
+           };
+         g_events.push_back("--");
+         Object::Destroy(p);
+         t.frames(1);
+         t.frames(1);
+       },
+       {"--", "p.OnDisable", "c.OnDisable", "c.OnDestroy", "p.OnDestroy"},
+       true},
   };
   for (const Scenario& sc : cases) {
     resetEngine();
@@ -217,6 +239,33 @@ TEST_F(LifecycleTest, DestroyImmediateTakesTheTreeDownInOrder) {
   EXPECT_EQ(SceneManager::activeScene().roots(), (std::vector<GameObject*>{elsewhere}));
   frames(1);
   EXPECT_EQ(ObjectStore::liveCount(), 2u) << "elsewhere and its transform";
+}
+
+// Removing roots leaves holes that are closed later; the order scripts see stays the sibling order.
+TEST_F(LifecycleTest, RootsKeepTheirOrderThroughRemovalsAndMoves) {
+  std::vector<GameObject*> all, kept;
+  for (int i = 0; i < 300; ++i) all.push_back(GameObject::Create("r" + std::to_string(i)));
+  for (int i = 0; i < 300; ++i) {
+    if (i % 3 == 0) {
+      kept.push_back(all[i]);
+    } else if (i % 3 == 1) {
+      Object::DestroyImmediate(all[i]);
+    } else {
+      all[i]->transform()->SetParent(all[0]->transform());
+    }
+  }
+  EXPECT_EQ(SceneManager::activeScene().roots(), kept);
+  EXPECT_EQ(kept[7]->transform()->GetSiblingIndex(), 7);
+  kept.back()->transform()->SetSiblingIndex(1);
+  kept.insert(kept.begin() + 1, kept.back());
+  kept.pop_back();
+  Object::DestroyImmediate(kept[2]);
+  kept.erase(kept.begin() + 2);
+  all[2]->transform()->SetParent(nullptr);  // back to the end of the roots
+  kept.push_back(all[2]);
+  EXPECT_EQ(SceneManager::activeScene().roots(), kept);
+  EXPECT_EQ(all[2]->transform()->GetSiblingIndex(), int(kept.size()) - 1);
+  EXPECT_EQ(GameObject::Find("r2"), all[2]);
 }
 
 TEST_F(LifecycleTest, ComponentsByTypeAndInHierarchy) {

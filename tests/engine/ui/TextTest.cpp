@@ -186,6 +186,29 @@ TEST_F(TextTest, WrapsAtSpacesTruncatesLinesThatDoNotFitAndBestFitShrinks) {
   EXPECT_LE(gen.textSize().y, 30.01f);
 }
 
+// Sizes past what a glyph atlas holds draw at the largest one it does, said once in the log: best fit up
+// to the largest int over a huge rect ends (its midpoint does not overflow), and so does a huge font size.
+TEST_F(TextTest, SizesPastWhatTheAtlasHoldsDrawAtItsLargest) {
+  std::vector<std::string> warnings;
+  const int id = Log::subscribe([&](const std::string& m, const std::string&, LogType type) {
+    if (type == LogType::Warning) warnings.push_back(m);
+  });
+  Text* fit = text("Hi", {0, 0, 1e6f, 1e6f});
+  fit->setResizeTextForBestFit(true);
+  fit->setResizeTextMinSize(1);
+  fit->setResizeTextMaxSize(2147483647);
+  frames(2);
+  EXPECT_EQ(fit->cachedTextGenerator().fontSizeUsedForBestFit(), FontAtlas::kMaxGlyphSize);
+  Text* big = text("Hg<size=100000>x</size>", {0, 0, 1e6f, 1e6f});
+  big->setFontSize(30000);
+  frames(2);
+  for (int i = 0; i < quads(big); ++i)
+    EXPECT_LE(quadRect(big, i).height, 1.5f * FontAtlas::kMaxGlyphSize) << i;
+  Log::unsubscribe(id);
+  ASSERT_EQ(warnings.size(), 2u) << "once per text";
+  EXPECT_NE(warnings[0].find("glyphs render at most 1024 pixels high"), std::string::npos) << warnings[0];
+}
+
 TEST_F(TextTest, RichTextColoursSizesAndStyles) {
   Text* t = text("a<color=#00ff0080>b</color><size=40>c</size><b>d</b><i>e</i>");
   t->setColor({1, 0, 0, 1});

@@ -36,6 +36,10 @@ TEST(Catalogue, LinesAsTheFileFormatDefinesThem) {
       {"keys are kept as written", "Assets/UI/A.png|x", {{"Assets/UI/A.png", "x"}}},
       {"a later line wins for a repeated path", "a|x\na|y", {{"a", "y"}}},
       {"empty text", "", {}},
+      // A bundle name is a file path below a base folder: one that leaves it is refused with its line.
+      {"names that leave the base folder are left out",
+       "assets/data/t.txt|../evilbundle\na|/etc/x\nb|ui/../../x\nc|ok/bundle\nd|StreamingAssets",
+       {{"c", "ok/bundle"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(parsed(c.text), c.expected) << c.name;
 }

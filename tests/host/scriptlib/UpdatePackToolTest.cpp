@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -47,10 +48,11 @@ TEST(UpdatePackTool, PacksSignsListsAndTheHostUnpacks) {
   ASSERT_EQ(keygen.code, 0) << keygen.output;
   EXPECT_EQ(korva("keygen " + q + "update.pem " + q + "other.pub").code, 1);  // never replaces a key
 
-  ToolRun pack = korva("update-pack " + q + "game " + q + "v2.pkg --sign " + q + "update.pem");
+  ToolRun pack = korva("update-pack " + q + "game " + q + "v2.pkg --sign " + q + "update.pem --version 12");
   ASSERT_EQ(pack.code, 0) << pack.output;
   EXPECT_NE(pack.output.find("wrote 2 files (5011 bytes)"), std::string::npos) << pack.output;
-  EXPECT_EQ(readFile(dir / "v2.pkg.sig").size(), 96u);
+  EXPECT_NE(pack.output.find("as version 12"), std::string::npos) << pack.output;
+  EXPECT_EQ(readFile(dir / "v2.pkg.sig").size(), 104u);
 
   ToolRun list = korva("update-pack --list " + q + "v2.pkg");
   EXPECT_EQ(list.code, 0) << list.output;
@@ -69,7 +71,22 @@ TEST(UpdatePackTool, PacksSignsListsAndTheHostUnpacks) {
   setUpdatePublicKey(publicKey.substr(0, 64));
   CLuaFunction::UnpackUpdateFile(dir / "v2.pkg", dir / "persistent");
   setUpdatePublicKey("");
-  EXPECT_EQ(listTree(dir / "persistent"), listTree(dir / "game"));
+  auto expected = listTree(dir / "game");
+  expected[".korva-update"] = "<dir>";
+  expected[".korva-update/version"] = "12\n";  // a package older than 12 is refused from now on
+  EXPECT_EQ(listTree(dir / "persistent"), expected);
+
+  // Names are shown with control bytes escaped: a newline cannot forge a line, nor ESC reach the terminal.
+  writeFile(dir / "odd.pkg", std::string("0d") + "a\n  9  3  x\x1b[" + "00000001z");
+  ToolRun odd = korva("update-pack --list " + q + "odd.pkg");
+  EXPECT_EQ(odd.code, 0) << odd.output;
+  EXPECT_NE(odd.output.find("  a\\x0A  9  3  x\\x1B[\n1 records"), std::string::npos) << odd.output;
+  EXPECT_EQ(odd.output.find('\x1b'), std::string::npos);
+  // A package path that is not a regular file is refused at once; a FIFO would block a plain open.
+  ASSERT_EQ(::mkfifo((dir / "fifo.pkg").c_str(), 0600), 0);
+  ToolRun fifo = korva("update-pack --list " + q + "fifo.pkg");
+  EXPECT_EQ(fifo.code, 1);
+  EXPECT_NE(fifo.output.find("not a regular file"), std::string::npos) << fifo.output;
 
   EXPECT_EQ(korva("update-pack " + q + "game").code, 2);
   EXPECT_EQ(korva("update-pack " + q + "missing " + q + "x.pkg").code, 1);

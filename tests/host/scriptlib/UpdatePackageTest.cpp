@@ -11,6 +11,7 @@
 #include "host/scriptlib/CLuaFunction.h"
 #include "host/scriptlib/UpdatePackage.h"
 #include "host/scriptlib/UpdateSignature.h"
+#include "host/scriptlib/UpdateStaging.h"
 #include "tests/host/scriptlib/TempDir.h"
 
 namespace korva::host {
@@ -40,20 +41,9 @@ struct PackageCase {
   std::uint64_t offset;  // where the faulty record begins
 };
 
-// Unpacking runs through unnamed files where the file system has them, else through named temporary
-// files; every writing test runs both ways.
-class UpdatePackageWrite : public testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { detail::setNamedTemporaryFilesOnly(GetParam()); }
-  void TearDown() override { detail::setNamedTemporaryFilesOnly(false); }
-};
-INSTANTIATE_TEST_SUITE_P(Files, UpdatePackageWrite, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return info.param ? "NamedTemporaryFiles" : "UnnamedFiles";
-                         });
-
-TEST_P(UpdatePackageWrite, UnpacksOrRefusesEachCase) {
-  const std::string ok = rec("ok.txt", "fine");  // 20 bytes, written before the faulty record
+// An unpack is all or nothing: a faulty record leaves the target as it was, even after good records.
+TEST(UpdatePackageWrite, UnpacksOrRefusesEachCase) {
+  const std::string ok = rec("ok.txt", "fine");  // 20 bytes, staged before the faulty record
   const PackageCase cases[] = {
       {"two records, one empty, in a sub-folder",
        rec("a.txt", "abc") + rec("sub/b.bin", ""),
@@ -76,38 +66,41 @@ TEST_P(UpdatePackageWrite, UnpacksOrRefusesEachCase) {
        nullptr,
        0},
 
-      {"empty name", ok + rec("", "x"), {{"ok.txt", "fine"}}, "the name is empty", 20},
-      {"absolute name", ok + rec("/etc/x", "x"), {{"ok.txt", "fine"}}, "the name is absolute", 20},
-      {"parent segment", ok + rec("a/../../x", "x"), {{"ok.txt", "fine"}}, "'..' segment", 20},
-      {"parent name", ok + rec("..", "x"), {{"ok.txt", "fine"}}, "'..' segment", 20},
-      {"leading parent", ok + rec("../x", "x"), {{"ok.txt", "fine"}}, "'..' segment", 20},
-      {"dot segment", ok + rec("./x", "x"), {{"ok.txt", "fine"}}, "'.' segment", 20},
-      {"inner dot segment", ok + rec("a/./x", "x"), {{"ok.txt", "fine"}}, "'.' segment", 20},
-      {"empty segment", ok + rec("a//x", "x"), {{"ok.txt", "fine"}}, "empty segment", 20},
-      {"trailing slash", ok + rec("a/", "x"), {{"ok.txt", "fine"}}, "empty segment", 20},
-      {"backslash", ok + rec("a\\..\\x", "x"), {{"ok.txt", "fine"}}, "backslash", 20},
-      {"NUL byte", ok + rec("a\0b"s, "x"), {{"ok.txt", "fine"}}, "NUL byte", 20},
-      {"invalid UTF-8", ok + rec("a\xFF" "b", "x"), {{"ok.txt", "fine"}}, "not valid UTF-8", 20},
+      {"empty name", ok + rec("", "x"), {}, "the name is empty", 20},
+      {"absolute name", ok + rec("/etc/x", "x"), {}, "the name is absolute", 20},
+      {"parent segment", ok + rec("a/../../x", "x"), {}, "'..' segment", 20},
+      {"parent name", ok + rec("..", "x"), {}, "'..' segment", 20},
+      {"leading parent", ok + rec("../x", "x"), {}, "'..' segment", 20},
+      {"dot segment", ok + rec("./x", "x"), {}, "'.' segment", 20},
+      {"inner dot segment", ok + rec("a/./x", "x"), {}, "'.' segment", 20},
+      {"empty segment", ok + rec("a//x", "x"), {}, "empty segment", 20},
+      {"trailing slash", ok + rec("a/", "x"), {}, "empty segment", 20},
+      {"backslash", ok + rec("a\\..\\x", "x"), {}, "backslash", 20},
+      {"NUL byte", ok + rec("a\0b"s, "x"), {}, "NUL byte", 20},
+      {"invalid UTF-8",
+       ok + rec("a\xFF"
+                "b",
+                "x"),
+       {},
+       "not valid UTF-8",
+       20},
 
-      {"name length cut", ok + "0", {{"ok.txt", "fine"}}, "name length ends after 1 of 2 bytes", 20},
-      {"name cut", ok + "05ab", {{"ok.txt", "fine"}}, "name ends after 2 of 5 bytes", 20},
-      {"data length cut", ok + "01a0000", {{"ok.txt", "fine"}}, "data length ends after 4 of 8 bytes", 20},
-      {"data cut", ok + "01a00000005abc", {{"ok.txt", "fine"}}, "data ends after 3 of 5 bytes", 20},
-      {"data length with the top bit set", ok + "01a80000000", {{"ok.txt", "fine"}}, "top bit set", 20},
-      {"largest data length, cut",
-       ok + "01a7fffffff",
-       {{"ok.txt", "fine"}},
-       "data ends after 0 of 2147483647",
-       20},
-      {"non-hex name length", ok + "0g" + "x", {{"ok.txt", "fine"}}, "name length '0g' is not two hex", 20},
-      {"signed name length", ok + "-1" + "x", {{"ok.txt", "fine"}}, "is not two hexadecimal digits", 20},
-      {"non-hex data length", ok + "01a0000000g", {{"ok.txt", "fine"}}, "'0000000g' is not eight hex", 20},
-      {"space in data length",
-       ok + "01a 0000001x",
-       {{"ok.txt", "fine"}},
-       "is not eight hexadecimal digits",
-       20},
+      {"name length cut", ok + "0", {}, "name length ends after 1 of 2 bytes", 20},
+      {"name cut", ok + "05ab", {}, "name ends after 2 of 5 bytes", 20},
+      {"data length cut", ok + "01a0000", {}, "data length ends after 4 of 8 bytes", 20},
+      {"data cut", ok + "01a00000005abc", {}, "data ends after 3 of 5 bytes", 20},
+      {"data length with the top bit set", ok + "01a80000000", {}, "top bit set", 20},
+      {"largest data length, cut", ok + "01a7fffffff", {}, "data ends after 0 of 2147483647", 20},
+      {"non-hex name length", ok + "0g" + "x", {}, "name length '0g' is not two hex", 20},
+      {"signed name length", ok + "-1" + "x", {}, "is not two hexadecimal digits", 20},
+      {"non-hex data length", ok + "01a0000000g", {}, "'0000000g' is not eight hex", 20},
+      {"space in data length", ok + "01a 0000001x", {}, "is not eight hexadecimal digits", 20},
       {"first record faulty", "zz", {}, "is not two hexadecimal digits", 0},
+      {"the unpacker's own folder",
+       ok + rec(".Korva-Update/journal", "x"),
+       {},
+       "the unpacker keeps its work",
+       20},
   };
   for (const PackageCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,7 +122,7 @@ TEST_P(UpdatePackageWrite, UnpacksOrRefusesEachCase) {
   }
 }
 
-TEST_P(UpdatePackageWrite, LeavesUnnamedFilesAndReplacesNamedOnes) {
+TEST(UpdatePackageWrite, LeavesUnnamedFilesAndReplacesNamedOnes) {
   TempDir dir;
   writeFile(dir / "target/keep.txt", "kept");
   writeFile(dir / "target/sub/old.txt", "old");
@@ -142,11 +135,14 @@ TEST_P(UpdatePackageWrite, LeavesUnnamedFilesAndReplacesNamedOnes) {
                                             {"sub/old.txt", "new"}}));
 }
 
-TEST_P(UpdatePackageWrite, RefusesFoldersThatAreFilesAndFilesThatAreFolders) {
+TEST(UpdatePackageWrite, RefusesFoldersThatAreFilesAndFilesThatAreFolders) {
   TempDir dir;
   writeFile(dir / "a.pkg", rec("x", "file") + rec("x/y", "under a file"));
   EXPECT_THROW(CLuaFunction::UnpackUpdateFile(dir / "a.pkg", dir / "t1"), UpdatePackageError);
-  EXPECT_EQ(listTree(dir / "t1"), (Tree{{"x", "file"}}));
+  EXPECT_EQ(listTree(dir / "t1"), Tree{});
+  writeFile(dir / "a2.pkg", rec("x/y", "in a folder") + rec("x", "over it"));
+  EXPECT_THROW(CLuaFunction::UnpackUpdateFile(dir / "a2.pkg", dir / "t1"), UpdatePackageError);
+  EXPECT_EQ(listTree(dir / "t1"), Tree{});
 
   std::filesystem::create_directories(dir / "t2/d");
   writeFile(dir / "b.pkg", rec("d", "over a folder"));
@@ -159,7 +155,7 @@ TEST_P(UpdatePackageWrite, RefusesFoldersThatAreFilesAndFilesThatAreFolders) {
   EXPECT_EQ(listTree(dir / "t2"), (Tree{{"d", "<dir>"}}));
 }
 
-TEST_P(UpdatePackageWrite, NeverWritesThroughSymbolicLinksLeavingTheTarget) {
+TEST(UpdatePackageWrite, NeverWritesThroughSymbolicLinksLeavingTheTarget) {
   TempDir dir;
   std::filesystem::create_directories(dir / "outside");
   writeFile(dir / "outside/secret", "untouched");
@@ -198,7 +194,7 @@ TEST_P(UpdatePackageWrite, NeverWritesThroughSymbolicLinksLeavingTheTarget) {
   EXPECT_EQ(readFile(dir / "target/file-link"), "replaced");
 }
 
-TEST_P(UpdatePackageWrite, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+TEST(UpdatePackageWrite, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   TempDir dir;
   writeFile(dir / "target/f", "before");
   writeFile(dir / "update.pkg", rec("f", std::string(100000, 'x')));
@@ -218,6 +214,45 @@ TEST_P(UpdatePackageWrite, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(listTree(dir / "target"), (Tree{{"f", "before"}}));
+}
+
+// What a process killed during an unpack leaves, as the next start finds it: staged files without a
+// journal are dropped (the old files stay); a committed journal is finished, whatever of it was moved.
+TEST(UpdatePackage, AnInterruptedUnpackIsDroppedOrFinishedAtTheNextStart) {
+  TempDir dir;
+  std::vector<std::string> logged;
+  const int id =
+      Log::subscribe([&](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
+  const std::string t = dir / "t";
+  writeFile(t + "/a", "old a");
+  writeFile(t + "/sub/b", "old b");
+
+  writeFile(t + "/.korva-update/staging/0/0", "new a");  // killed before the commit
+  recoverUpdate(t);
+  EXPECT_EQ(listTree(t), (Tree{{"a", "old a"}, {"sub", "<dir>"}, {"sub/b", "old b"}}));
+
+  // Killed after the commit, with "a" moved already: the journal names staged file i (in staging/<i/128>/)
+  // for each name.
+  writeFile(t + "/a", "new a");
+  writeFile(t + "/.korva-update/staging/0/1", "new b");
+  writeFile(t + "/.korva-update/staging/0/2", "new c");
+  writeFile(t + "/.korva-update/journal",
+            "korva-update-journal 1\nversion 8\nfile 0 1\na\nfile 1 5\nsub/b\nfile 2 9\nnew/dir/c\nend\n");
+  recoverUpdate(t);
+  EXPECT_EQ(listTree(t), (Tree{{"a", "new a"},
+                               {"sub", "<dir>"},
+                               {"sub/b", "new b"},
+                               {"new", "<dir>"},
+                               {"new/dir", "<dir>"},
+                               {"new/dir/c", "new c"},
+                               {".korva-update", "<dir>"},
+                               {".korva-update/version", "8\n"}}));
+  recoverUpdate(t);  // nothing left to do
+  Log::unsubscribe(id);
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_NE(logged[0].find("Dropped the update of '" + t + "'"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[1].find("Finished the update of '" + t + "'"), std::string::npos) << logged[1];
+  EXPECT_NE(logged[1].find("(2 of 3 files moved now)"), std::string::npos) << logged[1];
 }
 
 TEST(UpdatePackage, WriterAndListerRoundTrip) {
@@ -283,9 +318,13 @@ class SignedUpdates : public testing::Test {
 TEST_F(SignedUpdates, AcceptsAPackageSignedWithTheBuildKey) {
   EXPECT_EQ(keys.publicHex.size(), 64u);
   EXPECT_NE(keys.privatePem.find("BEGIN PRIVATE KEY"), std::string::npos);
-  signUpdatePackage(dir / "update.pkg", dir / "private.pem");
+  signUpdatePackage(dir / "update.pkg", dir / "private.pem", 42);
+  EXPECT_EQ(readFile(dir / "update.pkg.sig").size(), 104u) << "the signature, the signer's key, the version";
+  CLuaFunction::UnpackUpdateFile(dir / "update.pkg", dir / "target0");
+  EXPECT_EQ(readFile(dir / "target0/b/c.txt"), "def");
+  signUpdatePackage(dir / "update.pkg", dir / "private.pem", std::nullopt);
   std::string signature = readFile(dir / "update.pkg.sig");
-  EXPECT_EQ(signature.size(), 96u) << "the signature, then the signer's public key";
+  EXPECT_EQ(signature.size(), 96u) << "signed without a version: the signature, then the signer's key";
   CLuaFunction::UnpackUpdateFile(dir / "update.pkg", dir / "target");
   EXPECT_EQ(readFile(dir / "target/b/c.txt"), "def");
   // A signature without the signer's key, as earlier builds wrote it, still verifies.
@@ -297,7 +336,7 @@ TEST_F(SignedUpdates, AcceptsAPackageSignedWithTheBuildKey) {
 TEST_F(SignedUpdates, RefusesMissingWrongOrAlteredSignatures) {
   expectRefused("signature file '" + (dir / "update.pkg.sig") + "' is missing");
 
-  signUpdatePackage(dir / "update.pkg", dir / "private.pem");
+  signUpdatePackage(dir / "update.pkg", dir / "private.pem", 7);
   std::string package = readFile(dir / "update.pkg");
   writeFile(dir / "update.pkg", package.substr(0, package.size() - 1) + "X");
   expectRefused("the signature does not match the package: the package or its signature changed after signing");
@@ -305,7 +344,13 @@ TEST_F(SignedUpdates, RefusesMissingWrongOrAlteredSignatures) {
   writeFile(dir / "update.pkg", package);
   std::string signature = readFile(dir / "update.pkg.sig");
   writeFile(dir / "update.pkg.sig", signature.substr(0, 63));
-  expectRefused("is not a 64-byte Ed25519 signature");
+  expectRefused("is not an Ed25519 signature (64 bytes, 96 with the signer's key, 104 with the version too)");
+
+  // The version is signed: a changed one does not match, nor one cut off.
+  writeFile(dir / "update.pkg.sig", signature.substr(0, 103) + "\x08");
+  expectRefused("the package or its signature changed after signing");
+  writeFile(dir / "update.pkg.sig", signature.substr(0, 96));
+  expectRefused("the package or its signature changed after signing");
 
   signature[10] = static_cast<char>(signature[10] ^ 1);
   writeFile(dir / "update.pkg.sig", signature);
@@ -313,7 +358,7 @@ TEST_F(SignedUpdates, RefusesMissingWrongOrAlteredSignatures) {
 
   UpdateKeyPair other = generateUpdateKeyPair();
   writeFile(dir / "other.pem", other.privatePem);
-  signUpdatePackage(dir / "update.pkg", dir / "other.pem");
+  signUpdatePackage(dir / "update.pkg", dir / "other.pem", 7);
   expectRefused("it is signed with another key (" + other.publicHex + "), not with the expected key " +
                 keys.publicHex);
 
@@ -321,10 +366,41 @@ TEST_F(SignedUpdates, RefusesMissingWrongOrAlteredSignatures) {
   expectRefused("not 64 hexadecimal digits");
 }
 
+// A validly signed package older than the newest one unpacked into the folder is refused (a rollback);
+// once one with a version went in, so is one signed before versions.
+TEST_F(SignedUpdates, AnOlderPackageIsRefusedHoweverValidlySigned) {
+  struct Step {
+    std::optional<std::uint64_t> version;
+    const char* refusal;  // nullptr: unpacked
+  } steps[] = {
+      {std::nullopt, nullptr},  // signed before versions, nothing installed yet
+      {5, nullptr},
+      {5, nullptr},  // the same again
+      {3, "it is version 3, older than version 5 installed in '"},
+      {4, "(a rollback is refused, however validly signed)"},
+      {std::nullopt, "its signature carries no version, and version 5 is installed"},
+      {9, nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.version ? std::to_string(*step.version) : "none");
+    writeFile(dir / "update.pkg", rec("v.txt", step.version ? std::to_string(*step.version) : "none"));
+    signUpdatePackage(dir / "update.pkg", dir / "private.pem", step.version);
+    try {
+      CLuaFunction::UnpackUpdateFile(dir / "update.pkg", dir / "target");
+      EXPECT_EQ(step.refusal, nullptr);
+    } catch (const std::runtime_error& e) {
+      ASSERT_NE(step.refusal, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(step.refusal), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(readFile(dir / "target/v.txt"), "9");
+  EXPECT_EQ(installedUpdateVersion(dir / "target"), 9u);
+}
+
 TEST_F(SignedUpdates, SigningNeedsAnEd25519PrivateKey) {
   writeFile(dir / "garbage.pem", "not a key");
-  EXPECT_THROW(signUpdatePackage(dir / "update.pkg", dir / "garbage.pem"), std::runtime_error);
-  EXPECT_THROW(signUpdatePackage(dir / "update.pkg", dir / "missing.pem"), std::runtime_error);
+  EXPECT_THROW(signUpdatePackage(dir / "update.pkg", dir / "garbage.pem", 1), std::runtime_error);
+  EXPECT_THROW(signUpdatePackage(dir / "update.pkg", dir / "missing.pem", 1), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(dir / "update.pkg.sig"));
 }
 
