@@ -168,35 +168,44 @@ void CInfinityLoopComponent::InitChildren() {
   if (missing >= 1) setContentLength((vertical() ? size.y : size.x) - slot() * float(missing));
 }
 
-RectTransform* CInfinityLoopComponent::extreme(int axis, bool largest) const {
-  RectTransform* best = nullptr;
+void CInfinityLoopComponent::readLine() {
+  m_line.clear();
+  for (Transform* child : transform()->children())
+    if (auto* rt = objectCast<RectTransform>(child)) m_line.push_back({rt, topLeft(*rt)});
+}
+
+int CInfinityLoopComponent::pick(int axis, bool largest) const {
+  int best = -1;
   float bestValue = 0;
-  for (Transform* child : transform()->children()) {
-    auto* rt = objectCast<RectTransform>(child);
-    if (!rt) continue;
-    Vector2 corner = topLeft(*rt);
-    float v = axis == 0 ? corner.x : corner.y;
-    if (!best || (largest ? v > bestValue : v < bestValue)) {
-      best = rt;
+  for (size_t i = 0; i < m_line.size(); ++i) {
+    float v = axis == 0 ? m_line[i].corner.x : m_line[i].corner.y;
+    if (best < 0 || (largest ? v > bestValue : v < bestValue)) {
+      best = int(i);
       bestValue = v;
     }
   }
   return best;
 }
 
-RectTransform* CInfinityLoopComponent::GetMostUpTransForm() const {
+RectTransform* CInfinityLoopComponent::extreme(int axis, bool largest) {
+  readLine();
+  int i = pick(axis, largest);
+  return i < 0 ? nullptr : m_line[size_t(i)].rect;
+}
+
+RectTransform* CInfinityLoopComponent::GetMostUpTransForm() {
   return extreme(1, true);
 }
 
-RectTransform* CInfinityLoopComponent::GetMostDownTransForm() const {
+RectTransform* CInfinityLoopComponent::GetMostDownTransForm() {
   return extreme(1, false);
 }
 
-RectTransform* CInfinityLoopComponent::GetMostLeftTransForm() const {
+RectTransform* CInfinityLoopComponent::GetMostLeftTransForm() {
   return extreme(0, false);
 }
 
-RectTransform* CInfinityLoopComponent::GetMostRightTransForm() const {
+RectTransform* CInfinityLoopComponent::GetMostRightTransForm() {
   return extreme(0, true);
 }
 
@@ -213,6 +222,7 @@ void CInfinityLoopComponent::UpdateChildren() {
   const float d = vertical() ? p.y - mStartPosition.y : p.x - mStartPosition.x;
   const Matrix4x4 worldToView = scroll->transform()->worldToLocalMatrix();
   const unsigned resets = m_resets;
+  readLine();
   // A fast scroll passes several slots in one change: every cell that left the view moves now, so the
   // line is whole wherever scrolling stops.
   for (;;) {
@@ -232,37 +242,39 @@ CInfinityLoopComponent::Step CInfinityLoopComponent::recycleOne(float d, const M
   const bool backward = vert ? d <= 0 : d > 0;
   if (forward ? m_nRealIndex >= m_nAmount - 1 : !backward || m_nRealIndex + 1 <= cells) return Step::Done;
 
-  RectTransform* first = vert ? GetMostUpTransForm() : GetMostLeftTransForm();
-  RectTransform* last = vert ? GetMostDownTransForm() : GetMostRightTransForm();
-  if (!first || !last) return Step::NoCell;
-  RectTransform* moving = forward ? first : last;
-  auto record = mChildsSiblingIndex.find(moving->GetInstanceID());
+  const int firstAt = vert ? pick(1, true) : pick(0, false);
+  const int lastAt = vert ? pick(1, false) : pick(0, true);
+  if (firstAt < 0 || lastAt < 0) return Step::NoCell;
+  LineCell& moving = m_line[size_t(forward ? firstAt : lastAt)];
+  auto record = mChildsSiblingIndex.find(moving.rect->GetInstanceID());
   if (record == mChildsSiblingIndex.end()) return Step::NoCell;
 
   const Rect view = objectCast<RectTransform>(mScrollRect->transform())->rect();
   const Vector2 cell = mGridLayoutGroup->cellSize(), spacing = mGridLayoutGroup->spacing();
-  const Edges e = edgesIn(*moving, worldToView);
-  const Vector2 firstCorner = topLeft(*first), lastCorner = topLeft(*last);
+  const Edges e = edgesIn(*moving.rect, worldToView);
+  const Vector2 first = m_line[size_t(firstAt)].corner, last = m_line[size_t(lastAt)].corner;
   const int uiIndex = record->second;
+  int item;
   if (forward) {
     // The first cell left the view at its top (left) edge: it follows the last one.
     if (vert ? e.bottom < round2(view.yMax()) : e.right > round2(view.xMin())) return Step::Done;
-    placeTopLeft(*moving, vert ? Vector2{firstCorner.x, lastCorner.y - cell.y - spacing.y}
-                               : Vector2{lastCorner.x + cell.x + spacing.x, firstCorner.y});
-    ++m_nRealIndex;
-    (*m_arrRealIndex)[size_t(uiIndex)] = unsigned(m_nRealIndex);
-    UpdateChildrenCallback(uiIndex, m_nRealIndex);
-    return Step::Moved;
+    moving.corner = vert ? Vector2{first.x, last.y - cell.y - spacing.y} : Vector2{last.x + cell.x + spacing.x, first.y};
+    placeTopLeft(*moving.rect, moving.corner);
+    item = ++m_nRealIndex;
+  } else {
+    // The last cell is a spacing beyond the view's bottom (right) edge: it goes before the first one.
+    if (vert ? e.top >= round2(view.yMin() - spacing.y) : e.left < round2(view.xMax() + spacing.x)) return Step::Done;
+    moving.corner = vert ? Vector2{last.x, first.y + cell.y + spacing.y} : Vector2{first.x - cell.x - spacing.x, last.y};
+    placeTopLeft(*moving.rect, moving.corner);
+    moving.rect->gameObject()->SetActive(true);
+    item = m_nRealIndex - cells;
+    m_nRealIndex -= constraintCount();
   }
-  // The last cell is a spacing beyond the view's bottom (right) edge: it goes before the first one.
-  if (vert ? e.top >= round2(view.yMin() - spacing.y) : e.left < round2(view.xMax() + spacing.x)) return Step::Done;
-  placeTopLeft(*moving, vert ? Vector2{lastCorner.x, firstCorner.y + cell.y + spacing.y}
-                             : Vector2{firstCorner.x - cell.x - spacing.x, lastCorner.y});
-  moving->gameObject()->SetActive(true);
-  const int item = m_nRealIndex - cells;
   (*m_arrRealIndex)[size_t(uiIndex)] = unsigned(item);
-  m_nRealIndex -= constraintCount();
+  // A listener that moves cells itself makes the line read again.
+  const uint64_t changes = Transform::changeCount();
   UpdateChildrenCallback(uiIndex, item);
+  if (Transform::changeCount() != changes) readLine();
   return Step::Moved;
 }
 

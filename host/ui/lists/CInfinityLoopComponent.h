@@ -48,10 +48,10 @@ class CInfinityLoopComponent : public Behaviour {
   // to the other end of the line.
   void UpdateChildren();
   // The extreme cells among the content's children (the earlier sibling on ties), or nullptr.
-  RectTransform* GetMostUpTransForm() const;
-  RectTransform* GetMostDownTransForm() const;
-  RectTransform* GetMostLeftTransForm() const;
-  RectTransform* GetMostRightTransForm() const;
+  RectTransform* GetMostUpTransForm();
+  RectTransform* GetMostDownTransForm();
+  RectTransform* GetMostLeftTransForm();
+  RectTransform* GetMostRightTransForm();
   // Raises onDragMove with (uiIndex, index).
   void UpdateChildrenCallback(int uiIndex, int index);
 
@@ -90,12 +90,21 @@ class CInfinityLoopComponent : public Behaviour {
   enum class Step { Moved, Done, NoCell };
   // One cell moved (or none) for a position change of d along the list axis.
   Step recycleOne(float d, const Matrix4x4& worldToView);
+  // A cell of the content and its top-left corner, read once per step (reading a rect walks its parents).
+  struct LineCell {
+    RectTransform* rect;
+    Vector2 corner;
+  };
+  // Reads every child of the content into m_line.
+  void readLine();
+  // The index in m_line of the extreme cell along an axis, or -1.
+  int pick(int axis, bool largest) const;
   // The size along the list axis of one cell plus one spacing.
   float slot() const;
   int constraintCount() const;
   // Sets the content's size delta along the list axis, keeping the other axis.
   void setContentLength(float length);
-  RectTransform* extreme(int axis, bool largest) const;
+  RectTransform* extreme(int axis, bool largest);
   void setChildrenActive(int count);
   RectTransform& content() const;
 
@@ -120,6 +129,7 @@ class CInfinityLoopComponent : public Behaviour {
   int m_scrollListener = 0;
   // Counts resets, so that a step whose listener reset the list stops there.
   unsigned m_resets = 0;
+  std::vector<LineCell> m_line;
 };
 
 }  // namespace korva::host
