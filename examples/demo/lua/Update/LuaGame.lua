@@ -5,6 +5,7 @@ local HotUpdate = require "Update.HotUpdate"
 local Sound = require "Game.Sound"
 local RewardedAd = require "Game.RewardedAd"
 local Tutorial = require "Game.Tutorial"
+local WidgetScreen = require "Game.WidgetScreen"
 
 LuaGame = {}
 
@@ -42,6 +43,8 @@ function LuaGame.Start()
   local home = Object.Instantiate(CAssetManager.GetAsset("UI/Home/Home.prefab"))
   local ring = home.transform:Find("Panel/Masked/Ring"):GetComponent(Image)
   Debug.Log("demo: home screen up, title says " .. home.transform:Find("Title"):GetComponent(Text).text)
+  -- Its "Widgets" button opens the widget screen.
+  WidgetScreen.Attach(home)
 
   UpdateBeat:Add(function()
     frames = frames + 1
