@@ -256,7 +256,8 @@ struct Stack<std::function<R(A...)>> {
   static void push(State& s, lua_State* L, const Fn& f) {
     if (!f) return lua_pushnil(L);
     const auto* call = f.template target<detail::LuaCallback<R, A...>>();
-    if (call && call->self == LUA_NOREF && call->link->state == &s) return lua_rawgeti(L, LUA_REGISTRYINDEX, call->fn);
+    if (call && call->self == LUA_NOREF && call->link->state == &s)
+      return lua_rawgeti(L, LUA_REGISTRYINDEX, call->fn);
     detail::pushCallable<R, A...>(s, L, f);
   }
 };

@@ -117,7 +117,9 @@ inline constexpr const char* kLoopNegativeCount =
 inline constexpr const char* kLoopNoRecord = "mChildsAnchoredPosition no contain ";  // exact text
 inline constexpr const char* kPagerNoContent =
     "Failed to %s scroll view '%s': it has no descendant 'Viewport/Content' with a RectTransform";
-inline constexpr const char* kTabGroupType = "Failed to refresh tab '%s': its toggle group '%s' is not a TabGroup";
-inline constexpr const char* kTabChangeActive = "Failed to swap the pictures of tab '%s': isChangeActive needs %s";
+inline constexpr const char* kTabGroupType =
+    "Failed to refresh tab '%s': its toggle group '%s' is not a TabGroup";
+inline constexpr const char* kTabChangeActive =
+    "Failed to swap the pictures of tab '%s': isChangeActive needs %s";
 
 }  // namespace korva::host::msg

@@ -70,7 +70,8 @@ struct Line {
     grid->setSpacing({0, 4});
     grid->setConstraint(GridLayoutGroup::Constraint::FixedColumnCount);
     grid->setConstraintCount(1);
-    content->gameObject()->AddComponent<ContentSizeFitter>()->setVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    content->gameObject()->AddComponent<ContentSizeFitter>()->setVerticalFit(
+        ContentSizeFitter::FitMode::PreferredSize);
     for (int i = 0; i < 50; ++i) rectChild(content, "Cell")->gameObject()->AddComponent<Image>();
     if (endless) {
       loop = content->gameObject()->AddComponent<host::CInfinityLoopComponent>();

@@ -35,15 +35,15 @@ TEST(DemoWidgets, ThePickerTheBannerTheTabsAndARadioButtonAnswerScriptedInput) {
   ]})");
   std::string shot = (dir / "widgets.png").string();
   ChildProcess run({KORVA_BINARY_DIR "/korva", "run", KORVA_BINARY_DIR "/examples/demo", "--data",
-                    (dir / "data").string(), "--dt", "0.02", "--frames", "100", "--size", "540x960", "--strict",
-                    "--input", (dir / "moves.json").string(), "--screenshot", shot},
+                    (dir / "data").string(), "--dt", "0.02", "--frames", "100", "--size", "540x960",
+                    "--strict", "--input", (dir / "moves.json").string(), "--screenshot", shot},
                    (dir / "run.log").string());
   ASSERT_EQ(run.wait(std::chrono::seconds(60)), 0);
   std::string log = readFile(dir / "run.log");
   size_t from = 0;
   for (const char* step : {"demo: widget screen open", "demo: picker shows 3 in the middle",
-                           "demo: picker shows 4 in the middle", "demo: banner on page 2", "demo: tab Settings",
-                           "demo: sound off"}) {
+                           "demo: picker shows 4 in the middle", "demo: banner on page 2",
+                           "demo: tab Settings", "demo: sound off"}) {
     size_t found = log.find(step, from);
     ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << step << "\n" << log;
     from = found;

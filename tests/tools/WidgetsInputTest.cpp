@@ -23,8 +23,8 @@ struct Point {
 };
 
 std::string touch(int frame, const char* phase, Point p) {
-  return "{\"frame\": " + std::to_string(frame) + ", \"touch\": \"" + phase + "\", \"id\": 0, \"x\": " +
-         std::to_string(p.x) + ", \"y\": " + std::to_string(p.y) + "}";
+  return "{\"frame\": " + std::to_string(frame) + ", \"touch\": \"" + phase +
+         "\", \"id\": 0, \"x\": " + std::to_string(p.x) + ", \"y\": " + std::to_string(p.y) + "}";
 }
 
 // A press at `from`, one move per frame by each step in turn, and the release where it ended.
@@ -47,43 +47,59 @@ TEST(WidgetsInputTest, ScriptedDragsAndClicksOnThePickerTheBannerTheRadioButtonA
   // The picker's view spans y 500..900 at x 150, the banner's x 120..420 at y 400 (a page is 300, a flip
   // needs more than 75), the radio button is at (420, 780), tabs B and C at (270, 130) and (390, 130).
   const std::vector<std::string> gestures = {
-      drag(20, {150, 700}, {{0, 12}, {0, 250}}),                                   // forward, then it glides
-      drag(30, {150, 700}, {{0, -12}, {0, -350}}),                                 // back past the start
-      drag(70, {150, 520}, {{0, 12}, {0, 300}, {0, 300}, {0, 300}, {0, 300}}),     // a fast fling
-      drag(200, {300, 400}, {{-12, 0}, {-76, 0}}),                                 // just above a quarter
-      drag(230, {300, 400}, {{-12, 0}, {-74, 0}}),                                 // just below
-      drag(260, {200, 400}, {{12, 0}, {76, 0}}),                                   // back to the first page
-      drag(290, {150, 400}, {{12, 0}, {200, 0}}),                                  // before the first page
+      drag(20, {150, 700}, {{0, 12}, {0, 250}}),                                // forward, then it glides
+      drag(30, {150, 700}, {{0, -12}, {0, -350}}),                              // back past the start
+      drag(70, {150, 520}, {{0, 12}, {0, 300}, {0, 300}, {0, 300}, {0, 300}}),  // a fast fling
+      drag(200, {300, 400}, {{-12, 0}, {-76, 0}}),                              // just above a quarter
+      drag(230, {300, 400}, {{-12, 0}, {-74, 0}}),                              // just below
+      drag(260, {200, 400}, {{12, 0}, {76, 0}}),                                // back to the first page
+      drag(290, {150, 400}, {{12, 0}, {200, 0}}),                               // before the first page
       drag(320, {300, 400}, {{-12, 0}, {-76, 0}}),
       drag(350, {300, 400}, {{-12, 0}, {-76, 0}}),
-      drag(380, {300, 400}, {{-12, 0}, {-76, 0}}),                                 // the last page
-      drag(410, {400, 400}, {{-12, 0}, {-200, 0}}),                                // after the last page
-      tap(450, {420, 780}), tap(455, {420, 780}),                                  // the radio button twice
-      tap(460, {270, 130}), tap(475, {390, 130}),                                  // tab B, then tab C
+      drag(380, {300, 400}, {{-12, 0}, {-76, 0}}),   // the last page
+      drag(410, {400, 400}, {{-12, 0}, {-200, 0}}),  // after the last page
+      // The radio button twice, then tab B and tab C.
+      tap(450, {420, 780}),
+      tap(455, {420, 780}),
+      tap(460, {270, 130}),
+      tap(475, {390, 130}),
   };
   std::string moves = "{\"events\": [";
   for (size_t i = 0; i < gestures.size(); ++i) moves += (i ? ",\n" : "\n") + gestures[i];
   writeFile(dir / "moves.json", moves + "\n]}\n");
 
-  KorvaRun run = runKorva(dir, {"run", KORVA_SOURCE_DIR "/tests/tools/fixtures/widgets", "--no-render", "--dt", "0.02",
-                                "--frames", "600", "--size", "540x960", "--strict", "--input",
-                                (dir / "moves.json").string()},
-                          dir / "run.log");
+  KorvaRun run =
+      runKorva(dir,
+               {"run", KORVA_SOURCE_DIR "/tests/tools/fixtures/widgets", "--no-render", "--dt", "0.02",
+                "--frames", "600", "--size", "540x960", "--strict", "--input", (dir / "moves.json").string()},
+               dir / "run.log");
   ASSERT_EQ(run.code, 0) << run.log;
   const std::vector<std::string> steps = {
       "widgets: started at frame 2",
       // The first drag and its glide recycle every cell once; the drag back brings them back in turn.
-      "picker cell 0 shows 5", "picker cell 4 shows 9", "picker cell 4 shows 4", "picker cell 0 shows 0",
-      "picker jumped to 12: 15 16 12 13 14", "picker jumped to 3: 5 6 7 3 4",
-      "picker jumped to 500: 95 96 97 98 99", "picker jumped to 0: 0 1 2 3 4",
+      "picker cell 0 shows 5",
+      "picker cell 4 shows 9",
+      "picker cell 4 shows 4",
+      "picker cell 0 shows 0",
+      "picker jumped to 12: 15 16 12 13 14",
+      "picker jumped to 3: 5 6 7 3 4",
+      "picker jumped to 500: 95 96 97 98 99",
+      "picker jumped to 0: 0 1 2 3 4",
       "picker still after the fling at item 30, line whole true",
-      "banner arrived at -300 after 1 drags", "banner arrived at -300 after 2 drags",
-      "banner arrived at 0 after 3 drags", "banner arrived at 0 after 4 drags",
-      "banner arrived at -300 after 5 drags", "banner arrived at -600 after 6 drags",
-      "banner arrived at -900 after 7 drags", "banner arrived at -900 after 8 drags",
-      "sound true", "sound false",
-      "pages shown: B, selected TabB, recorded page PageB", "tab C check false back true",
-      "pages shown: C, selected TabC, recorded page PageC", "tab C check true back false",
+      "banner arrived at -300 after 1 drags",
+      "banner arrived at -300 after 2 drags",
+      "banner arrived at 0 after 3 drags",
+      "banner arrived at 0 after 4 drags",
+      "banner arrived at -300 after 5 drags",
+      "banner arrived at -600 after 6 drags",
+      "banner arrived at -900 after 7 drags",
+      "banner arrived at -900 after 8 drags",
+      "sound true",
+      "sound false",
+      "pages shown: B, selected TabB, recorded page PageB",
+      "tab C check false back true",
+      "pages shown: C, selected TabC, recorded page PageC",
+      "tab C check true back false",
       "widgets: all checks passed",
   };
   size_t at = 0;

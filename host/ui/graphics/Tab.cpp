@@ -34,11 +34,13 @@ void Tab::swapPictures(bool on) {
   Graphic* check = graphic();
   Graphic* back = storedTargetGraphic();
   if (!check || hidesTab(*check, *this))
-    throw std::runtime_error(msg::format(msg::kTabChangeActive, {name(), "a check graphic on an object of its own"}));
+    throw std::runtime_error(
+        msg::format(msg::kTabChangeActive, {name(), "a check graphic on an object of its own"}));
   if (!back || hidesTab(*back, *this))
     throw std::runtime_error(msg::format(
-        msg::kTabChangeActive, {name(), "a target graphic on an object of its own (hiding the tab's own graphic "
-                                        "would hide the tab)"}));
+        msg::kTabChangeActive, {name(),
+                                "a target graphic on an object of its own (hiding the tab's own graphic "
+                                "would hide the tab)"}));
   check->gameObject()->SetActive(on);
   back->gameObject()->SetActive(!on);
 }

@@ -9,11 +9,10 @@ void wrap_RadioButton(binding::State& s) {
   using R = RadioButton;
   // IsTrue, TrueOption, FalseOption, OnValueChanged: RadioButton::describe.
   binding::beginClass<R, Selectable>(s, "RadioButton")
-      .method("OnPointerClick",
-              [](R* r, PointerEventData* e) {
-                PointerEventData none;
-                r->OnPointerClick(e ? *e : none);
-              });
+      .method("OnPointerClick", [](R* r, PointerEventData* e) {
+        PointerEventData none;
+        r->OnPointerClick(e ? *e : none);
+      });
 }
 
 }  // namespace korva::host

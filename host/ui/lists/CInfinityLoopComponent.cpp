@@ -116,7 +116,9 @@ void CInfinityLoopComponent::OnDestroy() {
 void CInfinityLoopComponent::InitChildren() {
   if (m_bHasInit) return;
   RectTransform& rt = content();
-  auto fail = [&](const char* what) { return std::runtime_error(msg::format(msg::kLoopSetUp, {name(), what})); };
+  auto fail = [&](const char* what) {
+    return std::runtime_error(msg::format(msg::kLoopSetUp, {name(), what}));
+  };
   Transform* parent = rt.parent();
   Transform* grand = parent ? parent->parent() : nullptr;
   ScrollRect* scroll = grand ? grand->GetComponent<ScrollRect>() : nullptr;
@@ -126,9 +128,10 @@ void CInfinityLoopComponent::InitChildren() {
   auto* fitter = GetComponent<ContentSizeFitter>();
   if (!fitter) throw fail("it has no ContentSizeFitter");
   mScrollRect = scroll;
-  m_scrollListener = scroll->onValueChanged().AddListener([self = Ref<CInfinityLoopComponent>(this)](Vector2) {
-    if (CInfinityLoopComponent* c = self.get()) c->UpdateChildren();
-  });
+  m_scrollListener =
+      scroll->onValueChanged().AddListener([self = Ref<CInfinityLoopComponent>(this)](Vector2) {
+        if (CInfinityLoopComponent* c = self.get()) c->UpdateChildren();
+      });
   mRectTransform = &rt;
   mGridLayoutGroup = grid;
   mContentSizeFitter = fitter;
@@ -258,13 +261,16 @@ CInfinityLoopComponent::Step CInfinityLoopComponent::recycleOne(float d, const M
   if (forward) {
     // The first cell left the view at its top (left) edge: it follows the last one.
     if (vert ? e.bottom < round2(view.yMax()) : e.right > round2(view.xMin())) return Step::Done;
-    moving.corner = vert ? Vector2{first.x, last.y - cell.y - spacing.y} : Vector2{last.x + cell.x + spacing.x, first.y};
+    moving.corner =
+        vert ? Vector2{first.x, last.y - cell.y - spacing.y} : Vector2{last.x + cell.x + spacing.x, first.y};
     placeTopLeft(*moving.rect, moving.corner);
     item = ++m_nRealIndex;
   } else {
     // The last cell is a spacing beyond the view's bottom (right) edge: it goes before the first one.
-    if (vert ? e.top >= round2(view.yMin() - spacing.y) : e.left < round2(view.xMax() + spacing.x)) return Step::Done;
-    moving.corner = vert ? Vector2{last.x, first.y + cell.y + spacing.y} : Vector2{first.x - cell.x - spacing.x, last.y};
+    if (vert ? e.top >= round2(view.yMin() - spacing.y) : e.left < round2(view.xMax() + spacing.x))
+      return Step::Done;
+    moving.corner =
+        vert ? Vector2{last.x, first.y + cell.y + spacing.y} : Vector2{first.x - cell.x - spacing.x, last.y};
     placeTopLeft(*moving.rect, moving.corner);
     moving.rect->gameObject()->SetActive(true);
     item = m_nRealIndex - cells;
@@ -279,7 +285,8 @@ CInfinityLoopComponent::Step CInfinityLoopComponent::recycleOne(float d, const M
 }
 
 void CInfinityLoopComponent::SetAmount(int count) {
-  if (count < 0) throw std::runtime_error(msg::format(msg::kLoopNegativeCount, {name(), std::to_string(count)}));
+  if (count < 0)
+    throw std::runtime_error(msg::format(msg::kLoopNegativeCount, {name(), std::to_string(count)}));
   InitChildren();
   if (m_nAmount > count || m_nAmount < m_nMinAmount) {
     Clear();

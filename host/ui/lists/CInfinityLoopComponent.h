@@ -27,6 +27,7 @@ using UIntList = std::shared_ptr<std::vector<unsigned>>;
 class CInfinityLoopComponent : public Behaviour {
   KORVA_OBJECT(CInfinityLoopComponent, Behaviour)
   bool requiresRectTransform() const override { return true; }
+
  public:
   // Raised with (the cell's recorded sibling index, the 0-based item it now shows).
   struct DragMoveEvent : EventList<int, int> {};

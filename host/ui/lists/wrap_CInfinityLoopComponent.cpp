@@ -12,7 +12,9 @@ void wrap_CInfinityLoopComponent(binding::State& s) {
   using C = CInfinityLoopComponent;
   // The list onAutoMoveTo hands its listeners; the engine's registration may have made it already.
   if (!binding::isRegistered<std::vector<unsigned>>(s))
-    binding::beginList<unsigned>(s, "UIntList").function("New", [] { return std::make_shared<std::vector<unsigned>>(); });
+    binding::beginList<unsigned>(s, "UIntList").function("New", [] {
+      return std::make_shared<std::vector<unsigned>>();
+    });
   // onDragMove, onAutoMoveTo: CInfinityLoopComponent::describe.
   binding::beginClass<C, Behaviour>(s, "CInfinityLoopComponent")
       .method<&C::SetAmount>("SetAmount")

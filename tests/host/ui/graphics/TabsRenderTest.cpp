@@ -22,7 +22,8 @@ using TabsRender = test::RenderTest;
 TEST_F(TabsRender, OnlyTheSelectedTabsPageShowsAndItsPictureSwaps) {
   Canvas* canvas = test::makeCanvas(120, 80);
   test::makeChild<Image>(canvas, {0, 0, 120, 80}, "Back")->setColor({0.08f, 0.08f, 0.12f, 1});
-  auto* group = test::makeChild<Image>(canvas, {0, 28, 120, 24}, "Tabs")->gameObject()->AddComponent<TabGroup>();
+  auto* group =
+      test::makeChild<Image>(canvas, {0, 28, 120, 24}, "Tabs")->gameObject()->AddComponent<TabGroup>();
   group->GetComponent<Image>()->setColor({0.14f, 0.14f, 0.2f, 1});
   const Color pages[] = {{0.9f, 0.3f, 0.3f, 1}, {0.3f, 0.8f, 0.3f, 1}, {0.3f, 0.5f, 0.95f, 1}};
   Tab* tabs[3];
@@ -58,7 +59,8 @@ TEST_F(TabsRender, OnlyTheSelectedTabsPageShowsAndItsPictureSwaps) {
   test::expectGolden(switched, "tabs_switched", 3, kGolden);
   EXPECT_TRUE(test::near(test::pixelAt(switched, 60, 30), Color32{76, 127, 242, 255}, 3)) << "the third page";
   EXPECT_TRUE(test::near(test::pixelAt(switched, 98, 61), Color32{76, 127, 242, 255}, 3)) << "its bright bar";
-  EXPECT_TRUE(test::near(test::pixelAt(switched, 22, 61), Color32{102, 102, 122, 255}, 3)) << "the first's dim bar";
+  EXPECT_TRUE(test::near(test::pixelAt(switched, 22, 61), Color32{102, 102, 122, 255}, 3))
+      << "the first's dim bar";
   EXPECT_TRUE(errors().empty()) << errors().front();
 }
 

@@ -85,7 +85,8 @@ TEST_F(ToggleWidgetsTest, ARadioButtonFlipsOnEveryClickAndReportsEveryValue) {
 }
 
 TEST_F(ToggleWidgetsTest, OnlyTheSelectedTabsPageStaysShown) {
-  auto* group = test::makeChild<Image>(canvas, {0, 150, 10, 10}, "Tabs")->gameObject()->AddComponent<TabGroup>();
+  auto* group =
+      test::makeChild<Image>(canvas, {0, 150, 10, 10}, "Tabs")->gameObject()->AddComponent<TabGroup>();
   Tab* a = makeTab(-100, "A", group);
   Tab* b = makeTab(0, "B", group);
   Tab* c = makeTab(100, "C", group);
@@ -152,9 +153,10 @@ TEST_F(ToggleWidgetsTest, TabsThatCannotWorkSayWhy) {
   bare->setIsChangeActive(true);
   frames(1);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("Failed to swap the pictures of tab 'Bare': isChangeActive needs a target graphic on an "
-                           "object of its own"),
-            std::string::npos)
+  EXPECT_NE(
+      errors[0].find("Failed to swap the pictures of tab 'Bare': isChangeActive needs a target graphic on an "
+                     "object of its own"),
+      std::string::npos)
       << errors[0];
   click({-100, 0});
   EXPECT_EQ(errors.size(), 2u);
@@ -162,7 +164,8 @@ TEST_F(ToggleWidgetsTest, TabsThatCannotWorkSayWhy) {
 
   // A tab in a toggle group that is not a TabGroup.
   errors.clear();
-  auto* plain = test::makeChild<Image>(canvas, {0, 150, 10, 10}, "Plain")->gameObject()->AddComponent<ToggleGroup>();
+  auto* plain =
+      test::makeChild<Image>(canvas, {0, 150, 10, 10}, "Plain")->gameObject()->AddComponent<ToggleGroup>();
   makeTab(100, "Lost", plain);
   frames(1);
   click({100, 0});

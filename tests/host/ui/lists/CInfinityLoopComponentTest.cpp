@@ -25,7 +25,8 @@ class InfinityLoopTest : public test::EngineTest, public ::testing::WithParamInt
  protected:
   InfinityLoopTest() : drags([this] { frame(); }) {
     canvas = test::makeCanvas(600, 600);
-    view = test::makeScrollView(canvas, vertical() ? Vector2{100, 400} : Vector2{400, 100}, {100, 100}, &scroll);
+    view =
+        test::makeScrollView(canvas, vertical() ? Vector2{100, 400} : Vector2{400, 100}, {100, 100}, &scroll);
     scroll->setHorizontal(!vertical());
     scroll->setVertical(vertical());
     scroll->setInertia(false);
@@ -39,7 +40,8 @@ class InfinityLoopTest : public test::EngineTest, public ::testing::WithParamInt
     auto* fitter = go->AddComponent<ContentSizeFitter>();
     (vertical() ? fitter->setVerticalFit(ContentSizeFitter::FitMode::PreferredSize)
                 : fitter->setHorizontalFit(ContentSizeFitter::FitMode::PreferredSize));
-    for (int i = 0; i < 5; ++i) test::makeChild<Image>(view.content, {0, 0, 10, 10}, "Cell" + std::to_string(i));
+    for (int i = 0; i < 5; ++i)
+      test::makeChild<Image>(view.content, {0, 0, 10, 10}, "Cell" + std::to_string(i));
     loop = go->AddComponent<CInfinityLoopComponent>();
     loop->onDragMove().AddListener([this](int cell, int item) { moves.emplace_back(cell, item); });
     frame();
@@ -68,7 +70,8 @@ class InfinityLoopTest : public test::EngineTest, public ::testing::WithParamInt
   int slotOf(int i) const {
     RectTransform* c = cell(i);
     Vector2 ap = c->anchoredPosition();
-    float corner = vertical() ? -(ap.y + c->rect().height * (1 - c->pivot().y)) : ap.x - c->rect().width * c->pivot().x;
+    float corner =
+        vertical() ? -(ap.y + c->rect().height * (1 - c->pivot().y)) : ap.x - c->rect().width * c->pivot().x;
     return int(std::lround(corner / 100));
   }
   std::vector<unsigned> items() const { return *loop->realIndices(); }
@@ -188,8 +191,8 @@ TEST_P(InfinityLoopTest, AutoMoveToJumpsBeforeAndAfterTheCurrentItem) {
   };
   const Jump jumps[] = {
       {12, {15, 16, 12, 13, 14}, 16, 12},
-      {3, {5, 6, 7, 3, 4}, 7, 3},            // before the current item
-      {500, {95, 96, 97, 98, 99}, 99, 96},   // past the end: the view ends at the last item
+      {3, {5, 6, 7, 3, 4}, 7, 3},           // before the current item
+      {500, {95, 96, 97, 98, 99}, 99, 96},  // past the end: the view ends at the last item
       {-3, {0, 1, 2, 3, 4}, 4, 0},
   };
   for (const Jump& j : jumps) {
@@ -265,7 +268,8 @@ TEST_F(InfinityLoopSetUpTest, MissingPiecesAndStrangersAreReported) {
   errors.clear();
   ScrollRect* scroll = nullptr;
   test::ScrollView v = test::makeScrollView(canvas, {100, 400}, {100, 100}, &scroll);
-  v.content->gameObject()->AddComponent<GridLayoutGroup>()->setConstraint(GridLayoutGroup::Constraint::FixedColumnCount);
+  v.content->gameObject()->AddComponent<GridLayoutGroup>()->setConstraint(
+      GridLayoutGroup::Constraint::FixedColumnCount);
   v.content->gameObject()->AddComponent<ContentSizeFitter>();
   test::makeChild<Image>(v.content, {0, 0, 10, 10}, "Cell");
   auto* loop = v.content->gameObject()->AddComponent<CInfinityLoopComponent>();

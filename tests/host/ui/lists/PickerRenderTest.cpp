@@ -20,8 +20,8 @@ constexpr const char* kGolden = "tests/host/ui/lists/golden";
 // Eight hues, darker every eight items.
 Color itemColor(int item) {
   static const Color hues[] = {{0.9f, 0.3f, 0.3f, 1}, {0.95f, 0.6f, 0.2f, 1}, {0.95f, 0.85f, 0.2f, 1},
-                               {0.3f, 0.8f, 0.3f, 1},  {0.2f, 0.8f, 0.8f, 1},  {0.3f, 0.5f, 0.95f, 1},
-                               {0.6f, 0.4f, 0.9f, 1},  {0.9f, 0.4f, 0.8f, 1}};
+                               {0.3f, 0.8f, 0.3f, 1}, {0.2f, 0.8f, 0.8f, 1},  {0.3f, 0.5f, 0.95f, 1},
+                               {0.6f, 0.4f, 0.9f, 1}, {0.9f, 0.4f, 0.8f, 1}};
   Color c = hues[item % 8];
   float shade = 1.0f - 0.25f * float((item / 8) % 3);
   return {c.r * shade, c.g * shade, c.b * shade, 1};
@@ -50,7 +50,8 @@ TEST_F(PickerRender, CellsTakeTheItemsTheyAreMovedTo) {
   grid->setConstraint(GridLayoutGroup::Constraint::FixedColumnCount);
   grid->setConstraintCount(1);
   content->AddComponent<ContentSizeFitter>();
-  for (int i = 0; i < 5; ++i) test::makeChild<Image>(view.content, {0, 0, 10, 10}, "Cell")->setColor(itemColor(i));
+  for (int i = 0; i < 5; ++i)
+    test::makeChild<Image>(view.content, {0, 0, 10, 10}, "Cell")->setColor(itemColor(i));
   auto* picker = content->AddComponent<CInfinityLoopComponent>();
   auto paint = [&](int cell, int item) {
     view.content->GetChild(cell)->gameObject()->GetComponent<Image>()->setColor(itemColor(item));

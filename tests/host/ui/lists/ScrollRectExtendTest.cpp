@@ -147,7 +147,8 @@ TEST_F(ScrollRectExtendTest, AViewWithoutItsContentSaysSo) {
   view.viewport->gameObject()->setName("Port");
   frames(1);
   ASSERT_EQ(errors.size(), 1u);
-  const std::string expected = "scroll view 'View': it has no descendant 'Viewport/Content' with a RectTransform";
+  const std::string expected =
+      "scroll view 'View': it has no descendant 'Viewport/Content' with a RectTransform";
   EXPECT_NE(errors[0].find("Failed to set up " + expected), std::string::npos) << errors[0];
   drags.drag({500, 300}, {{-300, 0}});
   ASSERT_EQ(errors.size(), 2u);

@@ -57,7 +57,9 @@ ScrollView makeScrollView(Canvas* canvas, Vector2 viewSize, Vector2 contentSize,
 // content follows the pointer from the first pixel.
 class TouchDrags {
  public:
-  explicit TouchDrags(std::function<void()> frame) : m_frame(std::move(frame)) { EventSystem::setPixelDragThreshold(0); }
+  explicit TouchDrags(std::function<void()> frame) : m_frame(std::move(frame)) {
+    EventSystem::setPixelDragThreshold(0);
+  }
   ~TouchDrags() { EventSystem::setPixelDragThreshold(10); }
   TouchDrags(const TouchDrags&) = delete;
   TouchDrags& operator=(const TouchDrags&) = delete;
