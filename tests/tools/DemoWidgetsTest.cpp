@@ -4,27 +4,18 @@
 // screenshot shows the second page, the Settings tab's bright bar and its page.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <vector>
 
-#include "engine/assets/ImageCodec.h"
-#include "tests/support/Files.h"
-#include "tests/support/Process.h"
+#include "tests/tools/DemoInput.h"
 
 namespace korva::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoWidgets, ThePickerTheBannerTheTabsAndARadioButtonAnswerScriptedInput) {
-  fs::path dir = fs::path(KORVA_BINARY_DIR) / "test-output" / "demo-widgets";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
   // Widgets button (460, 932); the picker's view x 40..240, y 530..770; the banner's x 290..510; the
   // Settings tab (430, 420); the Sound radio button (270, 280). Each drag passes the 10-pixel threshold
   // first.
-  writeFile(dir / "moves.json", R"({"events": [
+  DemoRun run = runDemoWithInput("demo-widgets", R"({"events": [
     {"frame": 10, "touch": "down", "id": 0, "x": 460, "y": 932}, {"frame": 11, "touch": "up", "id": 0, "x": 460, "y": 932},
     {"frame": 20, "touch": "down", "id": 0, "x": 140, "y": 600}, {"frame": 21, "touch": "move", "id": 0, "x": 140, "y": 612},
     {"frame": 22, "touch": "move", "id": 0, "x": 140, "y": 700}, {"frame": 23, "touch": "up", "id": 0, "x": 140, "y": 700},
@@ -32,14 +23,10 @@ TEST(DemoWidgets, ThePickerTheBannerTheTabsAndARadioButtonAnswerScriptedInput) {
     {"frame": 42, "touch": "move", "id": 0, "x": 338, "y": 650}, {"frame": 43, "touch": "up", "id": 0, "x": 338, "y": 650},
     {"frame": 60, "touch": "down", "id": 0, "x": 430, "y": 420}, {"frame": 61, "touch": "up", "id": 0, "x": 430, "y": 420},
     {"frame": 70, "touch": "down", "id": 0, "x": 270, "y": 280}, {"frame": 71, "touch": "up", "id": 0, "x": 270, "y": 280}
-  ]})");
-  std::string shot = (dir / "widgets.png").string();
-  ChildProcess run({KORVA_BINARY_DIR "/korva", "run", KORVA_BINARY_DIR "/examples/demo", "--data",
-                    (dir / "data").string(), "--dt", "0.02", "--frames", "100", "--size", "540x960",
-                    "--strict", "--input", (dir / "moves.json").string(), "--screenshot", shot},
-                   (dir / "run.log").string());
-  ASSERT_EQ(run.wait(std::chrono::seconds(60)), 0);
-  std::string log = readFile(dir / "run.log");
+  ]})",
+                                 {"--frames", "100"});
+  ASSERT_EQ(run.code, 0) << run.log;
+  const std::string& log = run.log;
   size_t from = 0;
   for (const char* step : {"demo: widget screen open", "demo: picker shows 3 in the middle",
                            "demo: picker shows 4 in the middle", "demo: banner on page 2",
@@ -50,14 +37,8 @@ TEST(DemoWidgets, ThePickerTheBannerTheTabsAndARadioButtonAnswerScriptedInput) {
   }
   EXPECT_EQ(log.find("banner on page 3"), std::string::npos) << log;
 
-  std::string file = readFile(shot);
-  std::vector<uint8_t> bytes(file.begin(), file.end());
-  ImageData img;
-  std::string error;
-  ASSERT_TRUE(decodeImage(bytes, img, error)) << error;
-  // Pixels from the lower left, as the input's positions.
-  auto at = [&](int x, int y) { return img.pixels[size_t(y) * 540 + size_t(x)]; };
-  Color32 page = at(320, 560), bright = at(430, 398), dim = at(110, 398);
+  ASSERT_EQ(run.shot.width, 540) << "the screenshot";
+  Color32 page = run.at(320, 560), bright = run.at(430, 398), dim = run.at(110, 398);
   EXPECT_EQ(page.g, 0xC2) << "the banner's second page, green";
   EXPECT_EQ(bright.r, 0xF2) << "the Settings tab's bright bar";
   EXPECT_EQ(dim.r, 0xC9) << "the Items tab's dim bar";
