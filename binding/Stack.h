@@ -508,6 +508,12 @@ struct IsWeakRef<Ref<T>> : std::true_type {
   using target = T;
 };
 template <class T>
+struct IsBorrowed : std::false_type {};
+template <class T>
+struct IsBorrowed<Borrowed<T>> : std::true_type {
+  using target = T;
+};
+template <class T>
 struct IsSmartPointer : std::false_type {};
 template <class T>
 struct IsSmartPointer<std::shared_ptr<T>> : std::true_type {};
@@ -536,6 +542,8 @@ std::string scriptTypeName(lua_State* L) {
     return "list of " + scriptTypeName<typename T::element_type::value_type>(L);
   else if constexpr (IsWeakRef<T>::value)
     return registeredNameOf(L, typeKey<typename IsWeakRef<T>::target>(), false, "object");
+  else if constexpr (IsBorrowed<T>::value)
+    return registeredNameOf(L, typeKey<typename IsBorrowed<T>::target>(), false, "object");
   else if constexpr (IsSmartPointer<T>::value)
     return registeredNameOf(L, typeKey<std::remove_cv_t<typename T::element_type>>(), false, "object");
   else if constexpr (std::is_pointer_v<T>)

@@ -109,6 +109,11 @@ inline constexpr const char* kCaptureRect =
     "Failed to capture the screen: the rect is %s pixels; its width and height must be 1 to %s";
 inline constexpr const char* kRawImageOrCamera = "RowImage或Camera不存在！";                   // exact text
 inline constexpr const char* kRectInCanvas = "Error! Get RectTransform rect in canvas fail.";  // exact text
+// UI graphics and text helpers.
+inline constexpr const char* kTextComponentMissing =
+    "Failed to start %s on '%s': the object has no Text component";
+// Logged at information level, as the host's description gives it.
+inline constexpr const char* kSpacingNoText = "Missing Text component";
 
 // The endless list, the paged scroll view and the toggle widgets.
 inline constexpr const char* kLoopSetUp = "Failed to set up endless list '%s': %s";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/engine/HandWrittenUiDraw.h"
+#include "bench/engine/Headless.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
@@ -52,17 +53,7 @@ struct Scene {
 };
 
 RenderSystem* renderer() {
-  static RenderSystem* r = [] {
-    // llvmpipe rasterises on this thread: the figures then do not depend on how busy the other cores are.
-    setenv("LP_NUM_THREADS", "0", 0);
-    Log::setEcho(false);
-    Screen::SetResolution(kSize, kSize);
-    std::string error;
-    RenderSystem* sys = RenderSystem::startHeadless(error);
-    if (!sys) std::fprintf(stderr, "bench_render: %s\n", error.c_str());
-    return sys;
-  }();
-  return r;
+  return bench::headlessRenderer(kSize, kSize, "bench_render");
 }
 
 // The same work written directly: refill both buffers, set the same program and uniforms, one draw.

@@ -1,5 +1,5 @@
-// Advancing 10,000 running float tweens (OutQuad, looping forever) once a frame, against a plain loop
-// that applies the same easing to 10,000 floats, each with its own elapsed time.
+// Advancing 10,000 running float tweens (OutQuad, looping forever) once a frame, against the plain loop a
+// programmer would write for it: 10,000 floats, each with its own elapsed time, eased inline.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -24,7 +24,8 @@ void BM_Tweens_Baseline(benchmark::State& state) {
       float e = elapsed[i] + float(kDt);
       if (e >= 1) e -= 1;
       elapsed[i] = e;
-      values[i] = from[i] + (to[i] - from[i]) * korva::evaluateEase(korva::Ease::OutQuad, e);
+      float u = 1 - e;  // OutQuad: 1 - (1 - t)^2
+      values[i] = from[i] + (to[i] - from[i]) * (1 - u * u);
     }
     benchmark::DoNotOptimize(values.data());
     benchmark::ClobberMemory();

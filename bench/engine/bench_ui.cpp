@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "bench/engine/Headless.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/FontFace.h"
 #include "engine/core/GameObject.h"
@@ -81,11 +82,7 @@ std::string paragraph() {
 }
 
 Font* benchFont() {
-  static std::vector<uint8_t> bytes = [] {
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }();
-  return ObjectStore::create<Font>(bytes);
+  return bench::dejaVuSans();
 }
 
 TextGenerationSettings settings(Font* f) {

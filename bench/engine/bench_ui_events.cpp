@@ -13,6 +13,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RaycastTargets.h"
 #include "engine/ui/UISystem.h"
 
 namespace {
@@ -78,17 +79,22 @@ void BM_RaycastOnAnImage(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastOnAnImage);
 
-// The same raycast right after a script moved one image: the canvas's targets are gathered again first.
+// The same raycast right after a script moved one image: the moved image's target is brought up to date
+// first (the counters say how many targets were updated and how often all were gathered).
 void BM_RaycastAfterMove(benchmark::State& state) {
   Scene s;
   auto* moved = static_cast<RectTransform*>(s.canvas->transform()->GetChild(0));
   Vector2 at = moved->anchoredPosition();
   float dx = 0;
+  EventSystem::RaycastAll({500, 500});
+  uint64_t gathered = RaycastTargets::gatherCount();
   for (auto _ : state) {
     dx = dx == 0 ? 1 : 0;
     moved->setAnchoredPosition({at.x + dx, at.y});
     benchmark::DoNotOptimize(EventSystem::RaycastAll({500, 500}));
   }
+  state.counters["targets_updated"] = double(RaycastTargets::updatedCount());
+  state.counters["gathered"] = double(RaycastTargets::gatherCount() - gathered);
 }
 BENCHMARK(BM_RaycastAfterMove);
 

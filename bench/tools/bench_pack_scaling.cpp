@@ -26,6 +26,12 @@ const fs::path& scratch() {
   return dir;
 }
 
+// A project needs its scripts folder: the smallest entry module.
+void addEntryModule(const fs::path& project) {
+  fs::create_directories(project / "lua/Update");
+  std::ofstream(project / "lua/Update/LuaGame.lua") << "LuaGame = {}\nreturn LuaGame\n";
+}
+
 // The projects are made once and removed when the program ends.
 struct RemoveScratch {
   RemoveScratch() { scratch(); }  // made first, so the path outlives this object
@@ -40,6 +46,7 @@ fs::path projectOf(int n) {
   fs::path project = scratch() / ("project-" + std::to_string(n));
   if (fs::exists(project)) return project;
   fs::create_directories(project / "assets/one");
+  addEntryModule(project);
   for (int i = 0; i < n; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "f%06d.txt", i);
@@ -63,6 +70,7 @@ void BM_PackOneBundle(benchmark::State& state) {
 fs::path largeProject() {
   fs::path project = scratch() / "large";
   if (fs::exists(project)) return project;
+  addEntryModule(project);
   std::string bytes(64 << 10, 'x');
   for (int i = 0; i < 1000; ++i) {
     for (size_t k = 0; k < bytes.size(); k += 4096) bytes[k] = char('a' + (i + k) % 26);

@@ -38,7 +38,9 @@ void wrap_Engine(State& s) {
   wrap_CanvasScaler(s);
   wrap_CanvasGroup(s);
   wrap_GraphicRaycaster(s);
+  wrap_VertexHelper(s);
   wrap_Graphic(s);
+  wrap_EventData(s);
   wrap_BaseMeshEffect(s);
   wrap_Shadow(s);
   wrap_Mask(s);

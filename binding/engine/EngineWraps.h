@@ -41,7 +41,11 @@ void wrap_Canvas(State& s);
 void wrap_CanvasScaler(State& s);
 void wrap_CanvasGroup(State& s);
 void wrap_GraphicRaycaster(State& s);
+// The vertex stream, its vertices and the lists mesh code hands around.
+void wrap_VertexHelper(State& s);
 void wrap_Graphic(State& s);
+// What pointer events tell their handlers.
+void wrap_EventData(State& s);
 void wrap_BaseMeshEffect(State& s);
 void wrap_Shadow(State& s);
 void wrap_Mask(State& s);

@@ -21,6 +21,7 @@ Material* Material::Copy(const Material& other) {
 
 void Material::SetFloat(std::string_view name, float value) {
   m_floats.insert_or_assign(std::string(name), value);
+  ++m_version;
 }
 
 float Material::GetFloat(std::string_view name) const {
@@ -30,6 +31,7 @@ float Material::GetFloat(std::string_view name) const {
 
 void Material::SetVector(std::string_view name, Vector4 value) {
   m_vectors.insert_or_assign(std::string(name), value);
+  ++m_version;
 }
 
 Vector4 Material::GetVector(std::string_view name) const {
@@ -49,6 +51,15 @@ Color Material::GetColor(std::string_view name) const {
 
 void Material::SetTexture(std::string_view name, Texture2D* texture) {
   m_textures.insert_or_assign(std::string(name), Ref<Texture2D>(texture));
+  ++m_version;
+}
+
+uint64_t Material::drawVersion() const {
+  // The textures' own versions count too: they change when their pixels do.
+  uint64_t v = m_version;
+  for (const auto& [name, texture] : m_textures)
+    v = v * 1000003u ^ (texture ? texture->version() + uint64_t(texture->GetInstanceID()) * 31 : 0);
+  return v;
 }
 
 Texture2D* Material::GetTexture(std::string_view name) const {

@@ -23,7 +23,10 @@ class Material : public Object {
 
   // The shader name, and changing it.
   const std::string& shader() const { return m_shader; }
-  void setShader(std::string shader) { m_shader = std::move(shader); }
+  void setShader(std::string shader) {
+    m_shader = std::move(shader);
+    ++m_version;
+  }
 
   // Sets a float property.
   void SetFloat(std::string_view name, float value);
@@ -56,6 +59,10 @@ class Material : public Object {
   Color color() const { return GetColor("_Color"); }
   void setColor(Color c) { SetColor("_Color", c); }
 
+  // Changes with every change to what the material draws: its shader, a property, or the pixels of one of
+  // its textures (the renderer keeps a still frame only while this stays the same).
+  uint64_t drawVersion() const;
+
   template <class D>
   static void describe(D& d) {
     d.property("mainTexture", getter<&Material::mainTexture>, setter<&Material::setMainTexture>);
@@ -67,6 +74,7 @@ class Material : public Object {
   std::map<std::string, float, std::less<>> m_floats;
   std::map<std::string, Vector4, std::less<>> m_vectors;
   std::map<std::string, Ref<Texture2D>, std::less<>> m_textures;
+  uint64_t m_version = 1;
 };
 
 }  // namespace korva

@@ -187,4 +187,13 @@ std::vector<uint8_t> Texture2D::EncodeToPNG() const {
   return encodePng(m_width, m_height, m_pixels, hasAlpha());
 }
 
+bool Texture2D::isOpaque() const {
+  if (m_opaqueVersion != m_version) {
+    m_opaqueVersion = m_version;
+    m_opaque = !m_pixels.empty() &&
+               std::all_of(m_pixels.begin(), m_pixels.end(), [](const Color32& c) { return c.a == 255; });
+  }
+  return m_opaque;
+}
+
 }  // namespace korva

@@ -72,6 +72,9 @@ class Texture2D : public Object {
   const std::vector<Color32>& pixels() const { return m_pixels; }
   // Counts Apply calls (and loads), so a renderer can tell when to refresh its copy.
   uint64_t version() const { return m_version; }
+  // True when every pixel is fully opaque (looked at once per version): what draws it alone needs no
+  // blending.
+  bool isOpaque() const;
 
   template <class D>
   static void describe(D& d) {
@@ -111,6 +114,8 @@ class Texture2D : public Object {
   bool m_mipChain = true;
   std::vector<Color32> m_pixels;
   uint64_t m_version = 1;
+  mutable uint64_t m_opaqueVersion = 0;  // the version isOpaque last looked at
+  mutable bool m_opaque = false;
 };
 
 }  // namespace korva

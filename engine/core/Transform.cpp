@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "engine/core/GameObject.h"
@@ -9,6 +10,55 @@
 #include "engine/core/Scene.h"
 
 namespace korva {
+
+namespace {
+// The last transforms set from outside, with changeCount() after each: enough for the moves of a frame
+// of ordinary play; more, and caches walk what they cache instead.
+struct Journal {
+  static constexpr size_t kSize = 256;
+  struct Entry {
+    uint64_t count;
+    Transform* transform;
+  };
+  std::array<Entry, kSize> entries{};
+  uint64_t recorded = 0;  // entries ever recorded; the last kSize are kept
+  uint64_t lost = 0;      // changeCount() up to which changes may be missing (dropped or forgotten)
+};
+Journal& journal() {
+  static Journal j;
+  return j;
+}
+}  // namespace
+
+bool Transform::changedSince(uint64_t since, std::vector<Transform*>& out) {
+  Journal& j = journal();
+  if (since < j.lost) return false;
+  uint64_t first = j.recorded;
+  while (first > 0 && j.entries[(first - 1) % Journal::kSize].count > since) {
+    if (j.recorded - (first - 1) > Journal::kSize) return false;  // the oldest needed is gone
+    --first;
+  }
+  for (uint64_t i = first; i < j.recorded; ++i) out.push_back(j.entries[i % Journal::kSize].transform);
+  return true;
+}
+
+void Transform::changed() {
+  notifyChanged();
+  Journal& j = journal();
+  if (j.recorded >= Journal::kSize) {
+    // The entry about to be dropped: a consumer that has not seen it must walk everything.
+    j.lost = std::max(j.lost, j.entries[j.recorded % Journal::kSize].count);
+  }
+  j.entries[j.recorded % Journal::kSize] = {s_changeCount, this};
+  ++j.recorded;
+}
+
+void Transform::hierarchyChanged() {
+  ++s_hierarchyCount;
+  // Nothing recorded so far may be followed (a transform in it may go away): every cache starts over.
+  journal().lost = s_changeCount + 1;
+  ++s_changeCount;
+}
 
 Transform* Transform::GetChild(int index) const {
   return index >= 0 && index < childCount() ? m_children[index] : nullptr;
@@ -49,6 +99,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
   onParentChanged();
   notifyChanged();
+  hierarchyChanged();
   Lifecycle::refreshActive(go);
 }
 
@@ -72,9 +123,11 @@ void Transform::SetSiblingIndex(int index) {
     index = std::clamp(index, 0, static_cast<int>(s.size()));
     s.insert(s.begin() + index, this);
     m_parent->notifyChanged();
+    hierarchyChanged();
   } else if (Scene* scene = gameObject()->scene()) {
     scene->removeRoot(gameObject());
     scene->addRoot(gameObject(), index);
+    hierarchyChanged();
   }
 }
 
@@ -115,15 +168,15 @@ bool Transform::IsChildOf(const Transform* other) const {
 
 void Transform::setLocalPosition(Vector3 p) {
   m_localPosition = p;
-  notifyChanged();
+  changed();
 }
 void Transform::setLocalRotation(Quaternion q) {
   m_localRotation = q;
-  notifyChanged();
+  changed();
 }
 void Transform::setLocalScale(Vector3 s) {
   m_localScale = s;
-  notifyChanged();
+  changed();
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
@@ -165,6 +218,7 @@ void Transform::takePlaceOf(Transform& old) {
   m_localScale = old.m_localScale;
   for (Transform* child : m_children) child->m_parent = this;
   if (m_parent) std::replace(m_parent->m_children.begin(), m_parent->m_children.end(), &old, this);
+  hierarchyChanged();
 }
 
 void Transform::leaveParent() {
@@ -178,6 +232,7 @@ void Transform::leaveParent() {
 }
 
 void Transform::onDestroyObject() {
+  hierarchyChanged();
   Component::onDestroyObject();
 }
 

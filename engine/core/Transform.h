@@ -56,6 +56,13 @@ class Transform : public Component {
   // Counts changes to any transform's values or place in the hierarchy, so that caches of the scene (UI
   // draw lists) can tell that nothing moved without walking it.
   static uint64_t changeCount() { return s_changeCount; }
+  // Counts changes to the hierarchy itself: a parent or sibling order set, a transform destroyed or
+  // replaced. Caches that follow single moves (changedSince) start over when it changes.
+  static uint64_t hierarchyCount() { return s_hierarchyCount; }
+  // Appends the transforms whose values or parent were set since changeCount() was `since`, oldest first,
+  // each standing for itself and its whole subtree (a transform may come more than once); false, with
+  // `out` as it was, when more changed than are kept or the hierarchy changed meanwhile.
+  static bool changedSince(uint64_t since, std::vector<Transform*>& out);
 
   // Takes old's place in the hierarchy: its slot in its parent's child list, its children and its local
   // position, rotation and scale; old is left with neither. Used when an object's transform is replaced
@@ -93,12 +100,16 @@ class Transform : public Component {
 
  private:
   void notifyChanged();
+  // notifyChanged for a transform set from outside, kept for changedSince.
+  void changed();
+  static void hierarchyChanged();
   Transform* m_parent = nullptr;
   std::vector<Transform*> m_children;
   Vector3 m_localPosition;
   Quaternion m_localRotation;
   Vector3 m_localScale{1, 1, 1};
   static inline uint64_t s_changeCount = 0;
+  static inline uint64_t s_hierarchyCount = 0;
 };
 
 }  // namespace korva

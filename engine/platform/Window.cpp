@@ -1,6 +1,7 @@
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <string_view>
@@ -45,74 +46,130 @@ KeyCode keyOf(SDL_Keycode k) {
   if (k == SDLK_KP_0) return KeyCode::Keypad0;
   return KeyCode::None;
 }
+// SDL is loaded when the first window opens: a run without a window never maps it, nor the display,
+// sound and input libraries it brings (about forty), which keeps the start of every other run short.
+#define KORVA_SDL_FUNCTIONS(X) \
+  X(SDL_CreateWindow) \
+  X(SDL_DestroyWindow) \
+  X(SDL_GL_CreateContext) \
+  X(SDL_GL_DeleteContext) \
+  X(SDL_GL_GetDrawableSize) \
+  X(SDL_GL_MakeCurrent) \
+  X(SDL_GL_SetAttribute) \
+  X(SDL_GL_SetSwapInterval) \
+  X(SDL_GL_SwapWindow) \
+  X(SDL_GetCurrentVideoDriver) \
+  X(SDL_GetError) \
+  X(SDL_GetWindowSize) \
+  X(SDL_HasScreenKeyboardSupport) \
+  X(SDL_Init) \
+  X(SDL_PollEvent) \
+  X(SDL_Quit) \
+  X(SDL_SetHint) \
+  X(SDL_SetTextInputRect) \
+  X(SDL_StartTextInput) \
+  X(SDL_StopTextInput) \
+
+struct SdlLibrary {
+#define KORVA_SDL_POINTER(name) decltype(&::name) name = nullptr;
+  KORVA_SDL_FUNCTIONS(KORVA_SDL_POINTER)
+#undef KORVA_SDL_POINTER
+};
+const SdlLibrary* g_sdl = nullptr;
+
+// Opens SDL once (kept for the rest of the process); false with `error` when it cannot.
+bool loadSdl(std::string& error) {
+  static SdlLibrary sdl;
+  static std::string failure;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = ::dlerror();
+      failure = std::string("no SDL2 library for a window (") + (why ? why : "libSDL2-2.0.so.0") + ")";
+    }
+#define KORVA_SDL_LOAD(name)                                                              \
+  if (lib && !(sdl.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name)))) { \
+    failure = "the SDL2 library lacks " #name;                                           \
+    lib = nullptr;                                                                        \
+  }
+    KORVA_SDL_FUNCTIONS(KORVA_SDL_LOAD)
+#undef KORVA_SDL_LOAD
+    if (lib) g_sdl = &sdl;
+  }
+  error = failure;
+  return g_sdl != nullptr;
+}
 }  // namespace
 
 std::unique_ptr<Window> Window::open(int width, int height, const std::string& title, std::string& error) {
+  if (!loadSdl(error)) return nullptr;
   // Touches stay touches: no mouse events made up from them (the mouse itself becomes touch 0 below).
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no display for a window (") + SDL_GetError() + ")";
+  g_sdl->SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  g_sdl->SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  g_sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  if (g_sdl->SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display for a window (") + g_sdl->SDL_GetError() + ")";
     return nullptr;
   }
   // Without a display SDL falls back to its invisible drivers: a window nobody sees is no window, unless
   // SDL_VIDEODRIVER asked for one of them.
-  std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  std::string_view driver = g_sdl->SDL_GetCurrentVideoDriver() ? g_sdl->SDL_GetCurrentVideoDriver() : "";
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
     error = "no display for a window (neither DISPLAY nor WAYLAND_DISPLAY names one)";
-    SDL_Quit();
+    g_sdl->SDL_Quit();
     return nullptr;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  g_sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  g_sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  g_sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  g_sdl->SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  g_sdl->SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  g_sdl->SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  g_sdl->SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  g_sdl->SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  g_sdl->SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  g_sdl->SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   std::unique_ptr<Window> w(new Window());
-  w->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+  w->m_window = g_sdl->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (!w->m_window) {
-    error = std::string("Failed to open a window: ") + SDL_GetError();
-    SDL_Quit();
+    error = std::string("Failed to open a window: ") + g_sdl->SDL_GetError();
+    g_sdl->SDL_Quit();
     return nullptr;
   }
-  w->m_context = SDL_GL_CreateContext(w->m_window);
+  w->m_context = g_sdl->SDL_GL_CreateContext(w->m_window);
   if (!w->m_context) {
-    error = std::string("Failed to make an OpenGL ES 3.0 context for the window: ") + SDL_GetError();
+    error = std::string("Failed to make an OpenGL ES 3.0 context for the window: ") + g_sdl->SDL_GetError();
     return nullptr;  // the destructor closes the window
   }
-  SDL_GL_SetSwapInterval(0);
-  SDL_GL_GetDrawableSize(w->m_window, &w->m_width, &w->m_height);
-  SDL_GetWindowSize(w->m_window, &w->m_pointW, &w->m_pointH);
-  SDL_StartTextInput();
+  g_sdl->SDL_GL_SetSwapInterval(0);
+  g_sdl->SDL_GL_GetDrawableSize(w->m_window, &w->m_width, &w->m_height);
+  g_sdl->SDL_GetWindowSize(w->m_window, &w->m_pointW, &w->m_pointH);
+  g_sdl->SDL_StartTextInput();
   // A text field's edit places the input method by it; only a screen keyboard is taken away after, so
   // a desktop keyboard keeps typing into Input.inputString.
   Input::setTextInputHandler([win = w->m_window](bool active, Rect r) {
     int h = 0;
-    SDL_GL_GetDrawableSize(win, nullptr, &h);
+    g_sdl->SDL_GL_GetDrawableSize(win, nullptr, &h);
     SDL_Rect at{int(r.x), h - int(r.y + r.height), int(r.width), int(r.height)};
-    if (active) SDL_SetTextInputRect(&at), SDL_StartTextInput();
-    else if (SDL_HasScreenKeyboardSupport()) SDL_StopTextInput();
+    if (active) g_sdl->SDL_SetTextInputRect(&at), g_sdl->SDL_StartTextInput();
+    else if (g_sdl->SDL_HasScreenKeyboardSupport()) g_sdl->SDL_StopTextInput();
   });
   return w;
 }
 
 Window::~Window() {
   Input::setTextInputHandler(nullptr);
-  if (m_context) SDL_GL_DeleteContext(m_context);
-  if (m_window) SDL_DestroyWindow(m_window);
-  SDL_Quit();
+  if (m_context) g_sdl->SDL_GL_DeleteContext(m_context);
+  if (m_window) g_sdl->SDL_DestroyWindow(m_window);
+  g_sdl->SDL_Quit();
 }
 
 bool Window::makeCurrent() {
-  return SDL_GL_MakeCurrent(m_window, m_context) == 0;
+  return g_sdl->SDL_GL_MakeCurrent(m_window, m_context) == 0;
 }
 
 void Window::resize(int, int) {
@@ -120,7 +177,7 @@ void Window::resize(int, int) {
 }
 
 void Window::present() {
-  SDL_GL_SwapWindow(m_window);
+  g_sdl->SDL_GL_SwapWindow(m_window);
 }
 
 void Window::pumpEvents() {
@@ -143,16 +200,17 @@ void Window::pumpEvents() {
     Input::simulateTouch(id, p, phase, taps);
     if (rec) rec->touch(id, p, phase, taps);
   };
-  while (SDL_PollEvent(&ev)) {
+  while (g_sdl->SDL_PollEvent(&ev)) {
     switch (ev.type) {
       case SDL_QUIT:
         Application::Quit(0);
         break;
       case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) m_exposed = true;
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           m_pointW = ev.window.data1;
           m_pointH = ev.window.data2;
-          SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
+          g_sdl->SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
           Screen::SetResolution(m_width, m_height);
           if (rec) rec->screen(m_width, m_height);
         }

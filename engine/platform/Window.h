@@ -5,6 +5,7 @@
 // window quits the application as Application.Quit(0) would.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/render/RenderSurface.h"
 
@@ -27,6 +28,7 @@ class Window : public RenderSurface {
   int height() const override { return m_height; }
   unsigned framebuffer() const override { return 0; }
   void present() override;
+  bool takeExposed() override { return std::exchange(m_exposed, false); }
 
   // Turns the window's pending events into input, screen size changes and quitting (each frame, from
   // an input-phase hook, so the frame applies them at once).
@@ -42,6 +44,7 @@ class Window : public RenderSurface {
   int m_width = 0, m_height = 0;  // the drawable, which is the screen, in pixels
   int m_pointW = 0, m_pointH = 0;  // the window in the window system's points (mouse positions)
   bool m_mouseDown = false;
+  bool m_exposed = false;
   InputRecorder* m_recorder = nullptr;
 };
 

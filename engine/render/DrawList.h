@@ -39,6 +39,12 @@ struct DrawCommand {
   StencilMode stencil = StencilMode::None;
   uint8_t stencilRef = 0;  // the mask depth the draw tests against or writes
   bool colorWrite = true;  // false for a mask that shows nothing of itself
+  bool opaque = false;     // every pixel it draws is fully opaque: drawn without blending
+};
+
+// A run of vertices of a list, [begin, end).
+struct VertexRange {
+  uint32_t begin = 0, end = 0;
 };
 
 // A stamp no draw list had before; see DrawList::version.
@@ -56,7 +62,30 @@ struct DrawList {
   // Which geometry this is: the renderer uploads vertices and indices again only when it changes.
   // 0 means "unknown" (uploaded every frame); call markChanged() after refilling the list.
   uint64_t version = 0;
-  void markChanged() { version = nextDrawListVersion(); }
+  // What changed from the version before the current one, when the maker of the list knows: that
+  // version (0: not known, anything may have changed), a rect in the list's space that holds every
+  // pixel the change touched (what the list drew there before and draws there now), and, when only
+  // some vertices changed in place (the same counts, indices and commands), those vertices.
+  uint64_t changedFrom = 0;
+  Rect changedArea;
+  bool onlyVerticesChanged = false;
+  std::vector<VertexRange> changedVertices;
+  // After refilling the list: anything may have changed.
+  void markChanged() {
+    changedFrom = 0;
+    onlyVerticesChanged = false;
+    changedVertices.clear();
+    version = nextDrawListVersion();
+  }
+  // After changing the list in part: only pixels inside `area` differ; with `vertices`, only those vertices
+  // changed and nothing else.
+  void markChanged(Rect area, const std::vector<VertexRange>* vertices) {
+    changedFrom = version;
+    changedArea = area;
+    onlyVerticesChanged = vertices != nullptr;
+    if (vertices) changedVertices = *vertices; else changedVertices.clear();
+    version = nextDrawListVersion();
+  }
   void clear() {
     vertices.clear();
     indices.clear();

@@ -112,6 +112,7 @@ struct GLRenderer::ListBuffers {
   GLuint vao = 0, vbo = 0, ibo = 0;
   uint64_t version = 0;
   size_t vertexCapacity = 0, indexCapacity = 0;
+  size_t vertexCount = 0, indexCount = 0;  // of the version uploaded
   uint64_t lastFrame = 0;
   ~ListBuffers() {
     glDeleteVertexArrays(1, &vao);
@@ -155,11 +156,26 @@ void GLRenderer::setViewport(Rect px) {
              GLsizei(std::lround(px.height)));
 }
 
+void GLRenderer::setFrameClip(const Rect* px) {
+  m_frameClipped = px != nullptr;
+  if (px)
+    m_frameClip[0] = int(std::floor(px->xMin())), m_frameClip[1] = int(std::floor(px->yMin())),
+    m_frameClip[2] = int(std::ceil(px->xMax())), m_frameClip[3] = int(std::ceil(px->yMax()));
+}
+
+void GLRenderer::scissor(int x0, int y0, int x1, int y1) {
+  if (m_frameClipped) {
+    x0 = std::max(x0, m_frameClip[0]), y0 = std::max(y0, m_frameClip[1]);
+    x1 = std::min(x1, m_frameClip[2]), y1 = std::min(y1, m_frameClip[3]);
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+}
+
 void GLRenderer::clear(Color c, bool clearColor) {
   Rect v = m_target.viewport;
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(GLint(std::lround(v.x)), GLint(std::lround(v.y)), GLsizei(std::lround(v.width)),
-            GLsizei(std::lround(v.height)));
+  int x = int(std::lround(v.x)), y = int(std::lround(v.y));
+  scissor(x, y, x + int(std::lround(v.width)), y + int(std::lround(v.height)));
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glStencilMask(0xFF);
   glDepthMask(GL_TRUE);
@@ -169,6 +185,14 @@ void GLRenderer::clear(Color c, bool clearColor) {
   glClear((clearColor ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
   m_colorWrite = true;
+}
+
+void GLRenderer::clearStencil() {
+  if (m_frameClipped) scissor(0, 0, m_target.width, m_target.height);
+  glClearStencil(0);
+  glStencilMask(0xFF);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 std::vector<Color32> GLRenderer::readPixels(int& x, int& y, int& width, int& height) {
@@ -293,9 +317,24 @@ GLRenderer::ListBuffers& GLRenderer::buffersFor(const DrawList& list) {
   auto& b = *slot;
   glBindVertexArray(b.vao);
   b.lastFrame = m_frame;
-  if (list.version == 0 || list.version != b.version) {
+  if (list.version != 0 && list.version != b.version && list.onlyVerticesChanged && list.changedFrom == b.version &&
+      list.vertices.size() == b.vertexCount && list.indices.size() == b.indexCount) {
+    // Only some vertices changed since the version uploaded: those ranges alone.
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    int64_t bytes = 0;
+    for (const VertexRange& r : list.changedVertices) {
+      if (r.end <= r.begin || r.end > list.vertices.size()) continue;
+      size_t n = (r.end - r.begin) * sizeof(UIVertex);
+      glBufferSubData(GL_ARRAY_BUFFER, GLintptr(r.begin * sizeof(UIVertex)), GLsizeiptr(n), list.vertices.data() + r.begin);
+      bytes += int64_t(n);
+    }
+    b.version = list.version;
+    RenderStats::get().frame.uploadedBytes += bytes;
+  } else if (list.version == 0 || list.version != b.version) {
     size_t vbytes = list.vertices.size() * sizeof(UIVertex);
     size_t ibytes = list.indices.size() * sizeof(uint32_t);
+    b.vertexCount = list.vertices.size();
+    b.indexCount = list.indices.size();
     glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
     if (list.vertices.size() > b.vertexCapacity || list.vertices.size() < b.vertexCapacity / 4) {
       glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vbytes), list.vertices.data(), GL_DYNAMIC_DRAW);
@@ -346,7 +385,10 @@ void GLRenderer::applyStencil(StencilMode mode, uint8_t ref) {
 
 void GLRenderer::applyScissor(const DrawList& list, const DrawCommand& cmd) {
   if (!cmd.clipEnabled) {
-    glDisable(GL_SCISSOR_TEST);
+    if (m_frameClipped)
+      scissor(m_frameClip[0], m_frameClip[1], m_frameClip[2], m_frameClip[3]);
+    else
+      glDisable(GL_SCISSOR_TEST);
     return;
   }
   // The clip rect's corners through the list's transform into the viewport, bounded; the shader clips
@@ -361,10 +403,7 @@ void GLRenderer::applyScissor(const DrawList& list, const DrawCommand& cmd) {
     minX = std::min(minX, x), maxX = std::max(maxX, x);
     minY = std::min(minY, y), maxY = std::max(maxY, y);
   }
-  int x0 = int(std::floor(minX)), y0 = int(std::floor(minY));
-  int x1 = int(std::ceil(maxX)), y1 = int(std::ceil(maxY));
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+  scissor(int(std::floor(minX)), int(std::floor(minY)), int(std::ceil(maxX)), int(std::ceil(maxY)));
 }
 
 void GLRenderer::applyCommand(const DrawList& list, const DrawCommand& cmd, const Shader& shader,
@@ -414,6 +453,11 @@ void GLRenderer::applyCommand(const DrawList& list, const DrawCommand& cmd, cons
   }
 
   applyStencil(cmd.stencil, cmd.stencilRef);
+  // What is opaque everywhere looks the same without blending, which costs a read of every pixel.
+  if (cmd.opaque == m_blend) {
+    cmd.opaque ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
+    m_blend = !cmd.opaque;
+  }
   if (cmd.colorWrite != m_colorWrite) {
     GLboolean w = cmd.colorWrite ? GL_TRUE : GL_FALSE;
     glColorMask(w, w, w, w);
@@ -426,7 +470,8 @@ namespace {
 bool sameState(const DrawCommand& a, const DrawCommand& b) {
   return a.material == b.material && a.texture == b.texture && a.clipEnabled == b.clipEnabled &&
          (!a.clipEnabled || a.clipRect == b.clipRect) && a.stencil == b.stencil &&
-         a.stencilRef == b.stencilRef && a.colorWrite == b.colorWrite && a.stencil != StencilMode::Write &&
+         a.stencilRef == b.stencilRef && a.colorWrite == b.colorWrite && a.opaque == b.opaque &&
+         a.stencil != StencilMode::Write &&
          a.stencil != StencilMode::Erase;
 }
 }  // namespace
@@ -468,6 +513,10 @@ void GLRenderer::draw(const DrawList& list) {
   if (!m_colorWrite) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     m_colorWrite = true;
+  }
+  if (!m_blend) {
+    glEnable(GL_BLEND);
+    m_blend = true;
   }
   glBindVertexArray(0);
 }

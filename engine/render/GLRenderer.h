@@ -31,6 +31,11 @@ class GLRenderer {
   void setViewport(Rect pixels);
   // Clears the viewport's colour, depth and stencil (colour only when `color`).
   void clear(Color color, bool clearColor = true);
+  // Clears the stencil of the whole target (within the frame clip).
+  void clearStencil();
+  // Limits every clear and draw to a rectangle of the target, in whole pixels from its lower-left corner
+  // (a frame that redraws only what changed), or lifts the limit (nullptr).
+  void setFrameClip(const Rect* pixels);
   // Draws every command of the list, in order.
   void draw(const DrawList& list);
   // Reads a rectangle of the bound target (RGBA8, bottom row first), clipped to the target: `x`, `y`,
@@ -64,7 +69,12 @@ class GLRenderer {
   void applyStencil(StencilMode mode, uint8_t ref);
   void applyScissor(const DrawList& list, const DrawCommand& cmd);
 
+  // The scissor box of a rect of the target (x0, y0, x1, y1), cut to the frame clip.
+  void scissor(int x0, int y0, int x1, int y1);
+
   Target m_target;
+  bool m_frameClipped = false;
+  int m_frameClip[4] = {};  // x0, y0, x1, y1
   unsigned m_white = 0;
   unsigned m_transparent = 0;
   std::unordered_map<const DrawList*, std::unique_ptr<ListBuffers>> m_lists;
@@ -75,6 +85,7 @@ class GLRenderer {
   StencilMode m_stencil = StencilMode::None;
   int m_stencilRef = -1;
   bool m_colorWrite = true;
+  bool m_blend = true;
 };
 
 }  // namespace korva

@@ -14,10 +14,12 @@ void RenderStats::endFrame() {
   total.batches += frame.batches;
   total.rebuiltGraphics += frame.rebuiltGraphics;
   total.uploadedBytes += frame.uploadedBytes;
+  total.redrawnPixels += frame.redrawnPixels;
   most.drawCalls = std::max(most.drawCalls, frame.drawCalls);
   most.batches = std::max(most.batches, frame.batches);
   most.rebuiltGraphics = std::max(most.rebuiltGraphics, frame.rebuiltGraphics);
   most.uploadedBytes = std::max(most.uploadedBytes, frame.uploadedBytes);
+  most.redrawnPixels = std::max(most.redrawnPixels, frame.redrawnPixels);
   ++frames;
   frame = FrameStats{};
 }

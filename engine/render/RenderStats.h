@@ -10,6 +10,7 @@ struct FrameStats {
   int64_t batches = 0;
   int64_t rebuiltGraphics = 0;
   int64_t uploadedBytes = 0;
+  int64_t redrawnPixels = 0;  // screen pixels drawn again: 0 for a still frame, a rectangle for a partial one
 };
 
 struct RenderStats {

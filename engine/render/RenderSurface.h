@@ -20,6 +20,9 @@ class RenderSurface {
   virtual unsigned framebuffer() const = 0;
   // Shows the finished frame (swaps a window's buffers; flushes a headless one).
   virtual void present() = 0;
+  // True once after the window system lost what the surface showed (a window uncovered): the last frame
+  // is shown again even when nothing changed.
+  virtual bool takeExposed() { return false; }
 };
 
 // Makes a headless surface: EGL on Mesa's surfaceless platform, an ES 3.0 context and an offscreen RGBA8

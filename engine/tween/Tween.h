@@ -1,8 +1,11 @@
 #pragma once
 // A tween: something that changes over time (a value, a sequence of tweens), with its delay, easing,
 // loops, time kind and callbacks. Tweens are shared: the running list and scripts both hold them.
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "engine/core/Object.h"
 #include "engine/tween/Ease.h"
@@ -26,6 +29,41 @@ class Tween {
   using Callback = std::function<void()>;
   // Applies an eased share of one loop's change to a value tween (see quickParts).
   using ShareApply = void (*)(Tween& tween, float share, int loop);
+  // A float tween's setter as the running list calls it: a plain function and eight bytes it reads. A
+  // small setter that copies freely (a lambda holding a pointer or a reference) sits in those bytes
+  // itself, so a call reads nothing beyond the list's entry; any other is called through its
+  // std::function, whose address they hold.
+  struct FloatSink {
+    void (*call)(const void* bytes, float value) = nullptr;
+    alignas(8) unsigned char bytes[8] = {};
+    explicit operator bool() const { return call != nullptr; }
+    void operator()(float value) const { call(bytes, value); }
+    // Whether a setter of type F can sit in the bytes: it copies and ends trivially (so the list may move
+    // it as bytes) and is called as const (a copy then does what the original does).
+    template <class F>
+    static constexpr bool fits = std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> &&
+                                 sizeof(F) <= 8 && alignof(F) <= 8 && std::is_invocable_v<const F&, float>;
+    template <class F>
+      requires fits<F>
+    static FloatSink holding(const F& f) {
+      FloatSink s;
+      new (s.bytes) F(f);
+      s.call = [](const void* b, float v) { (*static_cast<const F*>(b))(v); };
+      return s;
+    }
+    // Calls the std::function, which must outlive the sink.
+    static FloatSink through(const std::function<void(float)>& f) {
+      FloatSink s;
+      const std::function<void(float)>* held = &f;
+      std::memcpy(s.bytes, &held, sizeof held);
+      s.call = [](const void* b, float v) {
+        const std::function<void(float)>* fn;
+        std::memcpy(&fn, b, sizeof fn);
+        (*fn)(v);
+      };
+      return s;
+    }
+  };
   virtual ~Tween() = default;
   Tween(const Tween&) = delete;
   Tween& operator=(const Tween&) = delete;
@@ -92,7 +130,7 @@ class Tween {
   // the list blends and calls itself. Other tweens (sequences) give nothing.
   struct QuickParts {
     ShareApply apply = nullptr;
-    const std::function<void(float)>* setFloat = nullptr;
+    FloatSink setFloat;
     float from = 0, to = 0;
   };
   virtual QuickParts quickParts() const { return {}; }

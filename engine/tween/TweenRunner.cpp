@@ -34,7 +34,7 @@ struct alignas(64) Quick {
   double elapsed = 0;
   double loopStart = 0;
   double loopEnd = 0;  // loopStart + duration, summed as Tween::place does
-  const std::function<void(float)>* set = nullptr;  // a float tween's setter, called from here
+  Tween::FloatSink set;  // a float tween's setter, called from here
   float inverse = 0;  // 1 / duration
   float from = 0, change = 0;  // a float tween's start and end - start
   int loop = 0;
@@ -95,7 +95,7 @@ void TweenRunner::release(Tween& tween) {
   tween.m_elapsed = q.elapsed;
   tween.m_quick = -1;
   q.quick = false;
-  q.set = nullptr;
+  q.set = {};
   q.code = 0;
   s.owners[slot].apply = nullptr;
 }
@@ -153,10 +153,6 @@ void TweenRunner::enterQuick(size_t slot) {
 }
 
 namespace {
-// How many entries ahead the pass asks for a float tween's setter, which lives in the tween, apart from
-// the list.
-constexpr size_t kAhead = 16;
-
 // Where a quick frame of a running tween lands: the same arithmetic as Tween::place inside a loop, with
 // the easing inline. False (nothing done) when the loop ends or the target is gone, for the general path.
 [[gnu::always_inline]] inline bool quickTime(const State& s, size_t k, Ease ease, const double* deltaTimes,
@@ -190,7 +186,6 @@ void quickFloats(State& s, size_t& i, size_t n, const double* deltaTimes) {
   for (; k < n; ++k) {
     // Found by index after every setter: one that starts a tween may move the list.
     Quick& q = s.quick[k];
-    __builtin_prefetch(s.quick[std::min(k + kAhead, n - 1)].set);
     double e;
     float share;
     if (q.code == plain) {
@@ -199,13 +194,13 @@ void quickFloats(State& s, size_t& i, size_t n, const double* deltaTimes) {
       share = easeShare(E, float(e - q.loopStart) * q.inverse);
       q.elapsed = e;
       i = k;
-      (*q.set)(q.from + q.change * share);
+      q.set(q.from + q.change * share);
       continue;
     }
     if ((q.code & ~kPlain) != code || !quickTime(s, k, E, deltaTimes, e, share)) break;
     q.elapsed = e;
     i = k;
-    (*q.set)(floatValue(q, share));
+    q.set(floatValue(q, share));
   }
   i = k;
 }
@@ -237,7 +232,7 @@ bool TweenRunner::passLoop(size_t slot, const double* deltaTimes) {
   // The value as Tween::render gives it at that position.
   float share = easeShare(q.ease, t.m_backwards ? 1 - p.t : p.t);
   if (q.set)
-    (*q.set)(floatValue(q, share));
+    q.set(floatValue(q, share));
   else
     o.apply(t, share, p.loop);
   return true;

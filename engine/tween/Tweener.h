@@ -11,6 +11,14 @@
 namespace korva {
 
 template <class T>
+class Tweener;
+namespace Tweens {
+template <class T, class G, class S>
+  requires(!std::is_same_v<std::decay_t<S>, std::function<void(T)>>)
+std::shared_ptr<Tweener<T>> To(G&& get, S&& set, T end, float duration);
+}
+
+template <class T>
 class Tweener : public Tween {
  public:
   using Getter = std::function<T()>;
@@ -44,7 +52,7 @@ class Tweener : public Tween {
     QuickParts q{&applyShare};
     if constexpr (std::is_same_v<T, float>) {
       if (m_set) {
-        q.setFloat = &m_set;
+        q.setFloat = m_sink ? m_sink : FloatSink::through(m_set);
         q.from = m_start;
         q.to = m_to;
       }
@@ -60,9 +68,14 @@ class Tweener : public Tween {
     if (self.m_set) self.m_set(v);
   }
 
+  template <class U, class G, class S>
+    requires(!std::is_same_v<std::decay_t<S>, std::function<void(U)>>)
+  friend std::shared_ptr<Tweener<U>> Tweens::To(G&& get, S&& set, U end, float duration);
+
   T m_start{};  // with the setter, in the cache line after the base's fields
   T m_to{};
   Setter m_set;
+  FloatSink m_sink;  // a float tween's setter held in place, when it fits (Tweens::To)
   T m_end{};
   bool m_startGiven = false;
   Getter m_get;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "engine/core/Math.h"
 #include "engine/tween/Sequence.h"
@@ -43,6 +45,19 @@ std::shared_ptr<Tweener<T>> To(typename Tweener<T>::Getter get, typename Tweener
   auto t = std::allocate_shared<Tweener<T>>(LineAligned<Tweener<T>>{}, std::move(get), std::move(set), end,
                                              duration);
   TweenRunner::add(t);
+  return t;
+}
+// The same with the getter and setter as any callables: a float tween's small setter (a lambda holding a
+// pointer or a reference) is then called by the running list from its own entry.
+template <class T, class G, class S>
+  requires(!std::is_same_v<std::decay_t<S>, std::function<void(T)>>)
+std::shared_ptr<Tweener<T>> To(G&& get, S&& set, T end, float duration) {
+  using Setter = std::decay_t<S>;
+  Tween::FloatSink sink;
+  if constexpr (std::is_same_v<T, float> && Tween::FloatSink::fits<Setter>) sink = Tween::FloatSink::holding(set);
+  auto t = To<T>(typename Tweener<T>::Getter(std::forward<G>(get)), typename Tweener<T>::Setter(std::forward<S>(set)),
+                 end, duration);
+  t->m_sink = sink;
   return t;
 }
 // A running float tween between two fixed values that hands each value to `set`.

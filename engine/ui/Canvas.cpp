@@ -46,7 +46,7 @@ void Canvas::OnEnable() {
 void Canvas::OnDisable() {
   UISystem::removeCanvas(this);
   m_list.clear();
-  m_signature.clear();
+  m_batch.reset();
 }
 
 bool Canvas::isRootCanvas() const {

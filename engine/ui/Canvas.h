@@ -1,5 +1,6 @@
 #pragma once
 // Canvases: the root of a UI tree, drawn over the screen, in front of a camera, or in the world.
+#include <memory>
 #include <string>
 
 #include "engine/core/Camera.h"
@@ -11,6 +12,7 @@
 namespace korva {
 
 class RectTransform;
+struct CanvasBatch;
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 
@@ -108,7 +110,7 @@ class Canvas : public Behaviour {
   // Places a root canvas's rect for the current screen and camera.
   void placeRoot();
   DrawList m_list;
-  std::vector<uint8_t> m_signature;  // what the list was built from, to skip unchanged frames
+  std::shared_ptr<CanvasBatch> m_batch;  // what the list was made from (CanvasBatcher)
 };
 
 }  // namespace korva

@@ -55,7 +55,7 @@ void Graphic::setMaterial(Material* m) {
 void Graphic::setRaycastPadding(Vector4 p) {
   if (p == m_RaycastPadding) return;
   m_RaycastPadding = p;
-  RaycastTargets::markDirty();
+  RaycastTargets::markChanged(this);
 }
 
 void Graphic::setMaskable(bool v) {
@@ -112,7 +112,7 @@ void Graphic::watchRect() {
   if (rt)
     m_rectListener = rt->addRectChangedListener([this](RectTransform&) {
       SetVerticesDirty();
-      RaycastTargets::markDirty();
+      RaycastTargets::markChanged(this);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/RectTransform.h"
@@ -44,6 +45,8 @@ class CellGrid {
   void build(const std::vector<Box>& boxes) {
     m_built = false;
     m_start.clear(), m_items.clear(), m_wide.clear();
+    m_moved.assign(boxes.size(), 0);
+    m_movedCount = 0;
     if (boxes.size() < kMinBoxes) return;
     Box all{INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (const Box& b : boxes)
@@ -80,6 +83,16 @@ class CellGrid {
     }
     m_built = true;
   }
+  // Box i changed: it is tested for every point from now on (its old cells no longer name it), until so
+  // many moved that building the grid again is cheaper. False when the grid wants building again.
+  bool moved(uint32_t i, size_t count) {
+    if (!m_built) return true;
+    if (m_moved[i]) return true;
+    if (++m_movedCount > std::max<size_t>(16, count / 16)) return false;
+    m_moved[i] = 1;
+    m_wide.push_back(i);
+    return true;
+  }
   // Calls f with the index of every box that may contain the point (all of them without a grid).
   template <class F>
   void visit(float x, float y, size_t count, F&& f) const {
@@ -90,7 +103,8 @@ class CellGrid {
     for (uint32_t i : m_wide) f(i);
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     size_t cell = size_t(row(y) * m_cols + col(x));
-    for (uint32_t k = m_start[cell]; k < m_start[cell + 1]; ++k) f(m_items[k]);
+    for (uint32_t k = m_start[cell]; k < m_start[cell + 1]; ++k)
+      if (!m_moved[m_items[k]]) f(m_items[k]);
   }
 
  private:
@@ -115,41 +129,11 @@ class CellGrid {
     int c0, c1, r0, r1;
   };
   std::vector<uint32_t> m_start, m_items, m_wide;
+  std::vector<uint8_t> m_moved;  // boxes moved since the build: in m_wide, skipped in their old cells
+  size_t m_movedCount = 0;
   std::vector<Span> m_spans;  // scratch of build()
   std::vector<uint32_t> m_at;  // scratch of build()
 };
-
-// The targets of one canvas. Graphics lying in the canvas plane (z = 0, the usual case) are tested
-// against one point per raycast, those parallel to it at another z against their own point, and those
-// turned out of the plane one by one through their transform chain.
-struct CanvasTargets {
-  Canvas* root = nullptr;
-  Matrix4x4 toCanvas;  // world to the root canvas's space
-  Vector3 normal;      // the canvas plane's normal in the world
-  std::vector<Box> planeBoxes;
-  std::vector<Target> plane;
-  CellGrid planeGrid;
-  std::vector<Box> offsetBoxes;
-  std::vector<float> offsetZ;
-  std::vector<Target> offset;
-  std::vector<Target> tilted;
-  void clear() {
-    planeBoxes.clear(), plane.clear(), offsetBoxes.clear(), offsetZ.clear(), offset.clear(), tilted.clear();
-  }
-};
-
-struct State {
-  std::vector<CanvasTargets> lists;  // grows only; the first canvases.size() are current
-  std::vector<Canvas*> canvases;
-  uint64_t epoch = 1, gatheredEpoch = 0;
-  uint64_t gatheredChanges = 0;  // Transform::changeCount() when gathered
-  uint64_t gathers = 0;
-};
-// Never destroyed: graphics may be torn down after static destructors started.
-State& state() {
-  static State* s = new State;
-  return *s;
-}
 
 // An affine map as four columns: the images of the x, y and z axes, and the translation. Gathering
 // composes one per object, so it stays inline and skips the projective row of a 4x4 matrix.
@@ -186,25 +170,72 @@ struct Affine {
   }
 };
 
-void addGraphic(CanvasTargets& list, Graphic* g, int depth, const Affine& m) {
+// The targets of one canvas. Graphics lying in the canvas plane (z = 0, the usual case) are tested
+// against one point per raycast, those parallel to it at another z against their own point, and those
+// turned out of the plane one by one through their transform chain.
+struct CanvasTargets {
+  Canvas* canvas = nullptr;
+  Canvas* root = nullptr;
+  Matrix4x4 toCanvas;  // world to the root canvas's space
+  Vector3 normal;      // the canvas plane's normal in the world
+  std::vector<Box> planeBoxes;
+  std::vector<Target> plane;
+  CellGrid planeGrid;
+  std::vector<Box> offsetBoxes;
+  std::vector<float> offsetZ;
+  std::vector<Target> offset;
+  std::vector<Target> tilted;
+  // Where each graphic's target is: its kind (plane, offset, tilted) and place in that kind's arrays.
+  enum Kind : uint8_t { kPlane, kOffset, kTilted, kNone };  // kNone: nothing to hit when gathered
+  struct Place {
+    Kind kind;
+    uint32_t index;
+  };
+  std::unordered_map<const Graphic*, Place> places;
+  Affine start;  // the canvas's space to the root canvas's
+  void clear() {
+    planeBoxes.clear(), plane.clear(), offsetBoxes.clear(), offsetZ.clear(), offset.clear(), tilted.clear();
+    places.clear();
+  }
+};
+
+struct State {
+  std::vector<CanvasTargets> lists;  // grows only; the first canvases.size() are current
+  std::vector<Canvas*> canvases;
+  uint64_t epoch = 1, gatheredEpoch = 0;
+  uint64_t gatheredHierarchy = 0;  // Transform::hierarchyCount() when gathered
+  uint64_t seenChanges = 0;        // Transform::changeCount() when the targets were last brought up to date
+  uint64_t gathers = 0;
+  uint64_t updated = 0;  // targets updated in place by the last update
+  std::vector<const Graphic*> changed;  // graphics whose rect changed, for the next update
+  std::vector<Transform*> moved;        // scratch of the update
+  std::vector<Graphic*> found;          // scratch of the update
+};
+// Never destroyed: graphics may be torn down after static destructors started.
+State& state() {
+  static State* s = new State;
+  return *s;
+}
+
+// A graphic's target as gathering makes it: false when there is nothing to hit (no rect transform, padding
+// that turns the rect inside out, a rect scaled to nothing).
+bool makeTarget(Graphic* g, int depth, const Affine& m, CanvasTargets::Kind& kind, Target& t, Box& box) {
   RectTransform* rt = g->rectTransform();
-  if (!rt) return;
+  if (!rt) return false;
   Rect r = rt->rect();
   Vector4 pad = g->raycastPadding();
   Box local{r.xMin() + pad.x, r.yMin() + pad.y, r.xMax() - pad.z, r.yMax() - pad.w};
-  // Padding that turns the rect inside out (or a broken size) leaves nothing to hit.
-  if (!(local.x1 >= local.x0 && local.y1 >= local.y0)) return;
+  if (!(local.x1 >= local.x0 && local.y1 >= local.y0)) return false;
   const float* a = m.m;
-  Target t{g, depth, false, 0, 0, 0, 0, a[9], a[10], local};
+  t = Target{g, depth, false, 0, 0, 0, 0, a[9], a[10], local};
   if (a[2] != 0 || a[5] != 0) {
-    list.tilted.push_back(t);
-    return;
+    kind = CanvasTargets::kTilted;
+    return true;
   }
   float det = a[0] * a[4] - a[3] * a[1];
-  // A rect scaled to nothing in either direction covers no point.
-  if (!(det != 0 && std::isfinite(det))) return;
+  if (!(det != 0 && std::isfinite(det))) return false;
   float xs[4] = {local.x0, local.x0, local.x1, local.x1}, ys[4] = {local.y0, local.y1, local.y1, local.y0};
-  Box box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
   for (int i = 0; i < 4; ++i) {
     float x = a[0] * xs[i] + a[3] * ys[i] + a[9], y = a[1] * xs[i] + a[4] * ys[i] + a[10];
     box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
@@ -213,14 +244,39 @@ void addGraphic(CanvasTargets& list, Graphic* g, int depth, const Affine& m) {
     t.rotated = true;
     t.i00 = a[4] / det, t.i01 = -a[3] / det, t.i10 = -a[1] / det, t.i11 = a[0] / det;
   }
-  if (a[11] == 0) {
-    list.planeBoxes.push_back(box);
-    list.plane.push_back(t);
-  } else {
-    list.offsetBoxes.push_back(box);
-    list.offsetZ.push_back(a[11]);
-    list.offset.push_back(t);
+  kind = a[11] == 0 ? CanvasTargets::kPlane : CanvasTargets::kOffset;
+  return true;
+}
+
+void addGraphic(CanvasTargets& list, Graphic* g, int depth, const Affine& m) {
+  CanvasTargets::Kind kind;
+  Target t;
+  Box box;
+  if (!makeTarget(g, depth, m, kind, t, box)) {
+    list.places.emplace(g, CanvasTargets::Place{CanvasTargets::kNone, uint32_t(depth)});
+    return;
   }
+  uint32_t at = 0;
+  switch (kind) {
+    case CanvasTargets::kNone:
+      break;
+    case CanvasTargets::kTilted:
+      at = uint32_t(list.tilted.size());
+      list.tilted.push_back(t);
+      break;
+    case CanvasTargets::kPlane:
+      at = uint32_t(list.plane.size());
+      list.planeBoxes.push_back(box);
+      list.plane.push_back(t);
+      break;
+    case CanvasTargets::kOffset:
+      at = uint32_t(list.offset.size());
+      list.offsetBoxes.push_back(box);
+      list.offsetZ.push_back(m.m[11]);
+      list.offset.push_back(t);
+      break;
+  }
+  list.places.emplace(g, CanvasTargets::Place{kind, at});
 }
 
 // The graphics of a canvas's own draw list in hierarchy order (nested canvases with a list of their own
@@ -257,22 +313,102 @@ void gatherAll(State& s) {
     list.root = canvas->rootCanvas();
     list.toCanvas = list.root->transform()->worldToLocalMatrix();
     list.normal = list.root->transform()->rotation() * Vector3{0, 0, 1};
-    Affine start;
+    list.canvas = canvas;
+    list.start = Affine{};
     if (list.root != canvas)
-      start = Affine::from(list.root->transform()->worldToLocalMatrix() * canvas->transform()->localToWorldMatrix());
+      list.start =
+          Affine::from(list.root->transform()->worldToLocalMatrix() * canvas->transform()->localToWorldMatrix());
     int depth = 0;
-    gather(canvas->transform(), start, canvas, list, depth);
+    gather(canvas->transform(), list.start, canvas, list, depth);
     list.planeGrid.build(list.planeBoxes);
   }
   ++s.gathers;
+  s.updated = 0;
+  s.changed.clear();
   s.gatheredEpoch = s.epoch;
-  // Reading a rect may settle a rect transform and count as a change: then the next raycast gathers again.
-  s.gatheredChanges = changes;
+  s.gatheredHierarchy = Transform::hierarchyCount();
+  // Reading a rect may settle a rect transform and count as a change: the next raycast then updates what
+  // it moved.
+  s.seenChanges = changes;
+}
+
+// A graphic's map into its canvas's space, composed from the canvas down as gathering composes it.
+Affine mapOf(const CanvasTargets& list, Graphic* g) {
+  static std::vector<Transform*> path;
+  path.clear();
+  Transform* top = list.canvas->transform();
+  for (Transform* t = g->transform(); t && t != top; t = t->parent()) path.push_back(t);
+  Affine m = list.start;
+  for (size_t i = path.size(); i-- > 0;) m = m.then(path[i]);
+  return m;
+}
+
+// Brings the targets of graphics that moved or changed their rect up to date in place; false when they
+// must be gathered again (the target changed kind, or a canvas itself moved).
+bool updateChanged(State& s) {
+  s.moved.clear();
+  if (!Transform::changedSince(s.seenChanges, s.moved)) return false;
+  s.found.clear();
+  for (Transform* t : s.moved) {
+    for (Canvas* c : s.canvases)
+      if (c->transform()->IsChildOf(t)) return false;  // the canvas's own place changed
+    // The graphics of the subtree: each may sit in any canvas's lists.
+    std::vector<Transform*> stack{t};
+    while (!stack.empty()) {
+      Transform* at = stack.back();
+      stack.pop_back();
+      for (Component* comp : at->gameObject()->components())
+        if (comp->type()->isA(Graphic::staticType())) s.found.push_back(static_cast<Graphic*>(comp));
+      stack.insert(stack.end(), at->children().begin(), at->children().end());
+    }
+  }
+  for (const Graphic* g : s.changed) s.found.push_back(const_cast<Graphic*>(g));
+  s.changed.clear();
+  std::sort(s.found.begin(), s.found.end());
+  s.found.erase(std::unique(s.found.begin(), s.found.end()), s.found.end());
+  s.updated = 0;
+  for (Graphic* g : s.found) {
+    for (size_t i = 0; i < s.canvases.size(); ++i) {
+      CanvasTargets& list = s.lists[i];
+      auto it = list.places.find(g);
+      if (it == list.places.end()) continue;
+      CanvasTargets::Place place = it->second;
+      Affine m = mapOf(list, g);
+      CanvasTargets::Kind kind;
+      Target t;
+      Box box;
+      if (place.kind == CanvasTargets::kNone) {
+        // Nothing to hit before: still nothing, or gather again to give it its place in the order.
+        if (makeTarget(g, 0, m, kind, t, box)) return false;
+        continue;
+      }
+      Target* old = place.kind == CanvasTargets::kPlane    ? &list.plane[place.index]
+                    : place.kind == CanvasTargets::kOffset ? &list.offset[place.index]
+                                                           : &list.tilted[place.index];
+      if (!makeTarget(g, old->depth, m, kind, t, box) || kind != place.kind) return false;
+      *old = t;
+      if (kind == CanvasTargets::kPlane) {
+        list.planeBoxes[place.index] = box;
+        if (!list.planeGrid.moved(place.index, list.planeBoxes.size())) list.planeGrid.build(list.planeBoxes);
+      } else if (kind == CanvasTargets::kOffset) {
+        list.offsetBoxes[place.index] = box;
+        list.offsetZ[place.index] = m.m[11];
+      }
+      ++s.updated;
+    }
+  }
+  return true;
 }
 
 State& current() {
   State& s = state();
-  if (s.gatheredEpoch != s.epoch || s.gatheredChanges != Transform::changeCount()) gatherAll(s);
+  uint64_t changes = Transform::changeCount();
+  if (s.gatheredEpoch != s.epoch || s.gatheredHierarchy != Transform::hierarchyCount()) {
+    gatherAll(s);
+  } else if (s.seenChanges != changes || !s.changed.empty()) {
+    if (!updateChanged(s)) gatherAll(s);
+    s.seenChanges = changes;
+  }
   return s;
 }
 
@@ -280,6 +416,21 @@ State& current() {
 
 void RaycastTargets::markDirty() {
   ++state().epoch;
+}
+
+void RaycastTargets::markChanged(const Graphic* graphic) {
+  State& s = state();
+  // Many changes without a raycast between: gathering again costs less than following them.
+  if (s.changed.size() >= 1024) {
+    s.changed.clear();
+    markDirty();
+    return;
+  }
+  s.changed.push_back(graphic);
+}
+
+uint64_t RaycastTargets::updatedCount() {
+  return state().updated;
 }
 
 const std::vector<Canvas*>& RaycastTargets::canvases() {

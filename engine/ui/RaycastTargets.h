@@ -1,7 +1,8 @@
 #pragma once
 // The graphics a pointer raycast may hit, per canvas, as flat arrays of their rectangles in canvas space.
-// They are gathered once and kept until something that moves, resizes, adds, removes, enables or
-// disables a graphic or a canvas marks them dirty, so a raycast walks a few arrays, not the hierarchy.
+// They are gathered once and kept: a graphic that moves (with whatever subtree moved) or changes its rect
+// has its own entry brought up to date in place; adding, removing, enabling or disabling a graphic or a
+// canvas, or changing the hierarchy, gathers them again. A raycast walks a few arrays, not the hierarchy.
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,8 @@ class RaycastTargets {
  public:
   // Forgets the gathered rectangles: the next raycast gathers them again.
   static void markDirty();
+  // The graphic's rect or padding changed: the next raycast updates its entry.
+  static void markChanged(const Graphic* graphic);
   // The canvases in the order raycasts visit them (enabled ones that own a draw list).
   static const std::vector<Canvas*>& canvases();
   // Appends the graphics of canvases()[index] whose rect (less raycast padding) contains the screen point
@@ -31,6 +34,8 @@ class RaycastTargets {
                          std::vector<RaycastCandidate>& out);
   // How often the rectangles were gathered (tests check that an unchanged UI gathers nothing).
   static uint64_t gatherCount();
+  // How many entries the last update in place brought up to date (0 after a gathering).
+  static uint64_t updatedCount();
 };
 
 }  // namespace korva

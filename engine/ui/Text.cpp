@@ -65,11 +65,12 @@ TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
 }
 
 float Text::preferredWidth() {
-  return m_generator.GetPreferredWidth(m_Text, GetGenerationSettings({0, 0}));
+  return m_generator.GetPreferredWidth(drawnText(), GetGenerationSettings({0, 0}));
 }
 
 float Text::preferredHeight() {
-  return m_generator.GetPreferredHeight(m_Text, GetGenerationSettings({GetPixelAdjustedRect().width, 0}));
+  return m_generator.GetPreferredHeight(drawnText(),
+                                        GetGenerationSettings({GetPixelAdjustedRect().width, 0}));
 }
 
 int Text::RegisterDirtyVerticesCallback(std::function<void()> fn) {
@@ -100,7 +101,7 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
   Font* f = activeFont();
   Rect r = GetPixelAdjustedRect();
   m_laidOutFont = f;
-  if (!f || !m_generator.Populate(m_Text, GetGenerationSettings(r.size()))) return;
+  if (!f || !m_generator.Populate(drawnText(), GetGenerationSettings(r.size()))) return;
   f->atlas().apply();
   m_laidOutGeneration = f->atlas().generation();
   // The generator lays out relative to the pivot; the rect's local space has its origin there too.

@@ -116,6 +116,8 @@ class Text : public Graphic {
  protected:
   void OnPopulateMesh(VertexHelper& vh) override;
   bool drawsWithoutArea() const override { return true; }
+  // The string laid out and measured: the text itself, or what a subclass makes of it (markup it converts).
+  virtual const std::string& drawnText() const { return m_Text; }
 
  private:
   std::string m_Text;

@@ -7,6 +7,7 @@
 #include "engine/render/RenderStats.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/CanvasBatcher.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
@@ -22,7 +23,10 @@ struct UIState {
   std::vector<Text*> texts;
   UIStats stats;
   bool forceLists = true;
-  uint64_t transformChanges = ~0ull;  // Transform::changeCount() when the lists were last built
+  uint64_t transformChanges = ~0ull;  // Transform::changeCount() when the lists were last brought up to date
+  uint64_t hierarchyChanges = ~0ull;  // Transform::hierarchyCount() then
+  std::vector<Graphic*> changed;      // scratch of a pass: graphics rebuilt or moved
+  std::vector<Transform*> moved;      // scratch of a pass
 };
 // Never destroyed: graphics may be torn down after static destructors started.
 UIState& ui() {
@@ -84,6 +88,40 @@ const UIStats& UISystem::stats() {
   return ui().stats;
 }
 
+namespace {
+// Appends the graphics of the subtrees that moved; false when a move changes more than single graphics
+// inside a canvas (a mask or a nested canvas moved, whose clip or list moves with it).
+bool movedGraphics(const std::vector<Transform*>& moved, const std::vector<Canvas*>& canvases,
+                   std::vector<Graphic*>& out) {
+  static std::vector<Transform*> stack;
+  for (Transform* t : moved) {
+    // A root canvas, or something above one, moving carries its canvas's list along (its matrix): the
+    // graphics keep their place in canvas space.
+    bool above = false;
+    for (Canvas* c : canvases)
+      if (c->transform()->IsChildOf(t)) {
+        if (!c->isRootCanvas()) return false;
+        above = true;
+      }
+    if (above) continue;
+    stack.assign(1, t);
+    while (!stack.empty()) {
+      Transform* at = stack.back();
+      stack.pop_back();
+      for (Component* c : at->gameObject()->components()) {
+        const TypeInfo* type = c->type();
+        if (type->isA(Graphic::staticType()))
+          out.push_back(static_cast<Graphic*>(c));
+        else if (type->isA(Mask::staticType()) || type->isA(RectMask2D::staticType()))
+          return false;
+      }
+      stack.insert(stack.end(), at->children().begin(), at->children().end());
+    }
+  }
+  return true;
+}
+}  // namespace
+
 void UISystem::Update() {
   UIState& s = ui();
   s.stats = {};
@@ -92,6 +130,7 @@ void UISystem::Update() {
     if (c->isRootCanvas()) c->placeRoot();
   // Layout before geometry: the children's rects are final when their graphics rebuild.
   LayoutRebuilder::RebuildDirty();
+  s.changed.clear();
   // A rebuild may queue others (a font atlas that grew invalidates every text drawn from it): a few
   // rounds settle it; whatever is still queued waits for the next frame.
   for (int round = 0; round < 4 && !s.queue.empty(); ++round) {
@@ -101,27 +140,39 @@ void UISystem::Update() {
     for (Graphic* g : queue) {
       if (!g->m_verticesDirty || !g->isActiveAndEnabled()) continue;
       g->Rebuild();
+      s.changed.push_back(g);
       ++s.stats.rebuiltGraphics;
     }
     for (Text* t : s.texts)
       if (t->atlasStale()) t->SetVerticesDirty();
   }
   RenderStats::addRebuiltGraphics(s.stats.rebuiltGraphics);
-  bool force = s.forceLists;
+  bool force = s.forceLists || Transform::hierarchyCount() != s.hierarchyChanges;
   s.forceLists = false;
-  // Nothing rebuilt, nothing moved, nothing enabled or disabled: every list stands as it is.
-  bool unchanged = !force && s.stats.rebuiltGraphics == 0 && Transform::changeCount() == s.transformChanges;
-  s.transformChanges = Transform::changeCount();
+  const uint64_t changes = Transform::changeCount();
+  // What moved since the last pass, as whole subtrees; more than the transforms keep track of, or a mask
+  // or nested canvas among them, and every canvas walks its tree again.
+  if (!force && changes != s.transformChanges) {
+    s.moved.clear();
+    size_t rebuilt = s.changed.size();
+    force = !Transform::changedSince(s.transformChanges, s.moved) || !movedGraphics(s.moved, canvases, s.changed);
+    // A graphic both rebuilt and moved is one change (the rebuilt ones are each there once already).
+    if (!force && s.changed.size() > rebuilt) {
+      std::sort(s.changed.begin(), s.changed.end());
+      s.changed.erase(std::unique(s.changed.begin(), s.changed.end()), s.changed.end());
+    }
+  }
+  s.transformChanges = changes;
+  s.hierarchyChanges = Transform::hierarchyCount();
   for (Canvas* c : canvases) {
     if (!c->ownsDrawList()) {
-      if (!c->m_list.commands.empty()) c->m_list.clear(), c->m_signature.clear();
+      if (!c->m_list.commands.empty()) c->m_list.clear(), c->m_batch.reset();
       continue;
     }
-    if (unchanged) {
-      c->m_list.transform = c->canvasToClip();
-    } else if (CanvasBatcher::build(*c, force)) {
-      ++s.stats.rebuiltLists;
-    }
+    bool rebuilt = force                ? CanvasBatcher::build(*c, false)
+                   : s.changed.empty() ? (c->m_list.transform = c->canvasToClip(), false)
+                                        : CanvasBatcher::update(*c, s.changed, s.stats.updatedInPlace);
+    if (rebuilt) ++s.stats.rebuiltLists;
     s.stats.drawCommands += int(c->m_list.commands.size());
     s.stats.vertices += int(c->m_list.vertices.size());
   }

@@ -13,7 +13,8 @@ class Text;
 // Per-frame counts, for --stats and tests.
 struct UIStats {
   int rebuiltGraphics = 0;  // geometry rebuilds in the last pass
-  int rebuiltLists = 0;     // canvases whose draw list was built again
+  int rebuiltLists = 0;     // canvases whose draw list changed
+  int updatedInPlace = 0;   // graphics whose vertices were replaced where they stood in their list
   int drawCommands = 0;     // draw commands over every canvas
   int vertices = 0;
 };

@@ -16,6 +16,7 @@
 #include "host/ui/graphics/CSetUIOrder.h"
 #include "host/ui/graphics/CircleGuidanceMask.h"
 #include "host/ui/graphics/EventPenetrate.h"
+#include "host/ui/graphics/GraphicsTypes.h"
 #include "host/ui/graphics/NoviceGuideEditorUtils.h"
 #include "host/ui/graphics/RadioButton.h"
 #include "host/ui/graphics/Tab.h"
@@ -41,6 +42,7 @@ void registerHostTypes() {
   NoviceGuideEditorUtils::registerType();
   CScreenShot::registerType();
   CSetUIOrder::registerType();
+  registerGraphicsTypes();
   RadioButton::registerType();
   Tab::registerType();
   ScrollRectExtend::registerType();

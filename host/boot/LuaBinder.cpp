@@ -24,6 +24,7 @@
 #include "host/sdk/wrap_qnAdSdk.h"
 #include "host/sdk/wrap_qnEventSdk.h"
 #include "host/ui/graphics/wrap_CircleGuidanceMask.h"
+#include "host/ui/graphics/wrap_Graphics.h"
 #include "host/ui/graphics/wrap_RadioButton.h"
 #include "host/ui/graphics/wrap_Tab.h"
 #include "host/ui/graphics/wrap_TabGroup.h"
@@ -39,9 +40,18 @@ void registerHostClasses(binding::State& s) {
 
   // The host's classes in catalogue order. MonoSingleton_ProjectSetting comes with ProjectSetting, since
   // a base class must be registered before the classes that derive from it.
+  wrap_BrokenLineImage(s);
+  wrap_CircleImage(s);
+  wrap_CustomImage(s);
+  wrap_GradientColor(s);
+  wrap_GraphicOutline(s);
   wrap_RadioButton(s);
+  wrap_RoundRectangleImage(s);
   wrap_Tab(s);
   wrap_TabGroup(s);
+  wrap_TextNonBreakingSpace(s);
+  wrap_TextSpacing(s);
+  wrap_LinkImageText(s);
   wrap_AppConst(s);
   wrap_CLuaFunction(s);
   wrap_CLuaTableBehaviour(s);

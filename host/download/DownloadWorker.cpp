@@ -243,10 +243,6 @@ CURLcode Worker::perform(CURL* easy, Limits limits) {
       result = CURLE_OUT_OF_MEMORY;
       break;
     }
-    // What arrived during this wake-up is one read.
-    if (m_stop == Stop::None || m_stop == Stop::ReachedTotal) flush();
-    if (m_stop == Stop::None && stopRequested()) m_stop = Stop::Abandoned;
-
     bool done = false;
     int queued = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
@@ -255,6 +251,14 @@ CURLcode Worker::perform(CURL* easy, Limits limits) {
         done = true;
       }
     }
+    // What arrives while the connection has more at once is one read, up to the buffer's room: a read
+    // of the socket would return all of it.
+    if (!done && m_stop == Stop::None && m_used > 0 && m_used + kCurlReadSize <= HttpDownLoad::kBufferSize) {
+      int ready = 0;
+      if (curl_multi_poll(multi, nullptr, 0, 0, &ready) == CURLM_OK && ready > 0 && !stopRequested()) continue;
+    }
+    if (m_stop == Stop::None || m_stop == Stop::ReachedTotal) flush();
+    if (m_stop == Stop::None && stopRequested()) m_stop = Stop::Abandoned;
     if (done || m_stop != Stop::None) break;
 
     const Clock::time_point now = Clock::now();

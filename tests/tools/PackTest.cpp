@@ -229,6 +229,13 @@ TEST_F(PackTest, ErrorsNameTheFile) {
       {"a picture that does not decode",
        [](PackTest& t) { write(t.project / "assets/ui/login/broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut"); },
        "broken.png': not a PNG or JPEG picture"},
+      {"a picture with a flipped byte",
+       [](PackTest& t) {
+         std::string png = pngOf(8, 8);
+         png[8 + 25 + 8 + 2] ^= 1;  // in the pixel data, past the IHDR chunk
+         write(t.project / "assets/ui/login/flipped.png", png);
+       },
+       "flipped.png': the picture is damaged (the CRC of its IDAT chunk does not match)"},
       {"a sound that does not decode", [](PackTest& t) { write(t.project / "assets/ui/login/broken.wav", "RIFF"); },
        "broken.wav': not a WAV file"},
       {"a font that does not load", [](PackTest& t) { write(t.project / "assets/ui/login/broken.ttf", "font?"); },

@@ -24,6 +24,7 @@
 #include "host/assets/BundleName.h"
 #include "tools/lib/Cli.h"
 #include "tools/lib/PackerPhases.h"
+#include "tools/lib/PngCheck.h"
 
 namespace korva::tools::packer {
 
@@ -177,8 +178,15 @@ void checkDecodes(const Asset& a) {
   std::string error;
   bool ok = true;
   if (a.kind == "texture") {
-    ImageData image;
-    ok = decodeImage(bytes, image, error);
+    // A PNG is checked without being decoded (the same verdict at a fraction of the work), and only a
+    // doubtful one is decoded; a JPEG decodes.
+    tools::PngVerdict verdict = tools::isPng(bytes) ? tools::checkPng(bytes, error) : tools::PngVerdict::Unsure;
+    if (verdict == tools::PngVerdict::Damaged) {
+      ok = false;
+    } else if (verdict == tools::PngVerdict::Unsure) {
+      ImageData image;
+      ok = decodeImage(bytes, image, error);
+    }
   } else if (a.kind == "audio") {
     AudioData audio;
     ok = decodeAudio(bytes, audio, error);

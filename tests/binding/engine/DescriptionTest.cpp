@@ -316,6 +316,8 @@ TEST_F(DescriptionTest, EveryPrefabPropertyRoundTripsThroughAPrefabAndAScriptAnd
   runLua("function setAndRead(o, k, v) o[k] = v return o[k] == v end");
   // Settings that only raycasts read: they change nothing a UI pass draws.
   const std::set<std::string> raycastOnly = {"m_RaycastTarget", "m_RaycastPadding"};
+  // Settings that show only under a mask or a clip, which the tree lacks: the canvas's list stands.
+  const std::set<std::string> maskOnly = {"m_Maskable"};
   std::set<std::string> walked;
   std::set<const TypeInfo*> types;
   for (const auto& c : state->registry().classes())
@@ -365,7 +367,7 @@ TEST_F(DescriptionTest, EveryPrefabPropertyRoundTripsThroughAPrefabAndAScriptAnd
         Held now(*f.type);
         scripted.read(now.get());
         EXPECT_EQ(text(*f.type, now.get()), wanted) << f.scriptName;
-        if (type->isA(Graphic::staticType()) && !raycastOnly.count(f.name)) {
+        if (type->isA(Graphic::staticType()) && !raycastOnly.count(f.name) && !maskOnly.count(f.name)) {
           UISystem::Update();
           EXPECT_TRUE(UISystem::stats().rebuiltGraphics > 0 || UISystem::stats().rebuiltLists > 0)
               << "setting " << f.scriptName << " from a script changes nothing drawn";

@@ -43,6 +43,7 @@ RenderTest::RenderTest() {
     }
   }
   RenderSystem::setUiLayerSource(nullptr);
+  RenderSystem::markChanged();  // the last test may have drawn on the screen by hand
   Shader::setResolver(nullptr);
   RenderStats::get().reset();
   m_player = std::make_unique<Player>(std::make_unique<ManualClock>());

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 #include "engine/core/Camera.h"
 #include "engine/core/EngineFixture.h"
@@ -118,6 +122,98 @@ TEST_F(CanvasTest, GeometryIsRebuiltOnlyWhenDirtyAndOncePerFrame) {
   EXPECT_TRUE(canvas->drawList().commands.empty());
 }
 
+TEST_F(CanvasTest, AGraphicThatChangedAloneReplacesOnlyItsOwnVertices) {
+  Texture2D* atlas = test::makeTexture(16, 16);
+  Sprite* sprite = Sprite::Create(atlas, {0, 0, 16, 16});
+  std::vector<Image*> images;
+  for (int i = 0; i < 100; ++i) {
+    images.push_back(test::makeChild<Image>(canvas, {float(i % 10) * 14 - 70, float(i / 10) * 9 - 45, 10, 6}));
+    images.back()->setSprite(sprite);
+  }
+  frames(1);
+  const DrawList& list = canvas->drawList();
+  ASSERT_EQ(list.commands.size(), 1u);
+  Image* one = images[37];
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int rebuilt;
+  };
+  const Case cases[] = {
+      {"moved", [&] { one->rectTransform()->setAnchoredPosition({-70 + 7 * 14 + 3, -45 + 3 * 9 + 2}); }, 0},
+      {"recoloured", [&] { one->setColor({1, 0.5f, 0, 1}); }, 1},
+      {"resized", [&] { one->rectTransform()->setSizeDelta({12, 7}); }, 1},
+      {"its parent moved", [&] { canvas->transform()->GetChild(37)->setLocalScale({1.1f, 1, 1}); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<UIVertex> was = list.vertices;
+    const uint64_t version = list.version;
+    c.change();
+    frames(1);
+    EXPECT_EQ(UISystem::stats().rebuiltGraphics, c.rebuilt);
+    EXPECT_EQ(UISystem::stats().updatedInPlace, 1);
+    ASSERT_TRUE(list.onlyVerticesChanged);
+    EXPECT_EQ(list.changedFrom, version);
+    ASSERT_EQ(list.changedVertices.size(), 1u);
+    const VertexRange r = list.changedVertices[0];
+    EXPECT_EQ(r.end - r.begin, 4u);
+    ASSERT_EQ(list.vertices.size(), was.size());
+    int differ = 0;
+    for (uint32_t i = 0; i < was.size(); ++i) {
+      bool same = std::memcmp(&was[i], &list.vertices[i], sizeof(UIVertex)) == 0;
+      if (i < r.begin || i >= r.end) {
+        EXPECT_TRUE(same) << "vertex " << i << " outside the range changed";
+      }
+      differ += !same;
+    }
+    EXPECT_GT(differ, 0);
+    // The changed area holds the graphic's vertices, then and now.
+    for (const auto* v : {&was, &list.vertices})
+      for (uint32_t i = r.begin; i < r.end; ++i) {
+        Vector3 p = (*v)[i].position;
+        EXPECT_TRUE(p.x >= list.changedArea.xMin() && p.x <= list.changedArea.xMax() &&
+                    p.y >= list.changedArea.yMin() && p.y <= list.changedArea.yMax());
+      }
+  }
+  // A change of what it draws with builds the list again.
+  Texture2D* other = test::makeTexture(8, 8);
+  one->setSprite(Sprite::Create(other, {0, 0, 8, 8}));
+  frames(1);
+  EXPECT_EQ(list.changedFrom, 0u);
+  EXPECT_TRUE(std::any_of(list.commands.begin(), list.commands.end(),
+                          [&](const DrawCommand& c) { return c.texture == other; }));
+}
+
+TEST_F(CanvasTest, OpaqueBatchesDrawWithoutBlending) {
+  Texture2D* opaque = test::makeTexture(4, 4);
+  Texture2D* holed = test::makeTexture(4, 4);
+  holed->SetPixel(1, 1, Color{1, 1, 1, 0.5f});
+  holed->Apply();
+  struct Case {
+    const char* what;
+    std::function<void(Image*)> make;
+    bool opaque;
+  };
+  const Case cases[] = {
+      {"a plain image", [](Image*) {}, true},
+      {"an opaque picture", [&](Image* g) { g->setSprite(Sprite::Create(opaque, {0, 0, 4, 4})); }, true},
+      {"a picture with a translucent pixel", [&](Image* g) { g->setSprite(Sprite::Create(holed, {2, 2, 2, 2})); },
+       false},
+      {"a translucent colour", [](Image* g) { g->setColor({1, 1, 1, 0.99f}); }, false},
+      {"a material of its own", [](Image* g) { g->setMaterial(Material::Create("UI/Default")); }, false},
+      {"a fading group", [](Image* g) { g->gameObject()->AddComponent<CanvasGroup>()->setAlpha(0.5f); }, false},
+  };
+  for (const Case& c : cases) {
+    auto* g = test::makeChild<Image>(canvas, {0, 0, 10, 10});
+    c.make(g);
+    frames(1);
+    ASSERT_EQ(canvas->drawList().commands.size(), 1u) << c.what;
+    EXPECT_EQ(canvas->drawList().commands[0].opaque, c.opaque) << c.what;
+    Object::DestroyImmediate(g->gameObject());
+  }
+}
+
 TEST_F(CanvasTest, StencilMasksNestAndRectMasksClipAndCull) {
   auto* outer = test::makeChild<Image>(canvas, {0, 0, 100, 80}, "Outer");
   outer->gameObject()->AddComponent<Mask>()->setShowMaskGraphic(false);
@@ -125,6 +221,8 @@ TEST_F(CanvasTest, StencilMasksNestAndRectMasksClipAndCull) {
   inner->gameObject()->AddComponent<Mask>();
   auto* content = test::makeChild<Image>(inner, {0, 0, 200, 200}, "Content");
   content->setMaterial(Material::Create("UI/Default"));  // its own batch
+  // Wholly outside the inner mask's graphic: nothing of it could show, so it is not drawn at all.
+  test::makeChild<Image>(inner, {0, 60, 10, 10}, "Hidden")->setMaterial(content->material());
   frames(1);
   const auto& cmds = canvas->drawList().commands;
   struct Expect {
@@ -142,6 +240,7 @@ TEST_F(CanvasTest, StencilMasksNestAndRectMasksClipAndCull) {
     EXPECT_EQ(cmds[i].stencilRef, expect[i].ref) << i;
     EXPECT_EQ(cmds[i].colorWrite, expect[i].colorWrite) << i;
   }
+  EXPECT_EQ(cmds[2].indexCount, 6u) << "the graphic outside the mask is culled";
 
   // Rect masks: clip rects in canvas space, intersected when nested; graphics wholly outside are culled.
   Object::DestroyImmediate(outer->gameObject());

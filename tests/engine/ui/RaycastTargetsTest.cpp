@@ -109,7 +109,7 @@ TEST_F(RaycastTargetsTest, AnswersAsTheTestThroughTheTransformChainAtEveryPoint)
 TEST_F(RaycastTargetsTest, ACanvasOfManyGraphicsAnswersAsTheTestThroughTheTransformChain) {
   // Enough graphics for the canvas plane's grid of cells: a background over every cell, 90 squares that
   // touch their neighbours (edges on half pixels, so points on them are sampled), every seventh turned,
-  // and a long bar across them.
+  // a long bar across them, and a group of three squares under one holder.
   std::vector<Image*> all{test::makeChild<Image>(canvas, {0, 0, 200, 100}, "back")};
   for (int i = 0; i < 90; ++i) {
     Image* g = test::makeChild<Image>(canvas, {float(i % 15) * 13 - 91, float(i / 15) * 12 - 30, 13, 12},
@@ -118,19 +118,52 @@ TEST_F(RaycastTargetsTest, ACanvasOfManyGraphicsAnswersAsTheTestThroughTheTransf
     all.push_back(g);
   }
   all.push_back(test::makeChild<Image>(canvas, {0, 4, 180, 6}, "bar"));
+  RectTransform* group = holderOf(canvas, {-60, 30, 60, 20});
+  for (int i = 0; i < 3; ++i) all.push_back(test::makeChild<Image>(group, {float(i) * 16 - 16, 0, 14, 14}, "g" + std::to_string(i)));
   frames(1);
-  int disagree = 0;
-  // Steps of 2.5 from -1 visit whole and half pixels alike.
-  for (float y = -1; y < 101; y += 2.5f)
-    for (float x = -1; x < 201; x += 2.5f) {
-      std::vector<std::string> exact, found;
-      for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if ((*it)->Raycast({x, y}, nullptr)) exact.push_back((*it)->gameObject()->name());
-      for (const RaycastResult& r : EventSystem::RaycastAll({x, y})) found.push_back(r.gameObject->name());
-      if (found != exact && disagree++ < 3)
-        ADD_FAILURE() << "at (" << x << ", " << y << "): " << found.size() << " hits, expected " << exact.size();
-    }
-  EXPECT_EQ(disagree, 0);
+  auto compare = [&](const char* what) {
+    int disagree = 0;
+    // Steps of 2.5 from -1 visit whole and half pixels alike.
+    for (float y = -1; y < 101; y += 2.5f)
+      for (float x = -1; x < 201; x += 2.5f) {
+        std::vector<std::string> exact, found;
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+          if ((*it)->Raycast({x, y}, nullptr)) exact.push_back((*it)->gameObject()->name());
+        for (const RaycastResult& r : EventSystem::RaycastAll({x, y})) found.push_back(r.gameObject->name());
+        if (found != exact && disagree++ < 3)
+          ADD_FAILURE() << what << " at (" << x << ", " << y << "): " << found.size() << " hits, expected "
+                        << exact.size();
+      }
+    EXPECT_EQ(disagree, 0) << what;
+  };
+  compare("as built");
+  // Moves are followed in place, the grid's cells included: no gathering, only the entries that moved.
+  uint64_t gathered = RaycastTargets::gatherCount();
+  struct Move {
+    const char* what;
+    std::function<void()> change;
+    uint64_t updated;
+  };
+  const Move moves[] = {
+      {"a group moved across the grid", [&] { group->setAnchoredPosition({70, -35}); }, 3},
+      {"a square moved and turned", [&] {
+         all[20]->transform()->setLocalPosition({0, 0, 0});
+         all[20]->transform()->setLocalEulerAngles({0, 0, 10});
+       }, 1},
+      {"a square resized", [&] { all[40]->rectTransform()->setSizeDelta({40, 30}); }, 1},
+      {"the bar's padding grown", [&] { all[91]->setRaycastPadding({0, -8, 0, -8}); }, 1},
+  };
+  for (const Move& m : moves) {
+    m.change();
+    compare(m.what);
+    EXPECT_EQ(RaycastTargets::gatherCount(), gathered) << m.what;
+    EXPECT_EQ(RaycastTargets::updatedCount(), m.updated) << m.what;
+  }
+  // A graphic that had nothing to hit when gathered takes its place in the order again.
+  all[30]->transform()->setLocalScale({0, 1, 1});
+  compare("a square scaled to nothing");
+  all[30]->transform()->setLocalScale({1, 1, 1});
+  compare("the square scaled back");
 }
 
 TEST_F(RaycastTargetsTest, AGraphicScaledToNothingTakesNoPresses) {
@@ -193,7 +226,7 @@ TEST_F(RaycastTargetsTest, ChangesBetweenTwoRaycastsOfOneFrameAreSeen) {
   }
 }
 
-TEST_F(RaycastTargetsTest, AnUnchangedUiIsGatheredOnce) {
+TEST_F(RaycastTargetsTest, AnUnchangedUiIsGatheredOnceAndAMoveUpdatesOnlyWhatMoved) {
   for (int i = 0; i < 20; ++i) test::makeChild<Image>(canvas, {float(i * 10 - 95), 0, 8, 8}, "item");
   Image* last = test::makeChild<Image>(canvas, {0, 40, 8, 8}, "last");
   frames(2);
@@ -206,7 +239,11 @@ TEST_F(RaycastTargetsTest, AnUnchangedUiIsGatheredOnce) {
   last->rectTransform()->setAnchoredPosition({0, 30});
   EXPECT_EQ(hit({100, 80}), "last");
   EXPECT_EQ(hit({100, 90}), "nothing");
-  EXPECT_EQ(RaycastTargets::gatherCount(), gathered + 1) << "one move, one gathering";
+  EXPECT_EQ(RaycastTargets::gatherCount(), gathered) << "a move is followed in place";
+  EXPECT_EQ(RaycastTargets::updatedCount(), 1u);
+  last->transform()->SetSiblingIndex(0);  // the hierarchy's order is the hit order: gathered again
+  EXPECT_EQ(hit({100, 80}), "last");
+  EXPECT_EQ(RaycastTargets::gatherCount(), gathered + 1);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #pragma once
 // Shared pieces of the UI tests: an overlay canvas on a small screen, child objects with rects, and
 // atlas sprites.
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "engine/assets/Font.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/GameObject.h"
@@ -12,6 +17,15 @@
 #include "engine/ui/Canvas.h"
 
 namespace korva::test {
+
+// DejaVu Sans as a font asset (the file is read once); nullptr when the system lacks it.
+inline Font* dejaVuSans() {
+  static std::vector<uint8_t> bytes = [] {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }();
+  return bytes.empty() ? nullptr : ObjectStore::create<Font>(bytes);
+}
 
 // A root overlay canvas on a screen of the size.
 inline Canvas* makeCanvas(int width, int height, const std::string& name = "Canvas") {
@@ -36,6 +50,18 @@ inline Texture2D* makeTexture(int w, int h, Color32 c = {255, 255, 255, 255}) {
   auto* t = ObjectStore::create<Texture2D>(w, h);
   std::vector<Color32> px(size_t(w) * size_t(h), c);
   t->SetPixels32(px);
+  t->Apply();
+  return t;
+}
+
+// A texture painted pixel by pixel (x from the left, y from the bottom), drawn without filtering.
+inline Texture2D* paintTexture(int w, int h, const std::function<Color32(int, int)>& f) {
+  auto* t = ObjectStore::create<Texture2D>(w, h);
+  std::vector<Color32> px(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[size_t(y * w + x)] = f(x, y);
+  t->SetPixels32(px);
+  t->filterMode = FilterMode::Point;
   t->Apply();
   return t;
 }

@@ -21,20 +21,9 @@
 namespace korva {
 namespace {
 
-Texture2D* paint(int w, int h, const std::function<Color32(int, int)>& f) {
-  auto* t = ObjectStore::create<Texture2D>(w, h);
-  std::vector<Color32> px(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px[size_t(y * w + x)] = f(x, y);
-  t->SetPixels32(px);
-  t->filterMode = FilterMode::Point;
-  t->Apply();
-  return t;
-}
-
 // A 16x16 frame: a 4-pixel dark blue border with light corners, an orange centre.
 Sprite* frameSprite() {
-  Texture2D* t = paint(16, 16, [](int x, int y) {
+  Texture2D* t = test::paintTexture(16, 16, [](int x, int y) {
     bool edgeX = x < 4 || x >= 12, edgeY = y < 4 || y >= 12;
     if (edgeX && edgeY) return Color32{200, 220, 255, 255};
     if (edgeX || edgeY) return Color32{30, 40, 160, 255};
@@ -45,7 +34,7 @@ Sprite* frameSprite() {
 
 // Quarters of four colours, to show orientation.
 Sprite* quarterSprite() {
-  Texture2D* t = paint(8, 8, [](int x, int y) {
+  Texture2D* t = test::paintTexture(8, 8, [](int x, int y) {
     if (x < 4 && y < 4) return Color32{220, 40, 40, 255};
     if (x >= 4 && y < 4) return Color32{40, 200, 40, 255};
     if (x < 4) return Color32{40, 80, 230, 255};
@@ -73,13 +62,7 @@ class UiRenderTest : public test::RenderTest {
     return test::makeChild<T>(parent,
                               {x + w / 2 - Screen::width() / 2.f, y + h / 2 - Screen::height() / 2.f, w, h});
   }
-  Font* font() {
-    static std::vector<uint8_t> bytes = [] {
-      std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-      return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }();
-    return bytes.empty() ? nullptr : ObjectStore::create<Font>(bytes);
-  }
+  Font* font() { return test::dejaVuSans(); }
 };
 
 TEST_F(UiRenderTest, SimpleSlicedAndTiledImages) {
@@ -159,7 +142,7 @@ TEST_F(UiRenderTest, TextAlignmentWrappingAndRichText) {
 
 TEST_F(UiRenderTest, MasksNestedTwoDeepAndRectClips) {
   Canvas* c = screen(128, 64);
-  Texture2D* stripes = paint(8, 8, [](int x, int) {
+  Texture2D* stripes = test::paintTexture(8, 8, [](int x, int) {
     return x < 4 ? Color32{240, 240, 240, 255} : Color32{200, 60, 60, 255};
   });
   // Stencil: a square mask holding a radial-filled mask holding a large striped image.

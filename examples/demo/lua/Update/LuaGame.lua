@@ -5,6 +5,7 @@ local HotUpdate = require "Update.HotUpdate"
 local Sound = require "Game.Sound"
 local RewardedAd = require "Game.RewardedAd"
 local Tutorial = require "Game.Tutorial"
+local GraphicsShowcase = require "Game.GraphicsShowcase"
 local WidgetScreen = require "Game.WidgetScreen"
 
 LuaGame = {}
@@ -43,6 +44,8 @@ function LuaGame.Start()
   local home = Object.Instantiate(CAssetManager.GetAsset("UI/Home/Home.prefab"))
   local ring = home.transform:Find("Panel/Masked/Ring"):GetComponent(Image)
   Debug.Log("demo: home screen up, title says " .. home.transform:Find("Title"):GetComponent(Text).text)
+  -- Its "Graphics" button opens the procedural images, effects and linked text.
+  GraphicsShowcase.AddEntry(home)
   -- Its "Widgets" button opens the widget screen.
   WidgetScreen.Attach(home)
 
