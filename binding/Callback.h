@@ -230,7 +230,15 @@ class Callback<R(A...)> {
   detail::LuaCallback<R, A...> m_call;
 };
 
-// Host callbacks: a Lua function (or a callback-kind handle of the same signature); nil is empty.
+namespace detail {
+// Pushes a host callback as a function scripts can call (defined in Class.h, which wrap files include).
+template <class R, class... A>
+void pushCallable(State& s, lua_State* L, const std::function<R(A...)>& fn);
+}  // namespace detail
+
+// Host callbacks: a Lua function (or a callback-kind handle of the same signature); nil is empty. Read
+// back (a callback property's getter), one made from a plain Lua function gives that same function; any
+// other (made in C++, or method-style with a self) gives a function that calls it.
 template <class R, class... A>
 struct Stack<std::function<R(A...)>> {
   using Fn = std::function<R(A...)>;
@@ -244,6 +252,13 @@ struct Stack<std::function<R(A...)>> {
     if (lua_isnil(L, i)) return {};
     if (auto* h = detail::toHandle(L, i)) return *static_cast<Fn*>(h->ptr);
     return detail::CallbackOf<R(A...)>::make(s, L, i, 0);
+  }
+  static void push(State& s, lua_State* L, const Fn& f) {
+    if (!f) return lua_pushnil(L);
+    const auto* call = f.template target<detail::LuaCallback<R, A...>>();
+    if (call && call->self == LUA_NOREF && call->link->state == &s)
+      return lua_rawgeti(L, LUA_REGISTRYINDEX, call->fn);
+    detail::pushCallable<R, A...>(s, L, f);
   }
 };
 

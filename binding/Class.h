@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -593,6 +594,33 @@ template <class E>
 Enum<E> beginEnum(State& s, std::string_view name) {
   static_assert(std::is_enum_v<E>);
   return Enum<E>(s, s.registry().addEnum(name, typeKey<E>()));
+}
+
+namespace detail {
+// The glue entry of a callable lives in a userdata that the closure holds as its upvalue 1 (where glue
+// looks for its entry), so the collector frees it with the closure.
+template <class R, class... A>
+void pushCallable(State& s, lua_State* L, const std::function<R(A...)>& fn) {
+  auto call = [fn](A... a) -> R { return fn(std::forward<A>(a)...); };
+  using E = Function<decltype(call), std::tuple<>, false>;
+  E* e = new (lua_newuserdata(L, sizeof(E))) E(std::move(call), {});
+  e->name = "callback";
+  e->state = &s;
+  lua_createtable(L, 0, 1);
+  lua_pushcfunction(L, [](lua_State* L) {
+    static_cast<E*>(lua_touserdata(L, 1))->~E();
+    return 0;
+  });
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  lua_pushcclosure(L, &glue<E>, 1);
+}
+}  // namespace detail
+
+// True when a class of C++ type T is registered (for a class that more than one registration may offer).
+template <class T>
+bool isRegistered(State& s) {
+  return s.registry().findClass(typeKey<T>()) != nullptr;
 }
 
 // Registers a global function.

@@ -115,6 +115,18 @@ inline constexpr const char* kTextComponentMissing =
 // Logged at information level, as the host's description gives it.
 inline constexpr const char* kSpacingNoText = "Missing Text component";
 
+// The endless list, the paged scroll view and the toggle widgets.
+inline constexpr const char* kLoopSetUp = "Failed to set up endless list '%s': %s";
+inline constexpr const char* kLoopNegativeCount =
+    "Failed to set the item count of endless list '%s': the count %s is negative";
+inline constexpr const char* kLoopNoRecord = "mChildsAnchoredPosition no contain ";  // exact text
+inline constexpr const char* kPagerNoContent =
+    "Failed to %s scroll view '%s': it has no descendant 'Viewport/Content' with a RectTransform";
+inline constexpr const char* kTabGroupType =
+    "Failed to refresh tab '%s': its toggle group '%s' is not a TabGroup";
+inline constexpr const char* kTabChangeActive =
+    "Failed to swap the pictures of tab '%s': isChangeActive needs %s";
+
 // List views.
 inline constexpr const char* kListSetUp = "Failed to set up list view '%s': %s";
 inline constexpr const char* kListNotSetUp = "Failed to %s list view '%s': Init has not set it up";

@@ -18,7 +18,11 @@
 #include "host/ui/graphics/EventPenetrate.h"
 #include "host/ui/graphics/GraphicsTypes.h"
 #include "host/ui/graphics/NoviceGuideEditorUtils.h"
+#include "host/ui/graphics/RadioButton.h"
+#include "host/ui/graphics/Tab.h"
+#include "host/ui/lists/CInfinityLoopComponent.h"
 #include "host/ui/lists/ListViewTypes.h"
+#include "host/ui/lists/ScrollRectExtend.h"
 
 namespace korva::host {
 
@@ -40,6 +44,10 @@ void registerHostTypes() {
   CScreenShot::registerType();
   CSetUIOrder::registerType();
   registerGraphicsTypes();
+  RadioButton::registerType();
+  Tab::registerType();
+  ScrollRectExtend::registerType();
+  CInfinityLoopComponent::registerType();
   registerListViewTypes();
 }
 

@@ -25,10 +25,15 @@
 #include "host/sdk/wrap_qnEventSdk.h"
 #include "host/ui/graphics/wrap_CircleGuidanceMask.h"
 #include "host/ui/graphics/wrap_Graphics.h"
+#include "host/ui/graphics/wrap_RadioButton.h"
+#include "host/ui/graphics/wrap_Tab.h"
+#include "host/ui/graphics/wrap_TabGroup.h"
 #include "host/ui/graphics/wrap_UIUtils.h"
+#include "host/ui/lists/wrap_CInfinityLoopComponent.h"
 #include "host/ui/lists/wrap_ExpandLoopScrollView.h"
 #include "host/ui/lists/wrap_ExpandTipsLoopScrollView.h"
 #include "host/ui/lists/wrap_FlipPageLoopScrollView.h"
+#include "host/ui/lists/wrap_ScrollRectExtend.h"
 #include "host/ui/lists/wrap_UILoopScrollView.h"
 
 namespace korva::host {
@@ -44,7 +49,10 @@ void registerHostClasses(binding::State& s) {
   wrap_CustomImage(s);
   wrap_GradientColor(s);
   wrap_GraphicOutline(s);
+  wrap_RadioButton(s);
   wrap_RoundRectangleImage(s);
+  wrap_Tab(s);
+  wrap_TabGroup(s);
   wrap_TextNonBreakingSpace(s);
   wrap_TextSpacing(s);
   // The list views: UILoopScrollView comes before its three subclasses, since a base class must be
@@ -59,6 +67,8 @@ void registerHostClasses(binding::State& s) {
   wrap_CLuaTableBehaviour(s);
   wrap_CAssetManager(s);
   wrap_UIUtils(s);
+  wrap_ScrollRectExtend(s);
+  wrap_CInfinityLoopComponent(s);
   wrap_CEffect(s);
   wrap_CButtonSprite(s);
   wrap_SoundManager(s);

@@ -25,6 +25,7 @@ class CallbackTest : public LuaTest {
         .function("Apply", [](std::function<int(int)> f, int x) { return f(x); })
         .function("Fail", []() -> int { throw std::runtime_error("Failed to open 'x': no such file"); })
         .function("OnLink", [this](std::function<void(std::string)> f) { link = std::move(f); })
+        .function("Linked", [this] { return link; })
         .function("OnDragged", [this](std::function<void()> f) { drag = std::move(f); })
         .function("Drag", [this] { return dragEvent; })
         .function("Name", [this](std::function<std::string()> f) { name = std::move(f); })
@@ -334,6 +335,37 @@ TEST_F(CallbackTest, DirectCallbackObject) {
   EXPECT_THROW(erased(1, 2), ScriptError);
   direct = {};
   erased = nullptr;
+}
+
+// A callback read back by a script: the Lua function it was made from, or a function that calls it.
+TEST_F(CallbackTest, CallbacksReadBackAsFunctions) {
+  EXPECT_LUA(R"lua(
+    local f = function(t) end
+    Host.OnLink(f)
+    assert(Host.Linked() == f, 'the same function')
+    Host.OnLink(nil)
+    assert(Host.Linked() == nil)
+    got = {}
+    local view = {prefix = 'v:'}
+    function view:OnHref(target) got[#got + 1] = self.prefix .. target end
+    Host.OnLink(HrefClickEvent(view.OnHref, view))
+    local g = Host.Linked()
+    assert(type(g) == 'function')
+    g('a')
+    assert(got[1] == 'v:a')
+  )lua");
+  std::string seen;
+  link = [&seen](std::string s) {
+    if (s.starts_with("bad")) throw std::runtime_error("Failed to open link 'bad': refused");
+    seen = s;
+  };
+  EXPECT_LUA("local g = Host.Linked(); g('from a script'); g(7); collectgarbage()");
+  EXPECT_EQ(seen, "7");
+  expectCases({
+      {"Host.Linked()({})", "invalid arguments to method: callback"},
+      {"Host.Linked()('bad')", "Failed to open link 'bad': refused"},
+  });
+  expectStacksAtRest();
 }
 
 TEST_F(CallbackTest, CallbackOutlivingTheStateFailsCleanly) {

@@ -6,6 +6,7 @@ local Sound = require "Game.Sound"
 local RewardedAd = require "Game.RewardedAd"
 local Tutorial = require "Game.Tutorial"
 local GraphicsShowcase = require "Game.GraphicsShowcase"
+local WidgetScreen = require "Game.WidgetScreen"
 local ListScreen = require "Game.ListScreen"
 
 LuaGame = {}
@@ -46,6 +47,8 @@ function LuaGame.Start()
   Debug.Log("demo: home screen up, title says " .. home.transform:Find("Title"):GetComponent(Text).text)
   -- Its "Graphics" button opens the procedural images, effects and linked text.
   GraphicsShowcase.AddEntry(home)
+  -- Its "Widgets" button opens the widget screen.
+  WidgetScreen.Attach(home)
   ListScreen.Attach(home)
 
   UpdateBeat:Add(function()
