@@ -10,7 +10,8 @@ namespace korva::host {
 void wrap_FlipPageLoopScrollView(binding::State& s) {
   using V = FlipPageLoopScrollView;
   binding::beginClass<V, UILoopScrollView>(s, "FlipPageLoopScrollView")
-      .method("SetPageCallBack", [](V* v, V::PageCallBack callBack) { v->SetPageCallBack(std::move(callBack)); });
+      .method("SetPageCallBack",
+              [](V* v, V::PageCallBack callBack) { v->SetPageCallBack(std::move(callBack)); });
 }
 
 }  // namespace korva::host
